@@ -1,0 +1,83 @@
+// One settings read and one settings write, each with its own connection, as
+// every screen operation does.
+#include <osp/io.h>
+
+#include "platform/TempHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace Osp::Base;
+using namespace Osp::Io;
+
+namespace {
+
+const wchar_t* kDb = L"/Home/kelvora.db";
+
+void MakeSettingsDb() {
+    Database db;
+    db.Construct(kDb, true);
+    db.ExecuteSql(L"CREATE TABLE IF NOT EXISTS PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                  L"PASSWORD VARCHAR(4), EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), "
+                  L"SENSOR_ADJUST VARCHAR(1), MSG_POPUP VARCHAR(1) )",
+                  true);
+    db.ExecuteSql(L"CREATE TABLE IF NOT EXISTS EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY "
+                  L"AUTOINCREMENT, NAME VARCHAR(20), PHONE VARCHAR(20) )",
+                  true);
+    db.ExecuteSql(L"INSERT INTO PrivateInfo ( _ID, PASSWORD, EMER_SOUND_IDX, EMER_MSG, SENSOR_ADJUST, "
+                  L"MSG_POPUP ) VALUES ( '1', '0', '0', '0', '0', '1' )",
+                  true);
+}
+
+void BM_SettingsRead(benchmark::State& state) {
+    kvtest::TempHome home;
+    MakeSettingsDb();
+    for (auto _ : state) {
+        Database db;
+        if (db.Construct(kDb, false) != E_SUCCESS) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        std::unique_ptr<DbEnumerator> rows(db.QueryN(L"select * from PrivateInfo"));
+        if (!rows) {
+            state.SkipWithError("no row");
+            break;
+        }
+        while (rows->MoveNext() == E_SUCCESS) {
+            for (int col = 0; col < 6; ++col) {
+                String value;
+                rows->GetStringAt(col, value);
+                benchmark::DoNotOptimize(value);
+            }
+        }
+    }
+}
+BENCHMARK(BM_SettingsRead);
+
+void BM_SettingsWrite(benchmark::State& state) {
+    kvtest::TempHome home;
+    MakeSettingsDb();
+    int n = 0;
+    for (auto _ : state) {
+        Database db;
+        if (db.Construct(kDb, false) != E_SUCCESS || db.BeginTransaction() != E_SUCCESS) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        std::unique_ptr<DbStatement> st(
+            db.CreateStatementN(L"UPDATE PrivateInfo SET EMER_MSG = ? WHERE _ID = '1'"));
+        String msg(L"HELP! I'm in danger. ");
+        msg.Append(++n);
+        st->BindString(0, msg);
+        delete db.ExecuteStatementN(*st);
+        st.reset();
+        if (db.CommitTransaction() != E_SUCCESS) {
+            state.SkipWithError("commit failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SettingsWrite);
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The launcher's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv::launcher {
+
+struct Options {
+    std::string dataDir;
+    std::string contactsFile;
+    std::string clock;  // "YYYY-MM-DD hh:mm[:ss]", empty: now
+    bool headless = false;
+    std::string scriptFile;
+    std::string logFile;
+    std::string shotsDir;
+    std::string micFile;
+    std::string resourceDir;
+    std::string appModule;
+    bool help = false;
+};
+
+// Parses argv; on failure returns false with a one-line message.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+
+// "YYYY-MM-DD hh:mm[:ss]" as local wall time written as if it were UTC.
+bool ParseClock(const std::string& text, long long& epochSec);
+// Now, as local wall time written as if it were UTC.
+long long LocalNowAsUtc();
+
+std::string DefaultDataDir();
+extern const char* const kUsage;
+
+}  // namespace kv::launcher

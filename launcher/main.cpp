@@ -1,0 +1,133 @@
+// kelvora: builds a device, loads the application module and runs it.
+#include "Options.h"
+
+#include "core/Runtime.h"
+#include "device/headless/HeadlessAudio.h"
+#include "device/headless/HeadlessDevice.h"
+#ifdef KV_HAVE_SDL
+#include "device/sdl/WindowDevice.h"
+#endif
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+using namespace kv::launcher;
+
+namespace {
+
+typedef int (*OspMainFn)(int, char**);
+
+int Fail(const std::string& message, int status = 2) {
+    std::cerr << "kelvora: " << message << "\n";
+    return status;
+}
+
+// The installed layout: "/Home" and "/Home/Record" exist before the first start.
+bool PrepareDataFolder(const std::string& dataDir, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(fs::path(dataDir) / "home" / "Record", ec);
+    if (ec) {
+        error = "cannot create the data folder " + dataDir + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+OspMainFn LoadApplication(const std::string& module, std::string& error) {
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* e = dlerror();
+        error = "cannot load the application module " + module + ": " + (e ? e : "unknown error");
+        return nullptr;
+    }
+    auto fn = reinterpret_cast<OspMainFn>(dlsym(handle, "OspMain"));
+    if (!fn) error = "the application module " + module + " has no OspMain";
+    return fn;
+}
+
+int RunApplication(OspMainFn ospMain) {
+    char* argv[] = {nullptr};
+    const int code = ospMain(0, argv);
+    kv::Runtime::Get().log.Write("exit", "\"code\":" + std::to_string(code));
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Options o;
+    std::string error;
+    if (!ParseOptions(args, o, error)) return Fail(error);
+    if (o.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+    if (o.resourceDir.empty()) o.resourceDir = KV_DEFAULT_RESOURCES;
+    if (o.appModule.empty()) o.appModule = KV_DEFAULT_APP_MODULE;
+    if (!PrepareDataFolder(o.dataDir, error)) return Fail(error, 1);
+
+    long long wallStart = LocalNowAsUtc();
+    if (!o.clock.empty()) ParseClock(o.clock, wallStart);
+
+    kv::Paths paths;
+    paths.dataDir = fs::absolute(o.dataDir).lexically_normal().string();
+    paths.homeDir = (fs::path(paths.dataDir) / "home").string();
+    paths.resourceDir = fs::absolute(o.resourceDir).lexically_normal().string();
+
+    if (!o.headless) {
+#ifdef KV_HAVE_SDL
+        kv::sdl::WindowConfig config;
+        config.paths = paths;
+        config.wallStartEpochSec = wallStart;
+        config.logFile = o.logFile;
+        config.contactsFile = o.contactsFile;
+        config.appModule = o.appModule;
+        OspMainFn ospMain = LoadApplication(o.appModule, error);
+        if (!ospMain) return Fail(error, 1);
+        return kv::sdl::RunWindow(config, [ospMain] { return RunApplication(ospMain); });
+#else
+        return Fail("this build has no window device; use --headless --script FILE");
+#endif
+    }
+
+    std::vector<std::string> lines;
+    if (!kv::headless::ScriptSource::ReadLines(o.scriptFile, lines))
+        return Fail("cannot read the script " + o.scriptFile);
+    if (o.shotsDir.empty()) o.shotsDir = (fs::path(paths.dataDir) / "shots").string();
+    if (!o.micFile.empty() && !fs::exists(o.micFile)) return Fail("cannot read the microphone file " + o.micFile);
+
+    kv::headless::VirtualClock clock(wallStart);
+    kv::headless::OffscreenDisplay display;
+    kv::headless::TiltAccelerometer accel;
+    kv::HeadlessAudioOut audioOut;
+    kv::SyntheticMic mic(o.micFile.empty() ? std::nullopt : std::optional<std::string>(o.micFile));
+    kv::headless::ScriptSource script(lines, fs::path(o.scriptFile).filename().string(), o.shotsDir, clock, accel);
+
+    kv::Device device;
+    device.clock = &clock;
+    device.events = &script;
+    device.display = &display;
+    device.audioOut = &audioOut;
+    device.audioIn = &mic;
+    device.accel = &accel;
+    kv::Runtime::Install(device, paths);
+    if (!o.logFile.empty() && !kv::Runtime::Get().log.Open(o.logFile)) {
+        kv::Runtime::Uninstall();
+        return Fail("cannot write the log " + o.logFile, 1);
+    }
+    OspMainFn ospMain = LoadApplication(o.appModule, error);
+    if (!ospMain) {
+        kv::Runtime::Uninstall();
+        return Fail(error, 1);
+    }
+    const int code = RunApplication(ospMain);
+    kv::Runtime::Uninstall();
+    if (script.Failed()) return Fail(script.Error());
+    return code == 0 ? 0 : 1;
+}

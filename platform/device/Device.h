@@ -1,0 +1,96 @@
+// The seam between the platform services and the machine they run on. A
+// device is a bundle of small interfaces; the headless device and the window
+// device implement them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace kv {
+
+class EventLoop;
+
+// Device time. Milliseconds since the device started, and the wall-clock
+// time the device started at (seconds since the epoch, local time zone).
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual std::int64_t NowMs() const = 0;
+    virtual std::int64_t WallStartEpochSec() const = 0;
+};
+
+// Where input comes from. The event loop calls Pump when it has nothing left
+// to run; the source then delivers input (through kv::Input, see Input.h),
+// or lets device time pass up to `nextDueMs` (-1: no timer pending).
+// Returns false when there will never be more input: the application ends.
+class IEventSource {
+public:
+    virtual ~IEventSource() = default;
+    virtual bool Pump(EventLoop& loop, std::int64_t nextDueMs) = 0;
+};
+
+// Shows a finished frame (an ARGB32 cairo image surface, 240x400).
+class IDisplay {
+public:
+    virtual ~IDisplay() = default;
+    virtual void Present(cairo_surface_t* frame) = 0;
+};
+
+// Sound output for players. A clip is decoded when opened.
+class IAudioOut {
+public:
+    virtual ~IAudioOut() = default;
+    // Returns a handle > 0 and the clip's length, or 0 when the file cannot be
+    // decoded.
+    virtual int Open(const std::string& realPath, std::int64_t& durationMs) = 0;
+    virtual void Play(int handle, int volume0to100, bool looping) = 0;
+    virtual void SetVolume(int handle, int volume0to100) = 0;
+    virtual void Stop(int handle) = 0;
+    virtual void Close(int handle) = 0;
+};
+
+// Microphone. Read gives mono 16-bit samples at the rate asked for in Start.
+class IAudioIn {
+public:
+    virtual ~IAudioIn() = default;
+    virtual bool Start(int sampleRate) = 0;
+    // Fills `frames` samples (headless: exactly; window: what is captured,
+    // padded with silence so that recorded time matches device time).
+    virtual void Read(std::int16_t* out, std::size_t frames) = 0;
+    virtual void Stop() = 0;
+    virtual std::string Describe() const = 0;
+};
+
+class IAccelerometer {
+public:
+    virtual ~IAccelerometer() = default;
+    virtual bool Available() const = 0;
+    virtual void Read(float& x, float& y, float& z) const = 0;
+};
+
+// Observers of what the platform does, for devices that show it (the
+// window's side panel).
+class IDeviceObserver {
+public:
+    virtual ~IDeviceObserver() = default;
+    virtual void OnLogLine(const std::string& jsonLine) = 0;
+    virtual void OnSmsSent(const std::vector<std::string>& to, const std::string& text) = 0;
+    virtual void OnScreenHold(bool on) = 0;
+};
+
+struct Device {
+    IClock* clock = nullptr;
+    IEventSource* events = nullptr;
+    IDisplay* display = nullptr;
+    IAudioOut* audioOut = nullptr;
+    IAudioIn* audioIn = nullptr;
+    IAccelerometer* accel = nullptr;
+    IDeviceObserver* observer = nullptr;  // may be null
+    int orientationStatus = 1;            // 1..4
+};
+
+}  // namespace kv

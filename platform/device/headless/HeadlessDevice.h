@@ -1,0 +1,94 @@
+// The headless device: a virtual clock that moves only when the script
+// waits, an off-screen display, a scripted accelerometer and the script as
+// the only input.
+#pragma once
+
+#include "device/Device.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kv::headless {
+
+class VirtualClock : public IClock {
+public:
+    explicit VirtualClock(std::int64_t wallStartEpochSec) : wallStart_(wallStartEpochSec) {}
+    std::int64_t NowMs() const override { return now_; }
+    std::int64_t WallStartEpochSec() const override { return wallStart_; }
+    void Set(std::int64_t ms) {
+        if (ms > now_) now_ = ms;
+    }
+
+private:
+    std::int64_t now_ = 0;
+    std::int64_t wallStart_;
+};
+
+class OffscreenDisplay : public IDisplay {
+public:
+    void Present(cairo_surface_t*) override { ++frames_; }
+    long Frames() const { return frames_; }
+
+private:
+    long frames_ = 0;
+};
+
+class TiltAccelerometer : public IAccelerometer {
+public:
+    bool Available() const override { return available_; }
+    void Read(float& x, float& y, float& z) const override {
+        x = x_;
+        y = y_;
+        z = z_;
+    }
+    void Set(float x, float y, float z) {
+        x_ = x;
+        y_ = y;
+        z_ = z;
+    }
+    void SetAvailable(bool available) { available_ = available; }
+
+private:
+    // Lying flat on a table.
+    float x_ = 0.0f, y_ = 0.0f, z_ = 1.0f;
+    bool available_ = true;
+};
+
+// Runs a script of DESIGN.md's lines. Each Pump either delivers one input
+// event, or lets time pass towards the current `wait`, or reads the next line.
+class ScriptSource : public IEventSource {
+public:
+    ScriptSource(std::vector<std::string> lines, std::string scriptName, std::string shotsDir, VirtualClock& clock,
+                 TiltAccelerometer& accel);
+    bool Pump(EventLoop& loop, std::int64_t nextDueMs) override;
+
+    bool Failed() const { return !error_.empty(); }
+    // "NAME:LINE: message"
+    const std::string& Error() const { return error_; }
+
+    // Reads a script file into lines; false when it cannot be read.
+    static bool ReadLines(const std::string& path, std::vector<std::string>& lines);
+
+private:
+    struct Event {
+        enum Kind { Press, Move, Release } kind;
+        int x, y;
+    };
+    bool Execute(const std::string& line);
+    bool Fail(const std::string& message);
+    void QueueTap(int x, int y);
+    void QueueDrag(int x1, int y1, int x2, int y2);
+
+    std::vector<std::string> lines_;
+    std::string scriptName_;
+    std::string shotsDir_;
+    VirtualClock& clock_;
+    TiltAccelerometer& accel_;
+    std::deque<Event> queue_;
+    size_t next_ = 0;
+    std::int64_t waitUntil_ = -1;
+    std::string error_;
+};
+
+}  // namespace kv::headless

@@ -1,0 +1,57 @@
+// SMS.
+#pragma once
+
+#include <osp/base.h>
+
+#include <memory>
+#include <vector>
+
+namespace Osp::Messaging {
+
+using Osp::Base::result;
+using Osp::Base::String;
+
+enum RecipientType { RECIPIENT_TYPE_TO = 0, RECIPIENT_TYPE_CC, RECIPIENT_TYPE_BCC };
+
+class RecipientList : public Osp::Base::Object {
+public:
+    result Add(RecipientType type, const String& recipient);
+    int GetCount(RecipientType type) const;
+    std::vector<String> Get(RecipientType type) const;
+
+private:
+    std::vector<std::pair<RecipientType, String>> items_;
+};
+
+class SmsMessage : public Osp::Base::Object {
+public:
+    result SetText(const String& text);
+    String GetText() const { return text_; }
+
+private:
+    String text_;
+};
+
+class ISmsListener {
+public:
+    virtual ~ISmsListener();
+    virtual void OnSmsMessageSent(result r) = 0;
+};
+
+// Sends SMS. A send completes on the event loop after Send returns; it
+// completes even if the manager is deleted first, but then no one is told.
+class SmsManager : public Osp::Base::Object {
+public:
+    SmsManager();
+    ~SmsManager() override;
+    SmsManager(const SmsManager&) = delete;
+    SmsManager& operator=(const SmsManager&) = delete;
+    result Construct(const ISmsListener& listener);
+    result Send(const SmsMessage& message, const RecipientList& recipients, bool saveToSentbox);
+
+private:
+    ISmsListener* listener_ = nullptr;
+    std::shared_ptr<SmsManager*> alive_;
+};
+
+}  // namespace Osp::Messaging

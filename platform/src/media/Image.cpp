@@ -1,0 +1,82 @@
+// PNG decoding into bitmaps.
+#include <osp/media.h>
+
+#include "core/Runtime.h"
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace Osp::Media {
+
+using Osp::Base::E_SUCCESS;
+using Osp::Graphics::Bitmap;
+
+namespace {
+
+// cairo gives RGB24 for PNGs without alpha; every bitmap is ARGB32, so those
+// are redrawn opaque onto one.
+cairo_surface_t* ToArgb32(cairo_surface_t* decoded)
+{
+    if (cairo_image_surface_get_format(decoded) == CAIRO_FORMAT_ARGB32) {
+        return decoded;
+    }
+    const int w = cairo_image_surface_get_width(decoded);
+    const int h = cairo_image_surface_get_height(decoded);
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(argb) == CAIRO_STATUS_SUCCESS) {
+        cairo_t* cr = cairo_create(argb);
+        cairo_set_source_surface(cr, decoded, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(argb);
+    }
+    cairo_surface_destroy(decoded);
+    return argb;
+}
+
+}  // namespace
+
+result Image::Construct()
+{
+    constructed_ = true;
+    return E_SUCCESS;
+}
+
+Bitmap* Image::DecodeN(const String& path, Osp::Graphics::BitmapPixelFormat format) const
+{
+    if (!constructed_) {
+        return nullptr;
+    }
+    if (format != Osp::Graphics::BITMAP_PIXEL_FORMAT_RGB565 &&
+        format != Osp::Graphics::BITMAP_PIXEL_FORMAT_ARGB8888) {
+        return nullptr;
+    }
+    const std::optional<std::string> real = kv::Runtime::Get().paths.Resolve(path);
+    if (!real) {
+        return nullptr;
+    }
+    // Only regular files: a directory or a FIFO would fail late or block.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*real, ec)) {
+        return nullptr;
+    }
+    // cairo reports a missing, foreign or truncated file as an error surface.
+    cairo_surface_t* decoded = cairo_image_surface_create_from_png(real->c_str());
+    if (cairo_surface_status(decoded) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(decoded);
+        return nullptr;
+    }
+    cairo_surface_t* argb = ToArgb32(decoded);
+    if (cairo_surface_status(argb) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(argb);
+        return nullptr;
+    }
+    auto* bitmap = new Bitmap();
+    bitmap->AdoptSurface(argb);
+    return bitmap;
+}
+
+}  // namespace Osp::Media

@@ -1,0 +1,343 @@
+// Composition of the display and the routing of input to controls.
+#include "core/Input.h"
+#include "core/Runtime.h"
+#include "ui/Theme.h"
+#include "ui/UiInternal.h"
+
+#include <osp/controls.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <ctime>
+
+using namespace Osp::Base;
+using namespace Osp::Graphics;
+using namespace Osp::Ui;
+using namespace Osp::Ui::Controls;
+
+namespace kv::ui {
+
+namespace {
+
+enum class CaptureMode { None, Control, FormListeners, Swallow };
+
+struct Capture {
+    CaptureMode mode = CaptureMode::None;
+    Control* target = nullptr;
+    std::uint64_t serial = 0;
+    Point start;
+} g_capture;
+
+Point Local(const Control& c, int x, int y) {
+    Point o = c.ScreenOrigin();
+    return Point(x - o.x, y - o.y);
+}
+
+MessageBox* TopBox() {
+    auto& boxes = Runtime::Get().openBoxes;
+    return boxes.empty() ? nullptr : boxes.back();
+}
+
+void PaintSubtree(Canvas& canvas, Container& c) {
+    cairo_t* cr = canvas.Context();
+    Rectangle b = c.GetBounds();
+    cairo_save(cr);
+    cairo_translate(cr, b.x, b.y);
+    c.Paint(canvas);
+    Point co = c.ClientOrigin();
+    cairo_translate(cr, co.x, co.y);
+    c.PaintChildren(canvas);
+    cairo_restore(cr);
+}
+
+// Scroll panels draw their position bar over their children.
+void PaintOverlays(Canvas& canvas, Container& c) {
+    cairo_t* cr = canvas.Context();
+    for (Control* child : c.Children()) {
+        if (!child->GetShowState()) continue;
+        auto* sub = dynamic_cast<Container*>(child);
+        if (!sub) continue;
+        Point o = child->ScreenOrigin();
+        if (auto* panel = dynamic_cast<ScrollPanel*>(child)) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_translate(cr, o.x, o.y);
+            panel->PaintOverlay(canvas);
+            cairo_restore(cr);
+        }
+        PaintOverlays(canvas, *sub);
+    }
+}
+
+Control* FindText(Container& c, const std::string& text) {
+    for (auto it = c.Children().rbegin(); it != c.Children().rend(); ++it) {
+        Control* child = *it;
+        if (!child->GetShowState()) continue;
+        if (child->IsTappableByText() && child->GetVisibleText().ToUtf8() == text) return child;
+        if (auto* sub = dynamic_cast<Container*>(child))
+            if (Control* found = FindText(*sub, text)) return found;
+    }
+    return nullptr;
+}
+
+Control* FindKeyTarget(Container& c) {
+    for (Control* child : c.Children()) {
+        if (!child->GetShowState()) continue;
+        if (child->HasKeyListeners()) return child;
+        if (auto* sub = dynamic_cast<Container*>(child))
+            if (Control* found = FindKeyTarget(*sub)) return found;
+    }
+    return nullptr;
+}
+
+bool ScrollIn(Container& c, const Point& clientPoint, int dy) {
+    for (auto it = c.Children().rbegin(); it != c.Children().rend(); ++it) {
+        Control* child = *it;
+        if (!child->GetShowState()) continue;
+        Point off = c.ChildOffset();
+        Rectangle b = child->GetBounds();
+        b.x += off.x;
+        b.y += off.y;
+        if (!b.Contains(clientPoint)) continue;
+        if (auto* sub = dynamic_cast<Container*>(child)) {
+            Point co = sub->ClientOrigin();
+            if (ScrollIn(*sub, Point(clientPoint.x - b.x - co.x, clientPoint.y - b.y - co.y), dy)) return true;
+        }
+        if (child->HandleScroll(dy)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Form* CurrentForm() {
+    Frame* frame = Runtime::Get().frame;
+    return frame ? frame->GetCurrentForm() : nullptr;
+}
+
+Popup* TopPopup() {
+    auto& popups = Runtime::Get().popups;
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+        if ((*it)->GetShowState()) return *it;
+    return nullptr;
+}
+
+void BringToTop(Popup* popup) {
+    auto& popups = Runtime::Get().popups;
+    auto it = std::find(popups.begin(), popups.end(), popup);
+    if (it == popups.end()) return;
+    popups.erase(it);
+    popups.push_back(popup);
+}
+
+void OnControlGone(const Control* control) {
+    if (g_capture.target == control) g_capture = Capture{CaptureMode::Swallow};
+}
+
+void Compose() {
+    Runtime& rt = Runtime::Get();
+    if (!rt.display) return;
+    Canvas canvas;
+    if (IsFailed(canvas.ConstructOn(rt.display, Rectangle(0, 0, kDisplayWidth, kDisplayHeight), Point(0, 0))))
+        return;
+    cairo_t* cr = canvas.Context();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+
+    if (Form* form = CurrentForm()) {
+        // Screens draw only between modal boxes: while one is open the
+        // application waits, and the form shows what it drew last.
+        if (form->NeedsDraw() && (!rt.loop || rt.loop->Depth() == 0)) {
+            form->SetNeedsDraw(false);
+            if (Canvas* own = form->GetCanvasN()) {
+                cairo_t* fc = own->Context();
+                cairo_save(fc);
+                cairo_set_operator(fc, CAIRO_OPERATOR_SOURCE);
+                cairo_set_source_rgb(fc, 0, 0, 0);
+                cairo_paint(fc);
+                cairo_restore(fc);
+                delete own;
+            }
+            form->OnDraw();
+        }
+        // OnDraw may have ended the form.
+        if (Form* shown = CurrentForm()) {
+            PaintSubtree(canvas, *shown);
+            PaintOverlays(canvas, *shown);
+            if (shown->GetFormStyle() & FORM_STYLE_INDICATOR) {
+                std::time_t wall = 0;
+                if (rt.device.clock) wall = rt.device.clock->WallStartEpochSec() + rt.device.clock->NowMs() / 1000;
+                std::tm tm{};
+                gmtime_r(&wall, &tm);
+                theme::PaintIndicatorBar(cr, kDisplayWidth, tm.tm_hour, tm.tm_min, rt.screenHeld);
+            }
+        }
+    }
+
+    bool veiled = false;
+    for (Popup* p : std::vector<Popup*>(rt.popups)) {
+        if (!p->GetShowState()) continue;
+        if (!veiled) theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
+        veiled = true;
+        PaintSubtree(canvas, *p);
+    }
+    for (MessageBox* box : std::vector<MessageBox*>(rt.openBoxes)) {
+        theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
+        PaintSubtree(canvas, *box);
+    }
+    cairo_surface_flush(rt.display);
+    if (rt.device.display) rt.device.display->Present(rt.display);
+}
+
+}  // namespace kv::ui
+
+namespace kv::input {
+
+using kv::ui::Capture;
+using kv::ui::CaptureMode;
+using kv::ui::g_capture;
+
+namespace {
+
+TouchPhase ToPhase(Phase p) {
+    switch (p) {
+        case Phase::Press: return TOUCH_PHASE_PRESS;
+        case Phase::Move: return TOUCH_PHASE_MOVE;
+        default: return TOUCH_PHASE_RELEASE;
+    }
+}
+
+TouchStatus ToStatus(Phase p) {
+    switch (p) {
+        case Phase::Press: return TOUCH_PRESSED;
+        case Phase::Move: return TOUCH_MOVED;
+        default: return TOUCH_RELEASED;
+    }
+}
+
+void Press(int x, int y) {
+    Runtime& rt = Runtime::Get();
+    const Point pt(x, y);
+    g_capture = Capture{CaptureMode::Swallow, nullptr, 0, pt};
+    Container* window = nullptr;
+    if (MessageBox* box = kv::ui::TopBox()) {
+        if (!box->GetBounds().Contains(pt)) return;  // swallowed
+        window = box;
+    } else if (Popup* popup = kv::ui::TopPopup()) {
+        if (!popup->GetBounds().Contains(pt)) return;  // modal to touches
+        window = popup;
+    } else if (Form* form = kv::ui::CurrentForm()) {
+        window = form;
+    }
+    if (!window) return;
+    Point o = window->ScreenOrigin();
+    Point co = window->ClientOrigin();
+    window->touchTarget_ = nullptr;
+    if (window->HandleTouchInChildren(TOUCH_PHASE_PRESS, Point(x - o.x - co.x, y - o.y - co.y)) &&
+        window->touchTarget_) {
+        g_capture = Capture{CaptureMode::Control, window->touchTarget_, window->touchTarget_->Serial(), pt};
+        return;
+    }
+    if (auto* form = dynamic_cast<Form*>(window)) {
+        g_capture = Capture{CaptureMode::FormListeners, form, form->Serial(), pt};
+        form->DeliverTouchToListeners(TOUCH_PHASE_PRESS, pt, TouchEventInfo(TOUCH_PRESSED, pt, pt));
+    }
+    (void)rt;
+}
+
+}  // namespace
+
+void Touch(Phase phase, int x, int y) {
+    if (phase == Phase::Press) {
+        Press(x, y);
+        return;
+    }
+    Capture cap = g_capture;
+    if (phase == Phase::Release) g_capture = Capture{};
+    if (!cap.target || !Control::IsLive(cap.target, cap.serial)) return;
+    const Point pt(x, y);
+    // A modal box that opened after the press takes the rest of the gesture.
+    if (MessageBox* box = kv::ui::TopBox())
+        if (cap.target != box && cap.target->GetParent() != box) return;
+    if (cap.mode == CaptureMode::Control) {
+        cap.target->HandleTouch(ToPhase(phase), kv::ui::Local(*cap.target, x, y));
+    } else if (cap.mode == CaptureMode::FormListeners) {
+        cap.target->DeliverTouchToListeners(ToPhase(phase), pt, TouchEventInfo(ToStatus(phase), cap.start, pt));
+    }
+}
+
+void Key(int keyCode) {
+    if (kv::ui::TopBox()) return;
+    Control* target = nullptr;
+    if (Popup* popup = kv::ui::TopPopup()) {
+        target = kv::ui::FindKeyTarget(*popup);
+        if (!target && popup->HasKeyListeners()) target = popup;
+    } else if (Form* form = kv::ui::CurrentForm()) {
+        target = form->HasKeyListeners() ? form : kv::ui::FindKeyTarget(*form);
+    }
+    if (!target) return;
+    const std::uint64_t serial = target->Serial();
+    target->DeliverKey(static_cast<KeyCode>(keyCode), true);
+    if (Control::IsLive(target, serial)) target->DeliverKey(static_cast<KeyCode>(keyCode), false);
+}
+
+void Scroll(int x, int y, int dy) {
+    if (kv::ui::TopBox()) return;
+    Container* window = kv::ui::TopPopup();
+    if (!window) window = kv::ui::CurrentForm();
+    if (!window) return;
+    Point o = window->ScreenOrigin();
+    Point co = window->ClientOrigin();
+    kv::ui::ScrollIn(*window, Point(x - o.x - co.x, y - o.y - co.y), dy);
+}
+
+bool FindTextTarget(const std::string& text, int& x, int& y) {
+    Control* found = nullptr;
+    if (MessageBox* box = kv::ui::TopBox()) {
+        found = kv::ui::FindText(*box, text);
+        if (!found) return false;  // nothing else can be touched meanwhile
+    }
+    if (!found) {
+        auto& popups = Runtime::Get().popups;
+        for (auto it = popups.rbegin(); it != popups.rend() && !found; ++it)
+            if ((*it)->GetShowState()) {
+                found = kv::ui::FindText(**it, text);
+                break;  // only the top popup takes touches
+            }
+    }
+    if (!found && !kv::ui::TopPopup())
+        if (Form* form = kv::ui::CurrentForm()) found = kv::ui::FindText(*form, text);
+    if (!found) return false;
+    Point o = found->ScreenOrigin();
+    x = o.x + found->GetBounds().width / 2;
+    y = o.y + found->GetBounds().height / 2;
+    return true;
+}
+
+bool FindItemTarget(const std::string&, int&, int&) { return false; }
+
+bool TypeText(const std::string&) { return false; }
+
+bool KeypadClose(bool) { return false; }
+
+void Rotate(int orientationStatus) {
+    Runtime& rt = Runtime::Get();
+    rt.device.orientationStatus = orientationStatus;
+    if (Form* form = kv::ui::CurrentForm()) form->RequestRedraw(true);
+    if (rt.loop) rt.loop->RequestRender();
+}
+
+void RenderNow() { kv::ui::Compose(); }
+
+bool WriteShot(const std::string& realPath) {
+    Runtime& rt = Runtime::Get();
+    if (!rt.display) return false;
+    kv::ui::Compose();
+    return cairo_surface_write_to_png(rt.display, realPath.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace kv::input

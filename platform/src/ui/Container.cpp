@@ -1,0 +1,141 @@
+#include "core/Runtime.h"
+#include "ui/UiInternal.h"
+
+#include <osp/controls.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+
+using namespace Osp::Base;
+using namespace Osp::Graphics;
+
+namespace Osp::Ui {
+
+Container::Container() = default;
+
+Container::~Container() {
+    // Children go with their container, last added first.
+    while (!children_.empty()) {
+        Control* c = children_.back();
+        children_.pop_back();
+        c->SetParentInternal(nullptr);
+        delete c;
+    }
+}
+
+result Container::AddControl(const Control& control) {
+    auto* c = const_cast<Control*>(&control);
+    if (c == this || c->GetParent() || std::find(children_.begin(), children_.end(), c) != children_.end())
+        return E_INVALID_ARG;
+    children_.push_back(c);
+    c->SetParentInternal(this);
+    RequestRedraw(true);
+    if (dynamic_cast<Controls::Frame*>(this) && dynamic_cast<Controls::Form*>(c)) c->OnInitializing();
+    return E_SUCCESS;
+}
+
+result Container::RemoveControl(const Control& control) {
+    auto* c = const_cast<Control*>(&control);
+    auto it = std::find(children_.begin(), children_.end(), c);
+    if (it == children_.end()) return E_OBJ_NOT_FOUND;
+    if (auto* frame = dynamic_cast<Controls::Frame*>(this)) {
+        if (auto* form = dynamic_cast<Controls::Form*>(c)) {
+            frame->ForgetForm(form);
+            form->OnTerminating();
+        }
+    }
+    // OnTerminating may have changed the children.
+    it = std::find(children_.begin(), children_.end(), c);
+    if (it != children_.end()) children_.erase(it);
+    c->SetParentInternal(nullptr);
+    kv::ui::OnControlGone(c);
+    if (touchTarget_ == c) touchTarget_ = nullptr;
+    // The memory goes once the callbacks on the stack have unwound.
+    if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->DeferDelete(c);
+    else delete c;
+    RequestRedraw(true);
+    return E_SUCCESS;
+}
+
+result Container::RemoveControl(int index) {
+    if (index < 0 || index >= GetControlCount()) return E_OUT_OF_RANGE;
+    return RemoveControl(*children_[index]);
+}
+
+void Container::RemoveAllControls() {
+    while (!children_.empty()) RemoveControl(*children_.back());
+}
+
+Control* Container::GetControl(const String& name, bool recursive) const {
+    for (Control* c : children_)
+        if (c->GetName() == name) return c;
+    if (recursive) {
+        for (Control* c : children_)
+            if (auto* sub = dynamic_cast<Container*>(c))
+                if (Control* found = sub->GetControl(name, true)) return found;
+    }
+    return nullptr;
+}
+
+Control* Container::GetControl(int index) const {
+    if (index < 0 || index >= GetControlCount()) return nullptr;
+    return children_[index];
+}
+
+bool Container::IsAncestorOf(const Control& control) const {
+    for (const Container* c = control.GetParent(); c; c = c->GetParent())
+        if (c == this) return true;
+    return false;
+}
+
+void Container::Paint(Canvas&) {}
+
+void Container::PaintChildren(Canvas& canvas) {
+    for (Control* c : std::vector<Control*>(children_)) {
+        if (!c->GetShowState()) continue;
+        Rectangle b = c->GetBounds();
+        Point off = ChildOffset();
+        cairo_t* cr = canvas.Context();
+        if (!cr) continue;
+        cairo_save(cr);
+        cairo_translate(cr, b.x + off.x, b.y + off.y);
+        cairo_rectangle(cr, 0, 0, b.width, b.height);
+        cairo_clip(cr);
+        c->Paint(canvas);
+        if (auto* sub = dynamic_cast<Container*>(c)) {
+            Point co = sub->ClientOrigin();
+            cairo_translate(cr, co.x, co.y);
+            sub->PaintChildren(canvas);
+        }
+        cairo_restore(cr);
+    }
+}
+
+bool Container::HandleTouchInChildren(TouchPhase phase, const Point& clientPoint) {
+    // Topmost (last added) first.
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        Control* c = *it;
+        if (!c->GetShowState() || !c->IsEnabled()) continue;
+        Point off = ChildOffset();
+        Rectangle b = c->GetBounds();
+        b.x += off.x;
+        b.y += off.y;
+        if (!b.Contains(clientPoint)) continue;
+        Point local(clientPoint.x - b.x, clientPoint.y - b.y);
+        if (auto* sub = dynamic_cast<Container*>(c)) {
+            Point co = sub->ClientOrigin();
+            if (sub->HandleTouchInChildren(phase, Point(local.x - co.x, local.y - co.y))) {
+                touchTarget_ = sub->touchTarget_;
+                return true;
+            }
+        }
+        if (c->HandleTouch(phase, local)) {
+            touchTarget_ = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace Osp::Ui

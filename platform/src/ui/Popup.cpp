@@ -1,0 +1,82 @@
+#include "core/Runtime.h"
+#include "ui/Theme.h"
+#include "ui/UiInternal.h"
+
+#include <osp/controls.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+
+using namespace Osp::Base;
+using namespace Osp::Graphics;
+
+namespace Osp::Ui::Controls {
+
+Popup::Popup() { shown_ = false; }
+
+Popup::~Popup() {
+    auto& popups = kv::Runtime::Get().popups;
+    const bool wasShown = shown_ && std::find(popups.begin(), popups.end(), this) != popups.end();
+    std::erase(popups, this);
+    // Children hold pointers into their popup; let them go first.
+    while (!children_.empty()) {
+        Control* c = children_.back();
+        children_.pop_back();
+        c->SetParentInternal(nullptr);
+        delete c;
+    }
+    if (wasShown && kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
+}
+
+result Popup::Construct(bool hasTitle, const Dimension& dim) {
+    if (dim.width <= 0 || dim.height <= 0) return E_INVALID_ARG;
+    auto& popups = kv::Runtime::Get().popups;
+    if (std::find(popups.begin(), popups.end(), this) != popups.end()) return E_INVALID_STATE;
+    hasTitle_ = hasTitle;
+    bounds_ = Rectangle((kv::kDisplayWidth - dim.width) / 2, (kv::kDisplayHeight - dim.height) / 2, dim.width,
+                        dim.height);
+    popups.push_back(this);
+    return E_SUCCESS;
+}
+
+result Popup::SetTitleText(const String& title) {
+    title_ = title;
+    RequestRedraw(true);
+    return E_SUCCESS;
+}
+
+Rectangle Popup::GetClientAreaBounds() const {
+    Point o = ClientOrigin();
+    return Rectangle(0, 0, bounds_.width - 2 * kv::theme::kPopupBorder,
+                     bounds_.height - o.y - kv::theme::kPopupBorder);
+}
+
+Point Popup::ClientOrigin() const {
+    return Point(kv::theme::kPopupBorder, hasTitle_ ? kv::theme::kPopupTitleHeight : kv::theme::kPopupBorder);
+}
+
+result Popup::SetShowState(bool state) {
+    const bool changed = state != shown_;
+    shown_ = state;
+    if (state) kv::ui::BringToTop(this);
+    if (changed) {
+        kv::Runtime::Get().log.Write("popup", "\"title\":" + kv::EventLog::Quote(title_) +
+                                                  ",\"shown\":" + (state ? "true" : "false"));
+        if (!state) kv::ui::OnControlGone(this);
+    }
+    if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
+    return E_SUCCESS;
+}
+
+result Popup::Show() {
+    kv::ui::Compose();
+    return E_SUCCESS;
+}
+
+void Popup::Paint(Canvas& canvas) {
+    if (cairo_t* cr = canvas.Context())
+        kv::theme::PaintPopupFrame(cr, bounds_.width, bounds_.height, title_.ToUtf8(), hasTitle_);
+}
+
+}  // namespace Osp::Ui::Controls

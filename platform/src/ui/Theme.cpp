@@ -1,0 +1,660 @@
+// The platform's one look: dark navy surfaces, light text and a warm amber
+// accent, matching the application's own pictures. Text goes through pango,
+// so fontconfig finds a font for any script DejaVu Sans lacks.
+#include "ui/Theme.h"
+
+#include <cairo.h>
+#include <glib.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace kv::theme {
+
+namespace {
+
+constexpr Rgba Hex(unsigned rgb, double a = 1.0)
+{
+    return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a};
+}
+
+namespace pal {
+constexpr Rgba kSurface = Hex(0x24324A);
+constexpr Rgba kSurfaceLo = Hex(0x1F2B41);
+constexpr Rgba kTitleTop = Hex(0x30405C);
+constexpr Rgba kTitleBottom = Hex(0x293751);
+constexpr Rgba kRaisedTop = Hex(0x3C4D6C);
+constexpr Rgba kRaisedBottom = Hex(0x2F3D58);
+constexpr Rgba kFrameLine = Hex(0xFFFFFF, 0.20);
+constexpr Rgba kHighlight = Hex(0xFFFFFF, 0.10);
+constexpr Rgba kEdgeDark = Hex(0x000000, 0.45);
+constexpr Rgba kAccent = Hex(0xF5A623);
+constexpr Rgba kAccentHi = Hex(0xFFBE4D);
+constexpr Rgba kAccentLo = Hex(0xD1860C);
+constexpr Rgba kAccentInk = Hex(0x1B2230);  // text on amber
+constexpr Rgba kText = Hex(0xFFFFFF);
+constexpr Rgba kTextDim = Hex(0xC9D1DD);
+constexpr Rgba kMarkIdle = Hex(0x8D99AD);
+constexpr Rgba kWell = Hex(0x18202E);  // the inside of an empty check box
+constexpr Rgba kBarTop = Hex(0x141A25);
+constexpr Rgba kBarBottom = Hex(0x0D1118);
+}  // namespace pal
+
+constexpr const char* kFamily = "DejaVu Sans";
+// The indicator bar's height (kv::kIndicatorHeight of the runtime).
+constexpr int kBarHeight = 19;
+// A 240 x 400 display shows a few hundred characters at most; a longer text
+// is cut so that shaping it cannot stall the one UI thread.
+constexpr std::size_t kMaxTextBytes = 16 * 1024;
+constexpr int kMaxTextSize = 512;
+// DejaVu's cap height is 0.73 em; labels are centred on it, which looks
+// centred for lower case and other scripts too.
+constexpr double kCapHeight = 0.73;
+
+void SetColor(cairo_t* cr, Rgba c)
+{
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    r = std::max(0.0, std::min({r, w / 2, h / 2}));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+// Fills the current path with a vertical gradient from y0 to y1.
+void FillVertical(cairo_t* cr, double y0, double y1, Rgba top, Rgba bottom)
+{
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+    cairo_pattern_add_color_stop_rgba(g, 0, top.r, top.g, top.b, top.a);
+    cairo_pattern_add_color_stop_rgba(g, 1, bottom.r, bottom.g, bottom.b, bottom.a);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+// A soft shadow under a rounded window: rings of falling alpha, a little
+// lower than the window so it reads as lit from above.
+void Shadow(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    cairo_save(cr);
+    for (int i = 6; i >= 1; --i) {
+        RoundRectPath(cr, x - i, y - i + 3, w + 2 * i, h + 2 * i, r + i);
+        SetColor(cr, Hex(0x000000, 0.035 * (7 - i) / 1.5));
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+// A 1-pixel line just inside a rounded rectangle's edge.
+void InnerBorder(cairo_t* cr, double x, double y, double w, double h, double r, Rgba c)
+{
+    RoundRectPath(cr, x + 0.5, y + 0.5, w - 1, h - 1, std::max(0.0, r - 0.5));
+    SetColor(cr, c);
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+}
+
+// ---- text ----
+
+PangoContext* Context()
+{
+    // One font map and context for the process: fonts are looked up and
+    // cached once, and measuring matches drawing exactly.
+    static PangoContext* context = [] {
+        PangoFontMap* map = pango_cairo_font_map_new();
+        PangoContext* c = pango_font_map_create_context(map);
+        g_object_unref(map);  // the context keeps it
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+        pango_cairo_context_set_font_options(c, o);
+        cairo_font_options_destroy(o);
+        return c;
+    }();
+    return context;
+}
+
+// Valid UTF-8 without NULs (pango refuses both), at most kMaxTextBytes long.
+std::string Sanitise(const std::string& in)
+{
+    gchar* valid = g_utf8_make_valid(in.data(), static_cast<gssize>(in.size()));
+    std::string out(valid);  // g_utf8_make_valid turns NUL bytes into U+FFFD
+    g_free(valid);
+    if (out.size() > kMaxTextBytes) {
+        std::size_t cut = kMaxTextBytes;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        out.resize(cut);
+    }
+    return out;
+}
+
+struct TextStyle {
+    int size = 14;
+    bool bold = false;
+    int width = -1;  // > 0: wrap (or ellipsize) at this width
+    bool ellipsize = false;
+    PangoAlignment align = PANGO_ALIGN_LEFT;
+};
+
+// A layout for already sanitised text; the caller unrefs it.
+PangoLayout* MakeLayout(const std::string& text, const TextStyle& s)
+{
+    PangoLayout* layout = pango_layout_new(Context());
+    PangoFontDescription* fd = pango_font_description_new();
+    pango_font_description_set_family_static(fd, kFamily);
+    pango_font_description_set_weight(fd, s.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(fd, std::clamp(s.size, 1, kMaxTextSize) * PANGO_SCALE);
+    pango_layout_set_font_description(layout, fd);
+    pango_font_description_free(fd);
+    if (s.width > 0) {
+        pango_layout_set_width(layout, s.width * PANGO_SCALE);
+        if (s.ellipsize) {
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        } else {
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        }
+    }
+    pango_layout_set_alignment(layout, s.align);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    return layout;
+}
+
+// Prepares the shared context for measuring (no cairo context at hand).
+void ForMeasuring()
+{
+    pango_context_set_matrix(Context(), nullptr);
+}
+
+void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, Rgba color)
+{
+    cairo_save(cr);
+    SetColor(cr, color);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    // show_layout leaves the move_to behind; the next path must not join it.
+    cairo_new_path(cr);
+    cairo_restore(cr);
+}
+
+// One line of text in the box (x, y, w, h), its cap height centred
+// vertically; too wide a text is ellipsized to the box.
+void DrawLabel(cairo_t* cr, const std::string& utf8, int size, bool bold, Rgba color, int x, int y, int w, int h,
+               PangoAlignment align)
+{
+    if (utf8.empty() || w <= 0) {
+        return;
+    }
+    pango_cairo_update_context(cr, Context());
+    TextStyle s;
+    s.size = size;
+    s.bold = bold;
+    s.width = w;
+    s.ellipsize = true;
+    s.align = align;
+    PangoLayout* layout = MakeLayout(Sanitise(utf8), s);
+    const double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+    const double top = std::round(y + h / 2.0 + size * kCapHeight / 2 - baseline);
+    ShowLayout(cr, layout, x, top, color);
+    g_object_unref(layout);
+}
+
+// The largest size from `from` down to `to` at which one line of the text
+// fits `width`; `to` when none does.
+int FittingSize(const std::string& utf8, bool bold, int width, int from, int to)
+{
+    for (int size = from; size > to; --size) {
+        int w = 0, h = 0;
+        MeasureText(utf8, size, bold, -1, w, h);
+        if (w <= width) {
+            return size;
+        }
+    }
+    return to;
+}
+
+// ---- message box metrics ----
+
+constexpr int kBoxWidth = 208;
+constexpr int kBoxRadius = 12;
+constexpr int kBoxPadX = 16;
+constexpr int kBoxPadTop = 20;
+constexpr int kBoxPadBottom = 20;
+constexpr int kBoxTextSize = 15;
+constexpr int kBoxButtonWidth = 80;
+constexpr int kBoxButtonHeight = 34;
+constexpr int kBoxButtonGap = 10;
+constexpr int kBoxButtonMargin = 12;  // between the row and the box's sides and bottom
+constexpr int kBoxScreenMargin = 16;
+constexpr int kDisplayW = 240;
+constexpr int kDisplayH = 400;
+
+constexpr int kPopupRadius = 10;
+constexpr int kTitleSize = 15;
+
+// The title of a window centred in its band. Long titles first shrink, then
+// take two lines, and are ellipsized only as a last resort.
+void DrawTitle(cairo_t* cr, const std::string& title, int x, int y, int width, int height)
+{
+    const int inner = width - 16;
+    if (title.empty() || inner <= 0) {
+        return;
+    }
+    const int single = FittingSize(title, true, inner, kTitleSize, 12);
+    int w = 0, h = 0;
+    MeasureText(title, single, true, -1, w, h);
+    if (w <= inner) {
+        DrawLabel(cr, title, single, true, pal::kText, x + 8, y, inner, height, PANGO_ALIGN_CENTER);
+        return;
+    }
+    for (int size = 13; size >= 11; --size) {
+        pango_cairo_update_context(cr, Context());
+        TextStyle s;
+        s.size = size;
+        s.bold = true;
+        s.width = inner;
+        s.align = PANGO_ALIGN_CENTER;
+        PangoLayout* layout = MakeLayout(Sanitise(title), s);
+        int lw = 0, lh = 0;
+        pango_layout_get_pixel_size(layout, &lw, &lh);
+        if ((pango_layout_get_line_count(layout) <= 2 && lh <= height - 2) || size == 11) {
+            if (lh > height - 2) {
+                pango_layout_set_height(layout, -2);  // two lines at most, the rest ellipsized
+                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+                pango_layout_get_pixel_size(layout, &lw, &lh);
+            }
+            ShowLayout(cr, layout, x + 8, y + std::floor((height - lh) / 2.0), pal::kText);
+            g_object_unref(layout);
+            return;
+        }
+        g_object_unref(layout);
+    }
+}
+
+// A window's body: shadow, rounded surface, optional title band, border.
+void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
+                 bool hasTitle)
+{
+    Shadow(cr, x, y, width, height, radius);
+
+    RoundRectPath(cr, x, y, width, height, radius);
+    FillVertical(cr, y, y + height, pal::kSurface, pal::kSurfaceLo);
+
+    if (hasTitle) {
+        const int band = std::min(kPopupTitleHeight, height);
+        cairo_save(cr);
+        RoundRectPath(cr, x, y, width, height, radius);
+        cairo_clip(cr);
+        cairo_rectangle(cr, x, y, width, band);
+        FillVertical(cr, y, y + band, pal::kTitleTop, pal::kTitleBottom);
+        // A dark hairline then the amber rule: the band reads as a header
+        // without a heavy divider.
+        cairo_rectangle(cr, x, y + band - 2, width, 1);
+        SetColor(cr, Hex(0x000000, 0.25));
+        cairo_fill(cr);
+        cairo_rectangle(cr, x, y + band - 1, width, 1);
+        SetColor(cr, Hex(0xF5A623, 0.85));
+        cairo_fill(cr);
+        cairo_restore(cr);
+        DrawTitle(cr, title, x, y, width, band - 2);
+    } else {
+        // Without a title the amber rule crowns the window instead.
+        cairo_save(cr);
+        RoundRectPath(cr, x, y, width, height, radius);
+        cairo_clip(cr);
+        cairo_rectangle(cr, x, y, width, 3);
+        SetColor(cr, pal::kAccent);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+
+    // Light from above: a highlight along the top inside edge.
+    cairo_save(cr);
+    RoundRectPath(cr, x, y, width, height, radius);
+    cairo_clip(cr);
+    cairo_rectangle(cr, x, y + 1, width, 1);
+    SetColor(cr, pal::kHighlight);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    InnerBorder(cr, x, y, width, height, radius, pal::kFrameLine);
+}
+
+// ---- indicator icons ----
+
+void SignalBars(cairo_t* cr, int x, int bottom)
+{
+    for (int i = 0; i < 4; ++i) {
+        const int h = 3 + 2 * i;
+        cairo_rectangle(cr, x + i * 3, bottom - h, 2, h);
+    }
+    SetColor(cr, Hex(0xFFFFFF, 0.9));
+    cairo_fill(cr);
+}
+
+// Outline 18 x 9 with its nub on the right; the charge fills 3/4.
+void Battery(cairo_t* cr, int x, int y)
+{
+    constexpr int w = 17, h = 9;
+    RoundRectPath(cr, x + 0.5, y + 0.5, w - 1, h - 1, 1.5);
+    SetColor(cr, Hex(0xFFFFFF, 0.9));
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, x + w, y + 3, 2, h - 6);
+    cairo_fill(cr);
+    cairo_rectangle(cr, x + 2, y + 2, 10, h - 4);
+    cairo_fill(cr);
+}
+
+// A small lit bulb: the display is being held on.
+void Bulb(cairo_t* cr, double cx, int top)
+{
+    cairo_save(cr);
+    // glow
+    cairo_pattern_t* g = cairo_pattern_create_radial(cx, top + 4.5, 0, cx, top + 4.5, 7);
+    cairo_pattern_add_color_stop_rgba(g, 0, pal::kAccent.r, pal::kAccent.g, pal::kAccent.b, 0.35);
+    cairo_pattern_add_color_stop_rgba(g, 1, pal::kAccent.r, pal::kAccent.g, pal::kAccent.b, 0);
+    cairo_set_source(cr, g);
+    cairo_arc(cr, cx, top + 4.5, 7, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    // glass
+    cairo_arc(cr, cx, top + 4.5, 4.5, 0, 2 * M_PI);
+    SetColor(cr, pal::kAccent);
+    cairo_fill(cr);
+    // screw base
+    cairo_rectangle(cr, cx - 2.5, top + 9, 5, 1);
+    cairo_rectangle(cr, cx - 2, top + 11, 4, 1);
+    SetColor(cr, Hex(0xFFFFFF, 0.85));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// ---- check marks ----
+
+void TickPath(cairo_t* cr, double x, double y, double s)
+{
+    cairo_move_to(cr, x + s * 0.22, y + s * 0.52);
+    cairo_line_to(cr, x + s * 0.42, y + s * 0.72);
+    cairo_line_to(cr, x + s * 0.78, y + s * 0.30);
+}
+
+}  // namespace
+
+int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, int size, Rgba color, bool bold, int maxWidth,
+             bool centred)
+{
+    if (cr == nullptr || size <= 0 || utf8.empty()) {
+        return 0;
+    }
+    pango_cairo_update_context(cr, Context());
+    TextStyle s;
+    s.size = size;
+    s.bold = bold;
+    s.width = maxWidth;
+    s.align = centred && maxWidth > 0 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT;
+    PangoLayout* layout = MakeLayout(Sanitise(utf8), s);
+    if (color.a > 0) {
+        ShowLayout(cr, layout, x, y, color);
+    }
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return w;
+}
+
+void MeasureText(const std::string& utf8, int size, bool bold, int maxWidth, int& width, int& height)
+{
+    width = 0;
+    height = 0;
+    if (size <= 0 || utf8.empty()) {
+        return;
+    }
+    ForMeasuring();
+    TextStyle s;
+    s.size = size;
+    s.bold = bold;
+    s.width = maxWidth;
+    PangoLayout* layout = MakeLayout(Sanitise(utf8), s);
+    pango_layout_get_pixel_size(layout, &width, &height);
+    g_object_unref(layout);
+}
+
+void PaintIndicatorBar(cairo_t* cr, int width, int hour, int minute, bool screenHeld)
+{
+    if (cr == nullptr || width <= 0) {
+        return;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, width, kBarHeight);
+    cairo_clip(cr);
+    cairo_rectangle(cr, 0, 0, width, kBarHeight);
+    FillVertical(cr, 0, kBarHeight, pal::kBarTop, pal::kBarBottom);
+    cairo_rectangle(cr, 0, kBarHeight - 1, width, 1);
+    SetColor(cr, Hex(0xFFFFFF, 0.07));
+    cairo_fill(cr);
+
+    SignalBars(cr, 6, 14);
+
+    // Right to left: battery, time, and the hold mark before the time.
+    const int batteryX = width - 6 - 19;
+    Battery(cr, batteryX, 5);
+
+    char clock[8];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", ((hour % 24) + 24) % 24, ((minute % 60) + 60) % 60);
+    int tw = 0, th = 0;
+    MeasureText(clock, 12, true, -1, tw, th);
+    const int timeX = batteryX - 6 - tw;
+    DrawLabel(cr, clock, 12, true, pal::kText, timeX, 0, tw + 2, kBarHeight, PANGO_ALIGN_LEFT);
+
+    if (screenHeld) {
+        Bulb(cr, timeX - 10, 3);
+    }
+    cairo_restore(cr);
+}
+
+void PaintPopupFrame(cairo_t* cr, int width, int height, const std::string& title, bool hasTitle)
+{
+    if (cr == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    cairo_save(cr);
+    PaintWindow(cr, 0, 0, width, height, kPopupRadius, title, hasTitle);
+    cairo_restore(cr);
+}
+
+void PaintVeil(cairo_t* cr, int width, int height)
+{
+    if (cr == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, width, height);
+    SetColor(cr, Hex(0x05070B, 0.55));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+MessageBoxLayout LayoutMessageBox(const std::string& title, const std::string& text,
+                                  const std::vector<std::string>& buttonTexts)
+{
+    MessageBoxLayout out;
+    const int textWidth = kBoxWidth - 2 * kBoxPadX;
+    int tw = 0, th = 0;
+    MeasureText(text, kBoxTextSize, false, textWidth, tw, th);
+    th = std::max(th, 1);
+
+    const int titleBand = title.empty() ? 0 : kPopupTitleHeight;
+    const int n = static_cast<int>(buttonTexts.size());
+    const int buttonRow = n > 0 ? kBoxButtonHeight + kBoxButtonMargin : 0;
+    const int padBottom = n > 0 ? 16 : kBoxPadBottom;
+    const int padTop = title.empty() ? kBoxPadTop : 14;
+
+    // Text that would not fit the display is cut off at the bottom of its area.
+    const int maxHeight = kDisplayH - 2 * kBoxScreenMargin;
+    const int chrome = titleBand + padTop + padBottom + buttonRow;
+    const int textHeight = std::min(th, maxHeight - chrome);
+    const int height = std::max(chrome + textHeight, 72);
+
+    out.box = Osp::Graphics::Rectangle((kDisplayW - kBoxWidth) / 2, (kDisplayH - height) / 2, kBoxWidth, height);
+    const int textTop = out.box.y + titleBand + padTop + (height - chrome - textHeight) / 2;
+    out.textArea = Osp::Graphics::Rectangle(out.box.x + kBoxPadX, textTop, textWidth, textHeight);
+
+    if (n > 0) {
+        // Equal widths, wide enough for the longest text, shrunk to share the row.
+        int widest = 0;
+        for (const auto& label : buttonTexts) {
+            int w = 0, h = 0;
+            MeasureText(label, 14, true, -1, w, h);
+            widest = std::max(widest, w + 20);
+        }
+        const int room = kBoxWidth - 2 * kBoxButtonMargin - (n - 1) * kBoxButtonGap;
+        const int bw = std::max(1, std::min(std::max(kBoxButtonWidth, widest), room / n));
+        const int rowWidth = n * bw + (n - 1) * kBoxButtonGap;
+        int bx = out.box.x + (kBoxWidth - rowWidth) / 2;
+        const int by = out.box.y + height - kBoxButtonMargin - kBoxButtonHeight;
+        for (int i = 0; i < n; ++i) {
+            out.buttons.emplace_back(bx, by, bw, kBoxButtonHeight);
+            bx += bw + kBoxButtonGap;
+        }
+    }
+    return out;
+}
+
+void PaintMessageBox(cairo_t* cr, const MessageBoxLayout& layout, const std::string& title, const std::string& text)
+{
+    if (cr == nullptr || layout.box.IsEmpty()) {
+        return;
+    }
+    const auto& b = layout.box;
+    cairo_save(cr);
+    PaintWindow(cr, b.x, b.y, b.width, b.height, kBoxRadius, title, !title.empty());
+
+    if (!text.empty() && !layout.textArea.IsEmpty()) {
+        const auto& t = layout.textArea;
+        cairo_save(cr);
+        cairo_rectangle(cr, t.x, t.y, t.width, t.height);
+        cairo_clip(cr);
+        DrawText(cr, t.x, t.y, text, kBoxTextSize, pal::kText, false, t.width, true);
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+}
+
+void PaintButton(cairo_t* cr, int width, int height, const std::string& text, bool pressed)
+{
+    if (cr == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    const double r = std::min(7.0, height / 2.0);
+    cairo_save(cr);
+    // A dark rim one pixel outside the face keeps it apart from any surface.
+    RoundRectPath(cr, 0, 0, width, height, r);
+    SetColor(cr, pal::kEdgeDark);
+    cairo_fill(cr);
+    RoundRectPath(cr, 1, 1, width - 2, height - 2, r - 1);
+    if (pressed) {
+        FillVertical(cr, 1, height - 1, pal::kAccentLo, pal::kAccent);
+    } else {
+        FillVertical(cr, 1, height - 1, pal::kRaisedTop, pal::kRaisedBottom);
+    }
+    cairo_save(cr);
+    RoundRectPath(cr, 1, 1, width - 2, height - 2, r - 1);
+    cairo_clip(cr);
+    if (pressed) {
+        // Pushed in: shade along the top instead of a highlight.
+        cairo_rectangle(cr, 1, 1, width - 2, 2);
+        SetColor(cr, Hex(0x000000, 0.18));
+    } else {
+        cairo_rectangle(cr, 1, 1, width - 2, 1);
+        SetColor(cr, Hex(0xFFFFFF, 0.16));
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+
+    const int size = FittingSize(text, true, width - 12, 14, 10);
+    const int shift = pressed ? 1 : 0;
+    DrawLabel(cr, text, size, true, pressed ? pal::kAccentInk : pal::kText, 6, shift, width - 12, height,
+              PANGO_ALIGN_CENTER);
+    cairo_restore(cr);
+}
+
+void PaintCheckButton(cairo_t* cr, int width, int height, const std::string& text, bool radio, bool selected,
+                      bool pressed)
+{
+    if (cr == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    cairo_save(cr);
+    if (pressed) {
+        RoundRectPath(cr, 0, 0, width, height, std::min(6.0, height / 2.0));
+        SetColor(cr, Hex(0xFFFFFF, 0.08));
+        cairo_fill(cr);
+    }
+
+    const int box = std::clamp(height - 2, 8, 18);
+    const int bx = 4;
+    const int by = (height - box) / 2;
+    const Rgba edge = pressed || selected ? pal::kAccent : pal::kMarkIdle;
+    if (radio) {
+        const double cx = bx + box / 2.0;
+        const double cy = by + box / 2.0;
+        const double rr = box / 2.0;
+        cairo_arc(cr, cx, cy, rr - 0.75, 0, 2 * M_PI);
+        SetColor(cr, pal::kWell);
+        cairo_fill_preserve(cr);
+        SetColor(cr, edge);
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+        if (selected) {
+            cairo_arc(cr, cx, cy, rr * 0.48, 0, 2 * M_PI);
+            SetColor(cr, pal::kAccent);
+            cairo_fill(cr);
+        }
+    } else {
+        const double rr = std::max(2.0, box / 5.0);
+        if (selected) {
+            RoundRectPath(cr, bx, by, box, box, rr);
+            FillVertical(cr, by, by + box, pal::kAccentHi, pal::kAccent);
+            TickPath(cr, bx, by, box);
+            SetColor(cr, pal::kAccentInk);
+            cairo_set_line_width(cr, std::max(1.5, box / 8.0));
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke(cr);
+        } else {
+            RoundRectPath(cr, bx + 0.75, by + 0.75, box - 1.5, box - 1.5, rr - 0.5);
+            SetColor(cr, pal::kWell);
+            cairo_fill_preserve(cr);
+            SetColor(cr, edge);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+        }
+    }
+
+    // The text may run past the right edge; the caller's clip decides.
+    const int tx = bx + box + 8;
+    const int size = std::clamp(height - 6, 10, 15);
+    if (!text.empty()) {
+        pango_cairo_update_context(cr, Context());
+        TextStyle s;
+        s.size = size;
+        PangoLayout* layout = MakeLayout(Sanitise(text), s);
+        const double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+        const double top = std::round(height / 2.0 + size * kCapHeight / 2 - baseline);
+        ShowLayout(cr, layout, tx, top, selected ? pal::kText : pal::kTextDim);
+        g_object_unref(layout);
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace kv::theme

@@ -1,0 +1,169 @@
+#include <osp/uix.h>
+
+#include "core/Runtime.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace Osp::Uix {
+
+using namespace Osp::Base;
+
+SensorData::~SensorData() = default;
+ISensorEventListener::~ISensorEventListener() = default;
+
+namespace {
+
+class AccelerationData : public SensorData {
+public:
+    AccelerationData(long timestamp, float x, float y, float z) : timestamp_(timestamp), v_{x, y, z} {}
+    result GetValue(SensorDataKey key, float& value) const override {
+        if (key < ACCELERATION_DATA_KEY_X || key > ACCELERATION_DATA_KEY_Z) return E_INVALID_ARG;
+        value = v_[key - ACCELERATION_DATA_KEY_X];
+        return E_SUCCESS;
+    }
+    result GetValue(SensorDataKey key, long& value) const override {
+        if (key != ACCELERATION_DATA_KEY_TIMESTAMP) return E_INVALID_ARG;
+        value = timestamp_;
+        return E_SUCCESS;
+    }
+
+private:
+    long timestamp_;
+    float v_[3];
+};
+
+}  // namespace
+
+// Every listener's sample stream. Timers hold it weakly, so a sample due
+// after the manager is gone finds nothing to deliver.
+struct SensorManager::Registration {
+    struct Entry {
+        ISensorEventListener* listener = nullptr;
+        long interval = 0;
+        bool dataChanged = false;
+        std::int64_t nextDue = 0;
+        std::uint64_t timer = 0;
+        std::uint64_t generation = 0;  // tells a replaced stream's late timer apart
+        bool havePrevious = false;
+        float previous[3] = {0, 0, 0};
+    };
+    std::vector<Entry> entries;
+    std::uint64_t nextGeneration = 1;
+
+    Entry* Find(const ISensorEventListener* l, std::uint64_t generation = 0) {
+        for (auto& e : entries)
+            if (e.listener == l && (generation == 0 || e.generation == generation)) return &e;
+        return nullptr;
+    }
+};
+
+namespace {
+
+void Arm(const std::shared_ptr<SensorManager::Registration>& reg, SensorManager::Registration::Entry& e);
+
+void Sample(const std::weak_ptr<SensorManager::Registration>& weak, ISensorEventListener* listener,
+            std::uint64_t generation) {
+    auto reg = weak.lock();
+    if (!reg) return;
+    auto* e = reg->Find(listener, generation);
+    if (!e) return;
+    e->timer = 0;
+    auto& rt = kv::Runtime::Get();
+    float x = 0, y = 0, z = 0;
+    if (rt.device.accel) rt.device.accel->Read(x, y, z);
+    bool changed = !e->havePrevious || x != e->previous[0] || y != e->previous[1] || z != e->previous[2];
+    e->havePrevious = true;
+    e->previous[0] = x;
+    e->previous[1] = y;
+    e->previous[2] = z;
+    bool deliver = !e->dataChanged || changed;
+    // Next sample first: the listener may remove or replace itself, or delete
+    // the manager, from inside the call.
+    Arm(reg, *e);
+    if (!deliver) return;
+    AccelerationData data(static_cast<long>(rt.loop->Now()), x, y, z);
+    listener->OnDataReceived(SENSOR_TYPE_ACCELERATION, data, E_SUCCESS);
+}
+
+void Arm(const std::shared_ptr<SensorManager::Registration>& reg, SensorManager::Registration::Entry& e) {
+    auto& loop = *kv::Runtime::Get().loop;
+    std::int64_t now = loop.Now();
+    e.nextDue += e.interval;
+    // A clock that jumped past several samples does not owe them.
+    if (e.nextDue <= now) e.nextDue = now + e.interval;
+    std::weak_ptr<SensorManager::Registration> weak = reg;
+    ISensorEventListener* l = e.listener;
+    std::uint64_t g = e.generation;
+    e.timer = loop.AddTimer(e.nextDue - now, [weak, l, g] { Sample(weak, l, g); });
+}
+
+void Cancel(SensorManager::Registration::Entry& e) {
+    if (e.timer && kv::Runtime::Installed()) kv::Runtime::Get().loop->CancelTimer(e.timer);
+    e.timer = 0;
+}
+
+}  // namespace
+
+SensorManager::SensorManager() = default;
+
+SensorManager::~SensorManager() {
+    if (!reg_) return;
+    const bool installed = kv::Runtime::Installed();
+    for (auto& e : reg_->entries) {
+        Cancel(e);
+        if (installed) kv::Runtime::Get().log.Write("sensor", "\"op\":\"remove\"");
+    }
+    reg_->entries.clear();
+}
+
+result SensorManager::Construct() {
+    if (!kv::Runtime::Installed()) return E_INVALID_STATE;
+    if (!reg_) reg_ = std::make_shared<Registration>();
+    constructed_ = true;
+    return E_SUCCESS;
+}
+
+bool SensorManager::IsAvailable(SensorType type) const {
+    if (type != SENSOR_TYPE_ACCELERATION || !kv::Runtime::Installed()) return false;
+    auto* accel = kv::Runtime::Get().device.accel;
+    return accel && accel->Available();
+}
+
+result SensorManager::AddSensorListener(const ISensorEventListener& listener, SensorType type, long interval,
+                                        bool dataChanged) {
+    if (!constructed_) return E_INVALID_STATE;
+    if (type != SENSOR_TYPE_ACCELERATION || interval <= 0) return E_INVALID_ARG;
+    if (!IsAvailable(type)) return E_DEVICE_UNAVAILABLE;
+    auto* l = const_cast<ISensorEventListener*>(&listener);
+    // Adding again replaces the stream: never two samples per period.
+    Registration::Entry* e = reg_->Find(l);
+    if (!e) {
+        reg_->entries.emplace_back();
+        e = &reg_->entries.back();
+        e->listener = l;
+    }
+    Cancel(*e);
+    e->interval = interval;
+    e->dataChanged = dataChanged;
+    e->havePrevious = false;
+    e->generation = reg_->nextGeneration++;
+    e->nextDue = kv::Runtime::Get().loop->Now();
+    Arm(reg_, *e);
+    kv::Runtime::Get().log.Write("sensor", "\"op\":\"add\",\"interval\":" + std::to_string(interval));
+    return E_SUCCESS;
+}
+
+result SensorManager::RemoveSensorListener(const ISensorEventListener& listener) {
+    if (!constructed_) return E_INVALID_STATE;
+    auto it = std::find_if(reg_->entries.begin(), reg_->entries.end(),
+                           [&](const Registration::Entry& e) { return e.listener == &listener; });
+    if (it == reg_->entries.end()) return E_OBJ_NOT_FOUND;
+    Cancel(*it);
+    reg_->entries.erase(it);
+    kv::Runtime::Get().log.Write("sensor", "\"op\":\"remove\"");
+    return E_SUCCESS;
+}
+
+}  // namespace Osp::Uix

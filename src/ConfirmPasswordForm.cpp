@@ -1,0 +1,223 @@
+#include "ConfirmPasswordForm.h"
+
+#include <osp/app.h>
+#include <osp/io.h>
+#include <osp/media.h>
+
+#include "PinDigest.h"
+#include "RequestCodes.h"
+#include "ScreenDrawing.h"
+#include "ScreenRequest.h"
+#include "TimedMessage.h"
+
+using namespace Osp::Base;
+using namespace Osp::Base::Runtime;
+using namespace Osp::Graphics;
+using namespace Osp::Io;
+using namespace Osp::Messaging;
+using namespace Osp::Ui;
+using namespace Osp::Ui::Controls;
+
+namespace {
+
+constexpr int PIN_LENGTH = 4;
+constexpr int LEAVE_DELAY_MS = 20;
+constexpr int EMERGENCY_DELAY_MS = 40000;
+constexpr unsigned long MESSAGE_TIMEOUT_MS = 1000;
+
+}  // namespace
+
+ConfirmPasswordForm::ConfirmPasswordForm()
+    : displayMode(CONFIRM_PASSWORD_DISPLAY_MODE),
+      pBgBitmap(nullptr),
+      dbPath(L"/Home/kelvora.db"),
+      pLeaveTimer(nullptr),
+      pEmergencyTimer(nullptr),
+      pSmsManager(nullptr) {}
+
+ConfirmPasswordForm::~ConfirmPasswordForm() {
+    // Normally OnTerminating has released everything already.
+    ReleaseAll();
+}
+
+bool ConfirmPasswordForm::Initialize() {
+    Construct(FORM_STYLE_INDICATOR);
+    SetName(L"ConfirmPasswordForm");
+    return true;
+}
+
+result ConfirmPasswordForm::OnInitializing() {
+    AddTouchEventListener(*this);
+    SetOrientation(ORIENTATION_PORTRAIT);
+
+    Osp::Media::Image image;
+    image.Construct();
+    pBgBitmap = DecodeImage(image, L"/res/image240/bg_password.png");
+    keypad.DecodeBitmaps(image);
+
+    // A failed read leaves no PIN set; the emergency timer runs regardless.
+    QueryPrivateDb();
+
+    pEmergencyTimer = new Timer();
+    pEmergencyTimer->Construct(*this);
+    pEmergencyTimer->Start(EMERGENCY_DELAY_MS);
+    return E_SUCCESS;
+}
+
+result ConfirmPasswordForm::OnDraw() {
+    Canvas* pCanvas = GetCanvasN();
+    if (pCanvas == nullptr) return E_SUCCESS;
+
+    Rectangle clientArea = GetClientAreaBounds();
+    if (IsPortrait(*this)) {
+        DrawScaledBitmap(*pCanvas, clientArea, pBgBitmap);
+        keypad.Draw(*pCanvas, displayDigits.GetLength());
+    }
+
+    delete pCanvas;
+    return E_SUCCESS;
+}
+
+void ConfirmPasswordForm::OnActionPerformed(const Control& source, int actionId) {}
+
+void ConfirmPasswordForm::OnTouchPressed(const Control& source, const Point& currentPosition,
+                                         const TouchEventInfo& touchInfo) {
+    if (keypad.Press(currentPosition)) RequestRedraw(true);
+}
+
+void ConfirmPasswordForm::OnTouchReleased(const Control& source, const Point& currentPosition,
+                                          const TouchEventInfo& touchInfo) {
+    int action = keypad.Release(currentPosition);
+    if (action == PinKeypad::RELEASE_BACK) {
+        ClearPassword();
+    } else if (action != PinKeypad::RELEASE_NONE) {
+        InputPassword(action);
+    }
+    RequestRedraw(true);
+}
+
+void ConfirmPasswordForm::OnTimerExpired(Timer& timer) {
+    if (pLeaveTimer != nullptr && timer.Equals(*pLeaveTimer)) {
+        Frame* pFrame = Osp::App::Application::GetInstance()->GetAppFrame()->GetFrame();
+        Control* pSelf = pFrame->GetControl(L"ConfirmPasswordForm", false);
+        // Removal terminates this screen: nothing of it is touched afterwards.
+        if (pSelf != nullptr) pFrame->RemoveControl(*pSelf);
+        return;
+    }
+    if (pEmergencyTimer != nullptr && timer.Equals(*pEmergencyTimer)) {
+        SendSMS();
+    }
+}
+
+void ConfirmPasswordForm::OnSmsMessageSent(result r) {}
+
+void ConfirmPasswordForm::InputPassword(int digit) {
+    RequestRedraw(true);
+    // No PIN set: the digit is dropped.
+    if (storedPin.IsEmpty()) return;
+    // Accepted already and about to leave: a second 105 would be posted.
+    if (pLeaveTimer != nullptr) return;
+
+    if (typedDigits.GetLength() < PIN_LENGTH) {
+        typedDigits.Append(digit);
+        displayDigits.Append(digit);
+    }
+    if (typedDigits.GetLength() < PIN_LENGTH) return;
+
+    if (PinMatches(storedPin, typedDigits)) {
+        // Stays in the frame until the leave timer, so the guard screen is
+        // current before this one goes.
+        RequestScreen(REQUEST_GUARD_START_FORM, L"");
+        pLeaveTimer = new Timer();
+        pLeaveTimer->Construct(*this);
+        pLeaveTimer->Start(LEAVE_DELAY_MS);
+    } else {
+        ShowTimedMessage(L"Passwords do not match", MESSAGE_TIMEOUT_MS);
+        ClearPassword();
+    }
+}
+
+void ConfirmPasswordForm::ClearPassword() {
+    WipeDigits(typedDigits);
+    WipeDigits(displayDigits);
+}
+
+bool ConfirmPasswordForm::QueryPrivateDb() {
+    Database db;
+    if (IsFailed(db.Construct(dbPath, false))) return false;
+
+    DbEnumerator* pEnum = db.QueryN(L"select * from PrivateInfo");
+    if (pEnum == nullptr) {
+        RequestRedraw(true);
+        return false;
+    }
+    while (pEnum->MoveNext() == E_SUCCESS) {
+        readBuffer.Clear();
+        pEnum->GetStringAt(1, readBuffer);
+        // The table holds one row; should there be more, the last one wins.
+        WipeDigits(storedPin);
+        if (IsPinSet(readBuffer)) storedPin = readBuffer;
+        WipeDigits(readBuffer);
+    }
+    delete pEnum;
+    return true;
+}
+
+void ConfirmPasswordForm::SendSMS() {
+    // A manager from an earlier send is no longer needed: the platform finishes
+    // its send without it.
+    delete pSmsManager;
+    pSmsManager = new SmsManager();
+    pSmsManager->Construct(*this);
+
+    RecipientList recipients;
+    {
+        Database db;
+        db.Construct(dbPath, false);
+        DbEnumerator* pEnum = db.QueryN(L"select * from EMERGENCY_CONTACT");
+        if (pEnum != nullptr) {
+            while (pEnum->MoveNext() == E_SUCCESS) {
+                String phone;
+                pEnum->GetStringAt(2, phone);
+                recipients.Add(RECIPIENT_TYPE_TO, phone);
+            }
+            delete pEnum;
+        }
+    }
+
+    SmsMessage message;
+    message.SetText(L"HELP! I'm in danger. Please contact me ASAP.");
+    result r = pSmsManager->Send(message, recipients, true);
+
+    // Claim the message went out only when a send to someone was accepted.
+    if (!IsFailed(r) && recipients.GetCount(RECIPIENT_TYPE_TO) > 0) {
+        ShowTimedMessage(L"Emergency message sent.", MESSAGE_TIMEOUT_MS);
+    }
+}
+
+result ConfirmPasswordForm::OnTerminating() {
+    ReleaseAll();
+    return E_SUCCESS;
+}
+
+void ConfirmPasswordForm::ReleaseAll() {
+    delete pBgBitmap;
+    pBgBitmap = nullptr;
+    keypad.ReleaseBitmaps();
+
+    delete pLeaveTimer;
+    pLeaveTimer = nullptr;
+    if (pEmergencyTimer != nullptr) {
+        pEmergencyTimer->Cancel();
+        delete pEmergencyTimer;
+        pEmergencyTimer = nullptr;
+    }
+    // A send still in flight completes without us; we only stop hearing of it.
+    delete pSmsManager;
+    pSmsManager = nullptr;
+
+    WipeDigits(typedDigits);
+    WipeDigits(displayDigits);
+    WipeDigits(storedPin);
+    WipeDigits(readBuffer);
+}

@@ -1,0 +1,61 @@
+// The screen that asks for the PIN before guard mode starts and to end it. The
+// right PIN asks for the guard screen; left unanswered for 40 seconds it sends
+// a help SMS to every emergency contact.
+#pragma once
+
+#include <osp/base.h>
+#include <osp/controls.h>
+#include <osp/graphics.h>
+#include <osp/messaging.h>
+#include <osp/ui.h>
+
+#include "ListenerAdaptors.h"
+#include "PinKeypad.h"
+
+class ConfirmPasswordForm : public Osp::Ui::Controls::Form,
+                            public Osp::Ui::IActionEventListener,
+                            public TouchEventListenerAdaptor,
+                            public TimerEventListenerAdaptor,
+                            public Osp::Messaging::ISmsListener {
+public:
+    ConfirmPasswordForm();
+    ~ConfirmPasswordForm() override;
+
+    bool Initialize();
+
+    Osp::Base::result OnInitializing() override;
+    Osp::Base::result OnTerminating() override;
+    Osp::Base::result OnDraw() override;
+    void OnActionPerformed(const Osp::Ui::Control& source, int actionId) override;
+    void OnTouchPressed(const Osp::Ui::Control& source, const Osp::Graphics::Point& currentPosition,
+                        const Osp::Ui::TouchEventInfo& touchInfo) override;
+    void OnTouchReleased(const Osp::Ui::Control& source, const Osp::Graphics::Point& currentPosition,
+                         const Osp::Ui::TouchEventInfo& touchInfo) override;
+    void OnTimerExpired(Osp::Base::Runtime::Timer& timer) override;
+    void OnSmsMessageSent(Osp::Base::result r) override;
+
+    void InputPassword(int digit);
+    void ClearPassword();
+    bool QueryPrivateDb();
+    void SendSMS();
+
+    // Set by the root form from request 106 before Initialize(); every sender
+    // passes 1, the keypad display.
+    int displayMode;
+
+private:
+    void ReleaseAll();
+
+    Osp::Graphics::Bitmap* pBgBitmap;
+    PinKeypad keypad;
+    Osp::Base::String typedDigits;
+    Osp::Base::String displayDigits;
+    Osp::Base::String dbPath;
+    Osp::Base::String readBuffer;
+    Osp::Base::String storedPin;
+    Osp::Base::Runtime::Timer* pLeaveTimer;
+    Osp::Base::Runtime::Timer* pEmergencyTimer;
+    // The manager of the help SMS, kept until the screen goes so that its
+    // completion never reaches a deleted listener.
+    Osp::Messaging::SmsManager* pSmsManager;
+};

@@ -1,0 +1,985 @@
+#include "GuardStartForm.h"
+
+#include <osp/app.h>
+#include <osp/system.h>
+
+#include "AlarmSounds.h"
+#include "MotionTest.h"
+#include "RecordFileName.h"
+#include "RequestCodes.h"
+#include "ScreenDrawing.h"
+#include "ScreenRequest.h"
+#include "TimedMessage.h"
+
+using namespace Osp::Base;
+using namespace Osp::Base::Collection;
+using namespace Osp::Base::Runtime;
+using namespace Osp::Graphics;
+using namespace Osp::Io;
+using namespace Osp::Media;
+using namespace Osp::Messaging;
+using namespace Osp::Ui;
+using namespace Osp::Ui::Controls;
+using namespace Osp::Uix;
+
+namespace {
+
+const wchar_t* const DEFAULT_EMER_MSG = L"HELP! I'm in danger. Please contact me ASAP.";
+const wchar_t* const RECORD_FOLDER = L"/Home/Record";
+
+const int ALARM_VOLUME = 90;
+const int COUNTDOWN_START = 5;
+const int NOTICE_DELAY_MS = 10;
+const int COUNTDOWN_TICK_MS = 1000;
+const int ARMING_MS = 5000;
+const int POLL_MS = 500;
+const int SENSOR_INTERVAL_MS = 50;
+const int ALARM_MS = 30000;
+const int RECORD_DELAY_MS = 500;
+const int RECORD_MS = 30000;
+
+const int ID_SENSOR_OK = 519;
+const int ID_RECORD_PLAY = 520;
+const int ID_RECORD_DELETE = 521;
+const int ID_RECORD_CLOSE = 522;
+const int ID_NOTICE_OK = 523;
+const int ID_NOTICE_HIDE_TICKED = 524;
+const int ID_NOTICE_HIDE_UNTICKED = 525;
+
+String ImagePath(const wchar_t* file) {
+    String path(L"/res/image240/");
+    path.Append(file);
+    return path;
+}
+
+template <typename T>
+void DeleteAndClear(T*& p) {
+    delete p;
+    p = nullptr;
+}
+
+void CancelAndDelete(Timer*& timer) {
+    if (timer == nullptr) return;
+    timer->Cancel();
+    delete timer;
+    timer = nullptr;
+}
+
+bool Is(const Timer& expired, const Timer* mine) { return mine != nullptr && expired.Equals(*mine); }
+
+}  // namespace
+
+GuardStartForm::RecordFileItem::RecordFileItem() {}
+
+GuardStartForm::RecordFileItem::~RecordFileItem() {}
+
+GuardStartForm::GuardStartForm()
+    : pBgBitmap(nullptr),
+      pTitleBarBitmap(nullptr),
+      pBadgeBitmap(nullptr),
+      pBackNormalBitmap(nullptr),
+      pBackPressedBitmap(nullptr),
+      pRecordNormalBitmap(nullptr),
+      pRecordPressedBitmap(nullptr),
+      pLeftNormalBitmap(nullptr),
+      pLeftPressedBitmap(nullptr),
+      pRightNormalBitmap(nullptr),
+      pRightPressedBitmap(nullptr),
+      pOnNormalBitmap(nullptr),
+      pOnPressedBitmap(nullptr),
+      pOffNormalBitmap(nullptr),
+      pOffPressedBitmap(nullptr),
+      pUpTabBitmap(nullptr),
+      pDownTabBitmap(nullptr),
+      pPanelBgBitmap(nullptr),
+      pMessagePressedBitmap(nullptr),
+      pMessageNormalBitmap(nullptr),
+      pSensorNormalBitmap(nullptr),
+      pSensorPressedBitmap(nullptr),
+      backPressed(false),
+      recordPressed(false),
+      leftPressed(false),
+      rightPressed(false),
+      onPressed(false),
+      offPressed(false),
+      upTabPressed(false),
+      downTabPressed(false),
+      messagePressed(false),
+      sensorPressed(false),
+      guardOn(false),
+      actionPanelOpen(false),
+      dbPath(L"/Home/kelvora.db"),
+      noticeFlag(0),
+      sensorLevel(0),
+      soundIdx(0),
+      guardMode(0),
+      motionDetected(false),
+      alarmLatched(false),
+      countdown(COUNTDOWN_START),
+      smsOn(true),
+      recording(false),
+      playbackVolume(30),
+      pRecordItems(nullptr),
+      recordItemCount(0),
+      pNoticePopup(nullptr),
+      pSensorPopup(nullptr),
+      pRecordListPopup(nullptr),
+      pNoticeTimer(nullptr),
+      pCountdownTimer(nullptr),
+      pArmingTimer(nullptr),
+      pPollTimer(nullptr),
+      pAlarmTimer(nullptr),
+      pRecordDelayTimer(nullptr),
+      pRecordTimer(nullptr),
+      pAlarmPlayer(nullptr),
+      pPlaybackPlayer(nullptr),
+      pAudioListener(nullptr),
+      pRecorder(nullptr) {
+    backRect.SetBounds(5, 24, 53, 27);
+    recordRect.SetBounds(207, 25, 25, 25);
+    leftRect.SetBounds(9, 232, 42, 30);
+    rightRect.SetBounds(leftRect.x + leftRect.width + 140, leftRect.y, 42, 30);
+    onRect.SetBounds(24, 311, 97, 48);
+    offRect.SetBounds(onRect.x + onRect.width, onRect.y, 97, 48);
+    upTabRect.SetBounds(0, 372, 240, 28);
+    downTabRect.SetBounds(0, 322, 240, 28);
+    panelRect.SetBounds(0, 350, 240, 50);
+    messageRect.SetBounds(32, 350, 88, 37);
+    sensorRect.SetBounds(messageRect.x + messageRect.width + 2, messageRect.y, 88, 37);
+}
+
+GuardStartForm::~GuardStartForm() {}
+
+bool GuardStartForm::Initialize() {
+    Construct(FORM_STYLE_INDICATOR);
+    SetName(L"GuardStartForm");
+    return true;
+}
+
+result GuardStartForm::OnInitializing() {
+    AddTouchEventListener(*this);
+    SetOrientation(ORIENTATION_PORTRAIT);
+
+    Image image;
+    image.Construct();
+    pBgBitmap = DecodeImage(image, ImagePath(L"bg_default.png"));
+    pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
+    pBadgeBitmap = DecodeImage(image, ImagePath(L"badge.png"));
+    pBackNormalBitmap = DecodeImage(image, ImagePath(L"btn_back_normal.png"));
+    pBackPressedBitmap = DecodeImage(image, ImagePath(L"btn_back_pressed.png"));
+    pRecordNormalBitmap = DecodeImage(image, ImagePath(L"btn_record_play_normal.png"));
+    pRecordPressedBitmap = DecodeImage(image, ImagePath(L"btn_record_play_pressed.png"));
+    pLeftNormalBitmap = DecodeImage(image, ImagePath(L"btn_arrow_left_normal.png"));
+    pLeftPressedBitmap = DecodeImage(image, ImagePath(L"btn_arrow_left_pressed.png"));
+    pRightNormalBitmap = DecodeImage(image, ImagePath(L"btn_arrow_right_normal.png"));
+    pRightPressedBitmap = DecodeImage(image, ImagePath(L"btn_arrow_right_pressed.png"));
+    pOnNormalBitmap = DecodeImage(image, ImagePath(L"btn_action_on_normal.png"));
+    pOnPressedBitmap = DecodeImage(image, ImagePath(L"btn_action_on_pressed.png"));
+    pOffNormalBitmap = DecodeImage(image, ImagePath(L"btn_action_off_normal.png"));
+    pOffPressedBitmap = DecodeImage(image, ImagePath(L"btn_action_off_pressed.png"));
+    pUpTabBitmap = DecodeImage(image, ImagePath(L"btn_action_up.png"));
+    pDownTabBitmap = DecodeImage(image, ImagePath(L"btn_action_down.png"));
+    pPanelBgBitmap = DecodeImage(image, ImagePath(L"img_action_bg.png"));
+    pMessagePressedBitmap = DecodeImage(image, ImagePath(L"btn_action_down_message_pressed.png"));
+    pMessageNormalBitmap = DecodeImage(image, ImagePath(L"btn_action_down_message_normal.png"));
+    pSensorNormalBitmap = DecodeImage(image, ImagePath(L"btn_action_down_sensor_normal.png"));
+    pSensorPressedBitmap = DecodeImage(image, ImagePath(L"btn_action_down_sensor_pressed.png"));
+
+    // Unreadable settings must not arm a guard that can never trigger or
+    // that triggers in silence.
+    if (!QueryPrivateDb()) UseSettingDefaults();
+
+    pAudioListener = new AudioListenerAdaptor();
+    pAlarmPlayer = new Player();
+    pAlarmPlayer->Construct(*pAudioListener, nullptr);
+    pPlaybackPlayer = new Player();
+    pPlaybackPlayer->Construct(*pAudioListener, nullptr);
+
+    InitializeRecorder();
+
+    AddKeyEventListener(*this);
+
+    if (noticeFlag == 1) {
+        // Shown from a timer so that the screen is current and drawn first.
+        pNoticeTimer = new Timer();
+        pNoticeTimer->Construct(*this);
+        pNoticeTimer->Start(NOTICE_DELAY_MS);
+    }
+    return E_SUCCESS;
+}
+
+result GuardStartForm::OnDraw() {
+    Canvas* canvas = GetCanvasN();
+    if (canvas == nullptr) return E_SUCCESS;
+    Rectangle client = GetClientAreaBounds();
+
+    if (IsPortrait(*this)) {
+        DrawScaledBitmap(*canvas, client, pBgBitmap);
+        DrawScaledBitmap(*canvas, Rectangle(0, client.y, 240, 40), pTitleBarBitmap);
+
+        if (pBadgeBitmap != nullptr) {
+            int badgeX = (client.width - pBadgeBitmap->GetWidth()) / 2;
+            int titleHeight = pTitleBarBitmap != nullptr ? pTitleBarBitmap->GetHeight() : 40;
+            int badgeY = client.y + titleHeight + 15;
+            DrawScaledBitmap(*canvas, Rectangle(badgeX, badgeY, 177, 153), pBadgeBitmap);
+        }
+
+        DrawImageButton(*canvas, backRect, pBackNormalBitmap, pBackPressedBitmap, backPressed);
+        DrawImageButton(*canvas, recordRect, pRecordNormalBitmap, pRecordPressedBitmap, recordPressed);
+        DrawImageButton(*canvas, leftRect, pLeftNormalBitmap, pLeftPressedBitmap, leftPressed);
+        DrawImageButton(*canvas, rightRect, pRightNormalBitmap, pRightPressedBitmap, rightPressed);
+        DrawImageButton(*canvas, onRect, pOnNormalBitmap, pOnPressedBitmap, onPressed);
+        DrawImageButton(*canvas, offRect, pOffNormalBitmap, pOffPressedBitmap, offPressed);
+        // The active action button always looks pressed.
+        if (guardOn) DrawScaledBitmap(*canvas, onRect, pOnPressedBitmap);
+        else DrawScaledBitmap(*canvas, offRect, pOffPressedBitmap);
+
+        if (!actionPanelOpen) {
+            DrawScaledBitmap(*canvas, upTabRect, pUpTabBitmap);
+        } else {
+            DrawScaledBitmap(*canvas, downTabRect, pDownTabBitmap);
+            DrawScaledBitmap(*canvas, panelRect, pPanelBgBitmap);
+            DrawImageButton(*canvas, messageRect, pMessageNormalBitmap, pMessagePressedBitmap, messagePressed);
+            DrawImageButton(*canvas, sensorRect, pSensorNormalBitmap, pSensorPressedBitmap, sensorPressed);
+            // The message button shows the SMS switch.
+            DrawImageButton(*canvas, messageRect, pMessageNormalBitmap, pMessagePressedBitmap, smsOn);
+        }
+
+        const Color yellow(255, 255, 0, 255);
+        const Color grey(173, 173, 173, 255);
+        const Rectangle& l = leftRect;
+        if (guardMode == 0) {
+            SetTextFont(*canvas, 20);
+            DrawTextAt(*canvas, Point(l.x + l.width + 18, l.y), L"Sleeping Mode", yellow);
+            SetTextFont(*canvas, 16);
+            DrawTextAt(*canvas, Point(l.x + 15, l.y + 35), L"Place the device against/behind", grey);
+            String line(L"a door or a window. Starting in ");
+            line.Append(countdown);
+            line.Append(L" seconds.");
+            DrawTextAt(*canvas, Point(l.x - 9, l.y + 52), line, grey);
+        } else {
+            SetTextFont(*canvas, 20);
+            DrawTextAt(*canvas, Point(l.x + l.width + 6, l.y - 8), L"Wallet Protection", yellow);
+            DrawTextAt(*canvas, Point(l.x + l.width + 53, l.y + 12), L"Mode", yellow);
+            SetTextFont(*canvas, 16);
+            DrawTextAt(*canvas, Point(l.x + 20, l.y + 30), L"Place the device on top of your", grey);
+            DrawTextAt(*canvas, Point(l.x + 15, l.y + 45), L"belongings or inside a bag/purse.", grey);
+            String line(L"Starting in ");
+            line.Append(countdown);
+            line.Append(L" seconds.");
+            DrawTextAt(*canvas, Point(l.x + 50, l.y + 60), line, grey);
+        }
+    }
+
+    delete canvas;
+    return E_SUCCESS;
+}
+
+void GuardStartForm::OnActionPerformed(const Control& source, int actionId) {
+    switch (actionId) {
+        case ID_SENSOR_OK: {
+            int chosen = 0;
+            if (pSensorPopup != nullptr) {
+                Control* high = pSensorPopup->GetControl(L"Check1", false);
+                Control* normal = pSensorPopup->GetControl(L"Check2", false);
+                Control* low = pSensorPopup->GetControl(L"Check3", false);
+                auto* group = dynamic_cast<RadioGroup*>(pSensorPopup->GetControl(L"RadioGroup", false));
+                Control* selected = group != nullptr ? group->GetSelectedItem() : nullptr;
+                if (selected != nullptr) {
+                    if (selected == high) chosen = 1;
+                    else if (selected == normal) chosen = 2;
+                    else if (selected == low) chosen = 3;
+                }
+            }
+            if (chosen != 0) {
+                sensorLevel = chosen;
+                UpdatePrivateDb();
+            }
+            HideSensorSelPopup();
+            break;
+        }
+        case ID_RECORD_PLAY:
+        case ID_RECORD_DELETE:
+            // Both act on the marked list item; there is no list to mark yet.
+            break;
+        case ID_RECORD_CLOSE:
+            StopRecordFile();
+            HideRecordListPopup();
+            break;
+        case ID_NOTICE_OK:
+            UpdateMsgPopupDb();
+            HideNoticePopup();
+            break;
+        case ID_NOTICE_HIDE_TICKED:
+            noticeFlag = 0;
+            break;
+        case ID_NOTICE_HIDE_UNTICKED:
+            noticeFlag = 1;
+            break;
+        default:
+            // 509 to 514, the radio buttons: the choice counts only on OK.
+            break;
+    }
+}
+
+void GuardStartForm::OnTouchPressed(const Control& source, const Point& currentPosition,
+                                    const TouchEventInfo& touchInfo) {
+    const Point& p = currentPosition;
+    if (backRect.Contains(p)) {
+        backPressed = true;
+        RequestRedraw(true);
+    }
+    if (recordRect.Contains(p)) {
+        recordPressed = true;
+        RequestRedraw(true);
+    }
+    if (leftRect.Contains(p)) {
+        leftPressed = true;
+        RequestRedraw(true);
+    } else if (rightRect.Contains(p)) {
+        rightPressed = true;
+        RequestRedraw(true);
+    }
+    if (!actionPanelOpen) {
+        if (onRect.Contains(p)) {
+            onPressed = true;
+            RequestRedraw(true);
+        } else if (offRect.Contains(p)) {
+            offPressed = true;
+            RequestRedraw(true);
+        }
+    }
+    if (!actionPanelOpen && upTabRect.Contains(p)) {
+        upTabPressed = true;
+        RequestRedraw(true);
+    } else if (actionPanelOpen && downTabRect.Contains(p)) {
+        downTabPressed = true;
+        RequestRedraw(true);
+    }
+    if (actionPanelOpen) {
+        if (messageRect.Contains(p)) {
+            messagePressed = true;
+            RequestRedraw(true);
+        } else if (sensorRect.Contains(p)) {
+            sensorPressed = true;
+            RequestRedraw(true);
+        }
+    }
+}
+
+void GuardStartForm::OnTouchReleased(const Control& source, const Point& currentPosition,
+                                     const TouchEventInfo& touchInfo) {
+    const Point& p = currentPosition;
+
+    if (backPressed && backRect.Contains(p)) {
+        LeaveGuardMode();
+        return;  // this screen is gone
+    }
+    backPressed = false;
+    RequestRedraw(true);
+
+    if (recordPressed && recordRect.Contains(p)) {
+        recordPressed = false;
+        ShowRecordListPopup();
+    } else {
+        recordPressed = false;
+    }
+    RequestRedraw(true);
+
+    if (leftPressed && leftRect.Contains(p)) {
+        leftPressed = false;
+        guardMode = 0;
+    } else if (rightPressed && rightRect.Contains(p)) {
+        rightPressed = false;
+        guardMode = 1;
+    } else {
+        leftPressed = false;
+        rightPressed = false;
+    }
+    RequestRedraw(true);
+
+    if (!actionPanelOpen) {
+        if (onPressed && onRect.Contains(p)) {
+            onPressed = false;
+            GuardOn();
+        } else if (offPressed && offRect.Contains(p)) {
+            offPressed = false;
+            GuardOff();
+        } else {
+            onPressed = false;
+            offPressed = false;
+            RequestRedraw(true);
+        }
+    }
+
+    if (!actionPanelOpen && upTabPressed && upTabRect.Contains(p)) {
+        upTabPressed = false;
+        actionPanelOpen = true;
+        RequestRedraw(true);
+    } else if (actionPanelOpen && downTabPressed && downTabRect.Contains(p)) {
+        downTabPressed = false;
+        actionPanelOpen = false;
+        RequestRedraw(true);
+    }
+
+    if (actionPanelOpen) {
+        if (messagePressed && messageRect.Contains(p)) {
+            messagePressed = false;
+            smsOn = !smsOn;
+            ShowTimedMessage(smsOn ? L"SMS ON" : L"SMS OFF", 1000);
+        } else if (sensorPressed && sensorRect.Contains(p)) {
+            sensorPressed = false;
+            ShowSensorSelPopup();
+        } else {
+            messagePressed = false;
+            sensorPressed = false;
+        }
+        RequestRedraw(true);
+    }
+}
+
+void GuardStartForm::OnDataReceived(SensorType sensorType, SensorData& sensorData, result r) {
+    if (sensorType != SENSOR_TYPE_ACCELERATION) return;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float value = 0.0f;
+    if (sensorData.GetValue(ACCELERATION_DATA_KEY_X, value) == E_SUCCESS) x = value;
+    if (sensorData.GetValue(ACCELERATION_DATA_KEY_Y, value) == E_SUCCESS) y = value;
+    if (sensorData.GetValue(ACCELERATION_DATA_KEY_Z, value) == E_SUCCESS) z = value;
+    (void)z;  // read with the others, but a phone lying still reads gravity on Z
+
+    if (SamplePasses(guardMode, sensorLevel, x, y)) motionDetected = true;
+
+    // The latch is set before the alarm starts, so a later sample never
+    // starts a second one.
+    if (motionDetected && !alarmLatched) {
+        alarmLatched = true;
+        StartAlarm();
+    }
+}
+
+void GuardStartForm::OnItemStateChanged(const Control& source, int index, int itemId, ItemStatus status) {}
+
+void GuardStartForm::OnTimerExpired(Timer& timer) {
+    if (Is(timer, pNoticeTimer)) {
+        ShowNoticePopup();
+    } else if (Is(timer, pCountdownTimer)) {
+        --countdown;
+        RequestRedraw(true);
+        pCountdownTimer->Start(COUNTDOWN_TICK_MS);
+    } else if (Is(timer, pArmingTimer)) {
+        StartSensor();
+        RequestScreen(REQUEST_BLACK_SCREEN_FORM, String());
+    } else if (Is(timer, pAlarmTimer)) {
+        if (pAlarmPlayer != nullptr) {
+            pAlarmPlayer->Stop();
+            pAlarmPlayer->Close();
+        }
+        DeleteAndClear(pRecordDelayTimer);
+        pRecordDelayTimer = new Timer();
+        pRecordDelayTimer->Construct(*this);
+        pRecordDelayTimer->Start(RECORD_DELAY_MS);
+    } else if (Is(timer, pRecordDelayTimer)) {
+        recording = true;
+        StartRecord();
+        DeleteAndClear(pRecordTimer);
+        pRecordTimer = new Timer();
+        pRecordTimer->Construct(*this);
+        pRecordTimer->Start(RECORD_MS);
+    } else if (Is(timer, pRecordTimer)) {
+        recording = false;
+        StopRecord();
+    } else if (Is(timer, pPollTimer)) {
+        if (!alarmLatched) pPollTimer->Start(POLL_MS);
+        else StartEmergencyResponse();
+    }
+}
+
+void GuardStartForm::OnAudioRecorderStopped(result r) { Close(); }
+
+void GuardStartForm::OnAudioRecorderCanceled(result r) { Close(); }
+
+void GuardStartForm::OnAudioRecorderPaused(result r) {
+    if (r != E_SUCCESS) Close();
+}
+
+void GuardStartForm::OnAudioRecorderStarted(result r) {
+    if (r != E_SUCCESS) Close();
+}
+
+// The one-minute or 5120-kilobyte limit: the file keeps what was recorded.
+void GuardStartForm::OnAudioRecorderEndReached(RecordingEndCondition endCondition) { Close(); }
+
+void GuardStartForm::OnAudioRecorderClosed(result r) {}
+
+void GuardStartForm::OnAudioRecorderErrorOccurred(RecorderErrorReason r) { Close(); }
+
+// The outcome of a send is neither shown nor retried.
+void GuardStartForm::OnSmsMessageSent(result r) {}
+
+// Volume keys act on the playback of a recording, never on the alarm.
+void GuardStartForm::OnKeyPressed(const Control& source, KeyCode keyCode) {
+    if (pPlaybackPlayer == nullptr) return;
+    PlayerState state = pPlaybackPlayer->GetState();
+    if (state < PLAYER_STATE_OPENING || state > PLAYER_STATE_PLAYING) return;
+    if (keyCode == KEY_SIDE_UP) {
+        if (playbackVolume <= 90) playbackVolume += 5;
+    } else if (keyCode == KEY_SIDE_DOWN) {
+        if (playbackVolume > 4) playbackVolume -= 5;
+    } else {
+        return;
+    }
+    pPlaybackPlayer->SetVolume(playbackVolume);
+}
+
+void GuardStartForm::OnKeyReleased(const Control& source, KeyCode keyCode) {}
+
+void GuardStartForm::OnKeyLongPressed(const Control& source, KeyCode keyCode) {}
+
+bool GuardStartForm::QueryPrivateDb() {
+    Database db;
+    if (db.Construct(dbPath, false) != E_SUCCESS) return false;
+    DbEnumerator* rows = db.QueryN(L"select * from PrivateInfo");
+    if (rows == nullptr) {
+        RequestRedraw(true);
+        return false;
+    }
+    while (rows->MoveNext() == E_SUCCESS) {
+        String text;
+        if (rows->GetStringAt(2, text) == E_SUCCESS) Integer::Parse(text, soundIdx);
+        if (soundIdx == 0) soundIdx = 1;
+        if (rows->GetStringAt(3, text) == E_SUCCESS) emerMsg = text;
+        if (emerMsg == String(L"0")) emerMsg = DEFAULT_EMER_MSG;
+        if (rows->GetStringAt(4, text) == E_SUCCESS) Integer::Parse(text, sensorLevel);
+        if (sensorLevel == 0) sensorLevel = 2;
+        if (rows->GetStringAt(5, text) == E_SUCCESS) Integer::Parse(text, noticeFlag);
+    }
+    delete rows;
+    return true;
+}
+
+// ---- motion watch ----
+
+bool GuardStartForm::StartSensor() {
+    if (sensorManager.Construct() != E_SUCCESS) return false;
+    if (!sensorManager.IsAvailable(SENSOR_TYPE_ACCELERATION)) {
+        Osp::App::Application::GetInstance()->Terminate();
+        return false;
+    }
+    return sensorManager.AddSensorListener(*this, SENSOR_TYPE_ACCELERATION, SENSOR_INTERVAL_MS, false) ==
+           E_SUCCESS;
+}
+
+bool GuardStartForm::StopSensor() { return sensorManager.RemoveSensorListener(*this) == E_SUCCESS; }
+
+void GuardStartForm::GuardOn() {
+    guardOn = true;
+    SetBadge(L"badge_pressed.png");
+
+    // Replacing the timers makes a second "on" count the five seconds again;
+    // the shown count goes on from where it is.
+    DeleteAndClear(pCountdownTimer);
+    pCountdownTimer = new Timer();
+    pCountdownTimer->Construct(*this);
+    pCountdownTimer->Start(COUNTDOWN_TICK_MS);
+
+    DeleteAndClear(pArmingTimer);
+    pArmingTimer = new Timer();
+    pArmingTimer->Construct(*this);
+    pArmingTimer->Start(ARMING_MS);
+
+    DeleteAndClear(pPollTimer);
+    pPollTimer = new Timer();
+    pPollTimer->Construct(*this);
+    pPollTimer->Start(POLL_MS);
+
+    RequestRedraw(true);
+}
+
+void GuardStartForm::GuardOff() {
+    guardOn = false;
+    SetBadge(L"badge.png");
+    StopSensor();
+    if (pCountdownTimer != nullptr) {
+        pCountdownTimer->Cancel();
+        countdown = COUNTDOWN_START;
+    }
+    if (pArmingTimer != nullptr) pArmingTimer->Cancel();
+    if (pPollTimer != nullptr) pPollTimer->Cancel();
+    RequestRedraw(true);
+}
+
+// ---- response ----
+
+void GuardStartForm::StartAlarm() {
+    if (pAlarmPlayer != nullptr && pAlarmPlayer->GetState() == PLAYER_STATE_PLAYING) return;
+    DeleteAndClear(pAlarmPlayer);
+    pAlarmPlayer = new Player();
+    pAlarmPlayer->Construct(*pAudioListener, nullptr);
+    // A number outside the table opens nothing; the rest of the response
+    // still happens.
+    String sound = AlarmSoundPath(soundIdx);
+    if (!sound.IsEmpty()) pAlarmPlayer->OpenFile(sound, false);
+    pAlarmPlayer->SetVolume(ALARM_VOLUME);
+    pAlarmPlayer->SetLooping(true);
+    pAlarmPlayer->Play();
+}
+
+void GuardStartForm::StartEmergencyResponse() {
+    if (smsOn) SendSMS();
+    // Counted from after the SMS confirmation has closed.
+    DeleteAndClear(pAlarmTimer);
+    pAlarmTimer = new Timer();
+    pAlarmTimer->Construct(*this);
+    pAlarmTimer->Start(ALARM_MS);
+}
+
+void GuardStartForm::SendSMS() {
+    SmsManager* manager = new SmsManager();
+    manager->Construct(*this);
+    smsManagers.push_back(manager);
+
+    RecipientList recipients;
+    Database db;
+    db.Construct(dbPath, false);
+    DbEnumerator* rows = db.QueryN(L"select * from EMERGENCY_CONTACT");
+    if (rows != nullptr) {
+        while (rows->MoveNext() == E_SUCCESS) {
+            String phone;
+            if (rows->GetStringAt(2, phone) == E_SUCCESS) recipients.Add(RECIPIENT_TYPE_TO, phone);
+        }
+        delete rows;
+    }
+
+    SmsMessage message;
+    message.SetText(emerMsg);
+    manager->Send(message, recipients, true);
+
+    ShowTimedMessage(L"Emergency message sent.", 1000);
+}
+
+void GuardStartForm::InitializeRecorder() {
+    pRecorder = new AudioRecorder();
+    pRecorder->Construct(*this);
+}
+
+result GuardStartForm::CreateFile() {
+    DateTime now;
+    Osp::System::SystemTime::GetCurrentTime(now);
+    String path = RecordFileName(now);
+
+    if (pRecorder == nullptr) return E_INVALID_STATE;
+    RecorderState state = pRecorder->GetState();
+    if (state != RECORDER_STATE_INITIALIZED && state != RECORDER_STATE_CLOSED) return E_INVALID_STATE;
+
+    // Two alarms in one minute must not lose the first recording.
+    path = FirstFreeRecordFileName(path, [](const String& name) { return File::IsFileExist(name); });
+    if (path.IsEmpty()) return E_FILE_ALREADY_EXIST;
+
+    result r = pRecorder->CreateAudioFile(path, true);
+    if (r != E_SUCCESS) return r;
+    r = pRecorder->SetMaxRecordingSize(5120);
+    if (r != E_SUCCESS) return r;
+    r = pRecorder->SetMaxRecordingTime(60000);
+    if (r != E_SUCCESS) return r;
+    pRecorder->SetQuality(RECORDING_QUALITY_HIGH);
+    return pRecorder->SetFormat(AUDIORECORDING_FORMAT_WAVE);
+}
+
+result GuardStartForm::Record() {
+    if (pRecorder == nullptr || pRecorder->GetState() != RECORDER_STATE_OPENED) return E_INVALID_STATE;
+    return pRecorder->Record();
+}
+
+result GuardStartForm::StartRecord() {
+    if (pRecorder == nullptr) return E_INVALID_STATE;
+    RecorderState state = pRecorder->GetState();
+    if (state == RECORDER_STATE_STARTING || state == RECORDER_STATE_RECORDING) return E_SUCCESS;
+    result r = CreateFile();
+    if (r != E_SUCCESS) return r;
+    r = Record();
+    if (r != E_SUCCESS) Close();
+    return r;
+}
+
+result GuardStartForm::StopRecord() {
+    if (pRecorder == nullptr) return E_INVALID_STATE;
+    RecorderState state = pRecorder->GetState();
+    if (state == RECORDER_STATE_STOPPING || state == RECORDER_STATE_STOPPED) return E_SUCCESS;
+    return pRecorder->Stop();
+}
+
+void GuardStartForm::Stop() {
+    if (pRecorder != nullptr) pRecorder->Stop();
+}
+
+void GuardStartForm::Close() {
+    if (pRecorder != nullptr) pRecorder->Close();
+}
+
+// ---- recordings list ----
+
+// The list of recordings needs a platform list control, which this platform
+// does not offer yet; until it does the button opens nothing.
+void GuardStartForm::ShowRecordListPopup() {}
+
+void GuardStartForm::HideRecordListPopup() {
+    if (pRecordListPopup == nullptr) return;
+    pRecordListPopup->SetShowState(false);
+    RequestRedraw(true);
+}
+
+void GuardStartForm::PlayRecordFile(const String& name) {
+    if (pPlaybackPlayer != nullptr) {
+        if (pPlaybackPlayer->GetState() == PLAYER_STATE_PLAYING) pPlaybackPlayer->Stop();
+        DeleteAndClear(pPlaybackPlayer);
+    }
+    pPlaybackPlayer = new Player();
+    pPlaybackPlayer->Construct(*pAudioListener, nullptr);
+    String path(RECORD_FOLDER);
+    path.Append(L"/");
+    path.Append(name);
+    pPlaybackPlayer->OpenFile(path, false);
+    pPlaybackPlayer->SetVolume(playbackVolume);
+    pPlaybackPlayer->SetLooping(true);
+    pPlaybackPlayer->Play();
+}
+
+void GuardStartForm::StopRecordFile() {
+    if (pPlaybackPlayer != nullptr && pPlaybackPlayer->GetState() == PLAYER_STATE_PLAYING) pPlaybackPlayer->Stop();
+}
+
+// ---- popups ----
+
+void GuardStartForm::ShowNoticePopup() {
+    DeleteAndClear(pNoticePopup);
+    pNoticePopup = new Popup();
+    pNoticePopup->Construct(true, Dimension(220, 235));
+    pNoticePopup->SetTitleText(L"Info");
+
+    Image image;
+    image.Construct();
+    Bitmap* picture = DecodeImage(image, ImagePath(L"img_popup.png"));
+    Label* label = new Label();
+    label->Construct(Rectangle(0, 0, 212, 91), L"");
+    if (picture != nullptr) label->SetBackgroundBitmap(*picture);  // the label keeps its own copy
+    delete picture;
+
+    CheckButton* hide = new CheckButton();
+    hide->Construct(Rectangle(1, 95, 212, 20), CHECK_BUTTON_STYLE_MARK, BACKGROUND_STYLE_DEFAULT, false,
+                    L"Hide this info.", GROUP_STYLE_NONE);
+    hide->SetName(L"CheckBtn");
+    hide->SetActionId(ID_NOTICE_HIDE_TICKED, ID_NOTICE_HIDE_UNTICKED, -1);
+    hide->AddActionEventListener(*this);
+
+    Button* ok = new Button();
+    ok->Construct(Rectangle(75, 140, 65, 35), L"OK");
+    ok->SetActionId(ID_NOTICE_OK);
+    ok->AddActionEventListener(*this);
+
+    pNoticePopup->AddControl(*label);
+    pNoticePopup->AddControl(*hide);
+    pNoticePopup->AddControl(*ok);
+    pNoticePopup->SetShowState(true);
+    pNoticePopup->Show();
+}
+
+void GuardStartForm::HideNoticePopup() {
+    if (pNoticePopup == nullptr) return;
+    pNoticePopup->SetShowState(false);
+    RequestRedraw(true);
+}
+
+bool GuardStartForm::UpdateMsgPopupDb() {
+    Database db;
+    if (db.Construct(dbPath, false) != E_SUCCESS) return false;
+    if (db.BeginTransaction() != E_SUCCESS) return false;
+    DbStatement* statement = db.CreateStatementN(L"UPDATE PrivateInfo SET MSG_POPUP = ? WHERE _ID = '1'");
+    if (statement == nullptr) return false;
+    result r = statement->BindString(0, Integer::ToString(noticeFlag));
+    if (r == E_SUCCESS) {
+        delete db.ExecuteStatementN(*statement);
+        r = GetLastResult();
+    }
+    delete statement;
+    if (r != E_SUCCESS) return false;
+    return db.CommitTransaction() == E_SUCCESS;
+}
+
+void GuardStartForm::ShowSensorSelPopup() {
+    // The popup shows the stored level, not one this screen may have lost.
+    QueryPrivateDb();
+
+    DeleteAndClear(pSensorPopup);
+    pSensorPopup = new Popup();
+    pSensorPopup->Construct(true, Dimension(140, 220));
+    pSensorPopup->SetTitleText(L"Sensor Sensitivity Level");
+
+    struct Choice {
+        const wchar_t* text;
+        const wchar_t* name;
+        int y;
+        int checkedId;
+    };
+    const Choice choices[3] = {
+        {L"High", L"Check1", 5, 509},
+        {L"Normal", L"Check2", 40, 511},
+        {L"Low", L"Check3", 75, 513},
+    };
+    CheckButton* buttons[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        CheckButton* b = new CheckButton();
+        b->Construct(Rectangle(12, choices[i].y, 170, 35), CHECK_BUTTON_STYLE_RADIO, BACKGROUND_STYLE_DEFAULT,
+                     false, choices[i].text, GROUP_STYLE_NONE);
+        b->SetName(choices[i].name);
+        b->SetActionId(choices[i].checkedId, choices[i].checkedId + 1, -1);
+        b->SetShowState(true);
+        b->AddActionEventListener(*this);
+        pSensorPopup->AddControl(*b);
+        buttons[i] = b;
+    }
+
+    RadioGroup* group = new RadioGroup();
+    group->Construct();
+    group->SetName(L"RadioGroup");
+    for (CheckButton* b : buttons) group->Add(*b);
+    if (sensorLevel >= 1 && sensorLevel <= 3) group->SetSelectedItem(*buttons[sensorLevel - 1]);
+    pSensorPopup->AddControl(*group);
+
+    Button* ok = new Button();
+    ok->Construct(Rectangle(65, 125, 60, 35), L"OK");
+    ok->SetActionId(ID_SENSOR_OK);
+    ok->AddActionEventListener(*this);
+    pSensorPopup->AddControl(*ok);
+
+    pSensorPopup->SetShowState(true);
+    pSensorPopup->Show();
+}
+
+void GuardStartForm::HideSensorSelPopup() {
+    if (pSensorPopup == nullptr) return;
+    pSensorPopup->SetShowState(false);
+    RequestRedraw(true);
+}
+
+bool GuardStartForm::UpdatePrivateDb() {
+    Database db;
+    if (db.Construct(dbPath, false) != E_SUCCESS) return false;
+    if (db.BeginTransaction() != E_SUCCESS) return false;
+    DbStatement* statement = db.CreateStatementN(L"UPDATE PrivateInfo SET SENSOR_ADJUST = ? WHERE _ID = '1'");
+    if (statement == nullptr) return false;
+    result r = statement->BindString(0, Integer::ToString(sensorLevel));
+    if (r == E_SUCCESS) {
+        delete db.ExecuteStatementN(*statement);
+        r = GetLastResult();
+    }
+    delete statement;
+    if (r != E_SUCCESS) return false;
+    return db.CommitTransaction() == E_SUCCESS;
+}
+
+// ---- own helpers ----
+
+void GuardStartForm::UseSettingDefaults() {
+    soundIdx = 1;
+    sensorLevel = 2;
+    emerMsg = DEFAULT_EMER_MSG;
+    noticeFlag = 0;
+}
+
+void GuardStartForm::SetBadge(const wchar_t* file) {
+    DeleteAndClear(pBadgeBitmap);
+    Image image;
+    image.Construct();
+    pBadgeBitmap = DecodeImage(image, ImagePath(file));
+}
+
+void GuardStartForm::LeaveGuardMode() {
+    if (recording) StopRecord();
+    backPressed = false;
+    // Removes and terminates this screen; nothing of it may be touched after.
+    RequestScreen(REQUEST_MAIN_FORM, L"GuardStartForm");
+}
+
+// ---- end ----
+
+void GuardStartForm::InitValue() {
+    if (pAlarmPlayer != nullptr && pAlarmPlayer->GetState() == PLAYER_STATE_PLAYING) pAlarmPlayer->Stop();
+    if (recording) StopRecord();
+    OnTerminating();
+
+    guardOn = false;
+    countdown = COUNTDOWN_START;
+    actionPanelOpen = false;
+    smsOn = true;
+    guardMode = 0;
+    motionDetected = false;
+    alarmLatched = false;
+    recording = false;
+    soundIdx = 0;
+    emerMsg.Clear();
+    sensorLevel = 0;
+    noticeFlag = 0;
+
+    OnInitializing();
+}
+
+result GuardStartForm::OnTerminating() {
+    DeleteAndClear(pBgBitmap);
+    DeleteAndClear(pTitleBarBitmap);
+    DeleteAndClear(pBadgeBitmap);
+    DeleteAndClear(pBackNormalBitmap);
+    DeleteAndClear(pBackPressedBitmap);
+    DeleteAndClear(pRecordNormalBitmap);
+    DeleteAndClear(pRecordPressedBitmap);
+    DeleteAndClear(pLeftNormalBitmap);
+    DeleteAndClear(pLeftPressedBitmap);
+    DeleteAndClear(pRightNormalBitmap);
+    DeleteAndClear(pRightPressedBitmap);
+    DeleteAndClear(pOnNormalBitmap);
+    DeleteAndClear(pOnPressedBitmap);
+    DeleteAndClear(pOffNormalBitmap);
+    DeleteAndClear(pOffPressedBitmap);
+    DeleteAndClear(pUpTabBitmap);
+    DeleteAndClear(pDownTabBitmap);
+    DeleteAndClear(pPanelBgBitmap);
+    DeleteAndClear(pMessagePressedBitmap);
+    DeleteAndClear(pMessageNormalBitmap);
+    DeleteAndClear(pSensorNormalBitmap);
+    DeleteAndClear(pSensorPressedBitmap);
+
+    // Players go before the listener they report to.
+    DeleteAndClear(pAlarmPlayer);
+    DeleteAndClear(pPlaybackPlayer);
+    DeleteAndClear(pAudioListener);
+
+    StopSensor();
+
+    CancelAndDelete(pNoticeTimer);
+    CancelAndDelete(pCountdownTimer);
+    CancelAndDelete(pArmingTimer);
+    CancelAndDelete(pPollTimer);
+    CancelAndDelete(pAlarmTimer);
+    CancelAndDelete(pRecordDelayTimer);
+    CancelAndDelete(pRecordTimer);
+
+    if (pRecorder != nullptr && pRecorder->GetState() == RECORDER_STATE_RECORDING) pRecorder->Stop();
+    DeleteAndClear(pRecorder);
+
+    if (pRecordItems != nullptr) {
+        pRecordItems->RemoveAll(true);
+        DeleteAndClear(pRecordItems);
+    }
+    recordItemCount = 0;
+
+    DeleteAndClear(pSensorPopup);
+    DeleteAndClear(pRecordListPopup);
+    DeleteAndClear(pNoticePopup);
+
+    // A send in flight completes in the platform without its manager.
+    for (SmsManager* manager : smsManagers) delete manager;
+    smsManagers.clear();
+    return E_SUCCESS;
+}

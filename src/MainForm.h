@@ -1,0 +1,62 @@
+// The home screen: Start (guard mode, once a PIN and a contact exist),
+// Emergency (the alarm sound on demand), Personal Info and Tutorial.
+#pragma once
+
+#include "ListenerAdaptors.h"
+
+#include <osp/controls.h>
+#include <osp/media.h>
+#include <osp/ui.h>
+
+class MainForm : public Osp::Ui::Controls::Form,
+                 public Osp::Ui::IActionEventListener,
+                 public TouchEventListenerAdaptor {
+public:
+    MainForm();
+    ~MainForm() override;
+
+    bool Initialize();
+
+    Osp::Base::result OnInitializing() override;
+    Osp::Base::result OnTerminating() override;
+    Osp::Base::result OnDraw() override;
+
+    void OnActionPerformed(const Osp::Ui::Control& source, int actionId) override;
+
+    void OnTouchPressed(const Osp::Ui::Control& source, const Osp::Graphics::Point& currentPosition,
+                        const Osp::Ui::TouchEventInfo& touchInfo) override;
+    void OnTouchReleased(const Osp::Ui::Control& source, const Osp::Graphics::Point& currentPosition,
+                         const Osp::Ui::TouchEventInfo& touchInfo) override;
+
+    // The Start check: a PIN is set and the first emergency contact has a name.
+    bool QueryPrivateDb();
+    // Reads the alarm sound number (0, not chosen yet, means sound 1).
+    bool QueryEmerSoundIdxDb();
+
+private:
+    void ToggleEmergencySound();
+
+    Osp::Graphics::Bitmap* pBgBitmap_;
+    Osp::Graphics::Bitmap* pTitleBarBitmap_;
+    Osp::Graphics::Bitmap* pStartNormalBitmap_;
+    Osp::Graphics::Bitmap* pStartPressedBitmap_;
+    Osp::Graphics::Bitmap* pEmergencyNormalBitmap_;
+    Osp::Graphics::Bitmap* pEmergencyPressedBitmap_;
+
+    bool startPressed_;
+    bool emergencyPressed_;
+    bool personalInfoPressed_;
+    bool tutorialPressed_;
+
+    Osp::Graphics::Rectangle startRect_;
+    Osp::Graphics::Rectangle emergencyRect_;
+    Osp::Graphics::Rectangle personalInfoRect_;
+    Osp::Graphics::Rectangle tutorialRect_;
+
+    Osp::Media::Player* pPlayer_;
+    AudioListenerAdaptor* pPlayerListener_;
+    int volume_;
+    int soundIdx_;
+
+    Osp::Base::String dbPath_;
+};

@@ -1,0 +1,116 @@
+#include "PinKeypad.h"
+
+#include "ScreenDrawing.h"
+
+using namespace Osp::Base;
+using namespace Osp::Graphics;
+
+namespace {
+
+constexpr int FIRST_KEY_X = 37;
+constexpr int FIRST_KEY_Y = 167;
+constexpr int KEY_WIDTH = 55;
+constexpr int KEY_HEIGHT = 46;
+constexpr int KEYS_PER_ROW = 3;
+
+// Image names in key order; each has a _normal and a _pressed picture.
+constexpr const wchar_t* KEY_IMAGE_NAMES[PIN_KEY_COUNT] = {
+    L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"0", L"back",
+};
+
+String KeyImagePath(int keyIndex, const wchar_t* state) {
+    String path(L"/res/image240/btn_password_");
+    path.Append(KEY_IMAGE_NAMES[keyIndex]);
+    path.Append(L"_");
+    path.Append(state);
+    path.Append(L".png");
+    return path;
+}
+
+}  // namespace
+
+std::array<Rectangle, PIN_KEY_COUNT> ComputePinKeyRects() {
+    std::array<Rectangle, PIN_KEY_COUNT> rects;
+    // The 0 key (index 9) spans two columns, so the back key falls under 3, 6, 9.
+    for (int i = 0; i < PIN_KEY_COUNT; ++i) {
+        int width = (i == 9) ? 2 * KEY_WIDTH : KEY_WIDTH;
+        if (i == 0) {
+            rects[i].SetBounds(FIRST_KEY_X, FIRST_KEY_Y, width, KEY_HEIGHT);
+        } else if (i % KEYS_PER_ROW == 0) {
+            const Rectangle& above = rects[i - KEYS_PER_ROW];
+            rects[i].SetBounds(above.x, above.y + above.height, width, KEY_HEIGHT);
+        } else {
+            const Rectangle& before = rects[i - 1];
+            rects[i].SetBounds(before.x + before.width, before.y, width, KEY_HEIGHT);
+        }
+    }
+    return rects;
+}
+
+int PinKeyDigit(int keyIndex) {
+    if (keyIndex >= 0 && keyIndex < 9) return keyIndex + 1;
+    if (keyIndex == 9) return 0;
+    return -1;
+}
+
+void WipeDigits(String& digits) {
+    // Assigning a same-length filler reuses the buffer, overwriting the digits.
+    String filler;
+    for (int i = 0; i < digits.GetLength(); ++i) filler.Append(L'#');
+    digits = filler;
+    digits.Clear();
+}
+
+PinKeypad::PinKeypad() : rects(ComputePinKeyRects()), asteriskOrigin(ASTERISK_X, ASTERISK_Y) {}
+
+PinKeypad::~PinKeypad() { ReleaseBitmaps(); }
+
+void PinKeypad::DecodeBitmaps(const Osp::Media::Image& image) {
+    for (int i = 0; i < PIN_KEY_COUNT; ++i) {
+        normalBitmaps[i] = DecodeImage(image, KeyImagePath(i, L"normal"));
+        pressedBitmaps[i] = DecodeImage(image, KeyImagePath(i, L"pressed"));
+    }
+}
+
+void PinKeypad::ReleaseBitmaps() {
+    for (int i = 0; i < PIN_KEY_COUNT; ++i) {
+        delete normalBitmaps[i];
+        normalBitmaps[i] = nullptr;
+        delete pressedBitmaps[i];
+        pressedBitmaps[i] = nullptr;
+    }
+}
+
+bool PinKeypad::Press(const Point& point) {
+    for (int i = 0; i < PIN_KEY_COUNT; ++i) {
+        if (rects[i].Contains(point)) {
+            pressed[i] = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+int PinKeypad::Release(const Point& point) {
+    for (int i = 0; i < PIN_KEY_COUNT; ++i) {
+        if (pressed[i] && rects[i].Contains(point)) {
+            pressed[i] = false;
+            return i == PIN_KEY_BACK_INDEX ? RELEASE_BACK : PinKeyDigit(i);
+        }
+    }
+    pressed.fill(false);
+    return RELEASE_NONE;
+}
+
+void PinKeypad::Draw(Canvas& canvas, int count) const {
+    for (int i = 0; i < PIN_KEY_COUNT; ++i) {
+        DrawImageButton(canvas, rects[i], normalBitmaps[i], pressedBitmaps[i], pressed[i]);
+    }
+
+    SetTextFont(canvas, ASTERISK_FONT_SIZE);
+    int shown = count < 0 ? 0 : (count > 4 ? 4 : count);
+    for (int n = 0; n < shown; ++n) {
+        DrawTextAt(canvas, Point(asteriskOrigin.x + ASTERISK_OFFSETS[n], asteriskOrigin.y), L"*",
+                   Color(0, 0, 0, 255));
+    }
+}

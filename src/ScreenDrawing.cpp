@@ -1,0 +1,39 @@
+#include "ScreenDrawing.h"
+
+#include <osp/media.h>
+
+using namespace Osp::Graphics;
+using namespace Osp::Ui::Controls;
+
+bool IsPortrait(const Form& form) {
+    OrientationStatus status = form.GetOrientationStatus();
+    return status == ORIENTATION_STATUS_PORTRAIT || status == ORIENTATION_STATUS_PORTRAIT_REVERSE;
+}
+
+void DrawScaledBitmap(Canvas& canvas, const Rectangle& rect, const Bitmap* bitmap) {
+    if (bitmap != nullptr) canvas.DrawBitmap(rect, *bitmap);
+}
+
+void DrawImageButton(Canvas& canvas, const Rectangle& rect, const Bitmap* normal, const Bitmap* pressed,
+                     bool isPressed) {
+    DrawScaledBitmap(canvas, rect, isPressed ? pressed : normal);
+}
+
+void SetTextFont(Canvas& canvas, int size) {
+    Font font;
+    if (font.Construct(FONT_STYLE_PLAIN, size) == Osp::Base::E_SUCCESS) canvas.SetFont(font);
+}
+
+void DrawTextAt(Canvas& canvas, const Point& pos, const Osp::Base::String& text, const Color& color) {
+    canvas.SetForegroundColor(color);
+    canvas.DrawText(pos, text);
+}
+
+void DrawTextButton(Canvas& canvas, const Rectangle& rect, const Osp::Base::String& text, bool isPressed) {
+    Color color = isPressed ? Color(255, 255, 255, 255) : Color(255, 255, 0, 255);
+    DrawTextAt(canvas, Point(rect.x, rect.y), text, color);
+}
+
+Bitmap* DecodeImage(const Osp::Media::Image& image, const Osp::Base::String& path) {
+    return image.DecodeN(path, BITMAP_PIXEL_FORMAT_ARGB8888);
+}

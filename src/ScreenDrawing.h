@@ -1,0 +1,34 @@
+// Drawing steps every screen repeats: the portrait check, scaled bitmaps,
+// image buttons, text buttons and texts.
+#pragma once
+
+#include <osp/controls.h>
+#include <osp/graphics.h>
+#include <osp/media.h>
+
+// No screen has a landscape layout: draw only in the two portrait statuses.
+bool IsPortrait(const Osp::Ui::Controls::Form& form);
+
+// Scaled into `rect`; a bitmap that failed to decode (null) is skipped.
+void DrawScaledBitmap(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Rectangle& rect,
+                      const Osp::Graphics::Bitmap* bitmap);
+
+// The pressed image while the button is held down, otherwise the normal one.
+void DrawImageButton(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Rectangle& rect,
+                     const Osp::Graphics::Bitmap* normal, const Osp::Graphics::Bitmap* pressed, bool isPressed);
+
+// Sets the font of the screen's texts: plain style, `size` pixels.
+void SetTextFont(Osp::Graphics::Canvas& canvas, int size);
+
+// A text with its top-left corner at `pos` in `color`.
+void DrawTextAt(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Point& pos, const Osp::Base::String& text,
+                const Osp::Graphics::Color& color);
+
+// A text button: white while held down, yellow otherwise, at the top-left
+// corner of its hit rectangle, in the current font.
+void DrawTextButton(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Rectangle& rect,
+                    const Osp::Base::String& text, bool isPressed);
+
+// Decodes a resource image in the application's pixel format; null when it
+// cannot be read.
+Osp::Graphics::Bitmap* DecodeImage(const Osp::Media::Image& image, const Osp::Base::String& path);

@@ -1,0 +1,174 @@
+// The PIN confirmation screen, met the way a person meets it: the home
+// screen's Start, taps on the drawn keys, time passing.
+#include "PinDigest.h"
+#include "PinScreenSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using kvtest::Device;
+using kvtest::RunResult;
+using namespace pintest;
+
+namespace {
+
+const char* kHelpText = "HELP! I'm in danger. Please contact me ASAP.";
+
+std::string Digest(const std::string& pin) { return MakePinDigest(Osp::Base::String(pin.c_str())).ToUtf8(); }
+
+bool Shows(const RunResult& r, const std::string& form) {
+    auto forms = r.Forms();
+    return std::find(forms.begin(), forms.end(), form) != forms.end();
+}
+
+int Count(const std::vector<std::string>& v, const std::string& s) {
+    return static_cast<int>(std::count(v.begin(), v.end(), s));
+}
+
+const std::vector<std::pair<std::string, std::string>> kOneContact = {{"Mia", "+15550100"}};
+
+struct StoreCase {
+    const char* name;
+    std::string stored;  // PASSWORD as kept in the store
+    std::string pin;     // what the user types
+};
+
+std::vector<StoreCase> StoreCases() {
+    return {{"digest", Digest("7913"), "7913"}, {"legacy four digits", "7913", "7913"}};
+}
+
+TEST(ConfirmPasswordForm, RightPinOpensTheGuardScreen) {
+    for (const StoreCase& c : StoreCases()) {
+        SCOPED_TRACE(c.name);
+        Device dev;
+        ArrangeStore(dev, c.stored, kOneContact);
+        RunResult r = dev.Run(std::string(kTapStart) + "wait 100\n" + TapDigits(c.pin) + "wait 200\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+        auto forms = r.Forms();
+        ASSERT_GE(forms.size(), 3u);
+        EXPECT_EQ(forms[forms.size() - 2], "ConfirmPasswordForm");
+        EXPECT_EQ(forms.back(), "GuardStartForm");
+        EXPECT_EQ(Count(r.MessageTexts(), "Passwords do not match"), 0);
+        EXPECT_TRUE(r.Events("sms").empty());
+    }
+}
+
+TEST(ConfirmPasswordForm, WrongPinSaysSoAndTheNextFourDigitsAreANewAttempt) {
+    Device dev;
+    ArrangeStore(dev, Digest("7913"), kOneContact);
+    RunResult r = dev.Run(std::string(kTapStart) + "wait 100\n" + TapDigits("7931") + "wait 1100\n" +
+                          "shot after_wrong.png\n" + TapDigits("7913") + "wait 200\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    auto boxes = r.Events("msgbox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Str("text"), "Passwords do not match");
+    EXPECT_EQ(boxes[0].Int("timeout"), 1000);
+    EXPECT_EQ(boxes[0].Int("style"), 0);
+    EXPECT_EQ(r.Forms().back(), "GuardStartForm");
+}
+
+TEST(ConfirmPasswordForm, AsteriskRowCountsTheTypedDigitsAndBackClearsThemAll) {
+    Device dev;
+    ArrangeStore(dev, Digest("7913"), kOneContact);
+    // "79", back, then the whole PIN: accepted only if back dropped both digits.
+    RunResult r = dev.Run(std::string(kTapStart) + "wait 100\nshot empty.png\n" + TapDigits("7") +
+                          "wait 50\nshot one.png\n" + TapDigits("91") + "wait 50\nshot three.png\n" + TapBack() +
+                          "wait 50\nshot cleared.png\n" + TapDigits("7913") + "wait 200\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    Shot empty(dev.Shots() / "empty.png"), one(dev.Shots() / "one.png"), three(dev.Shots() / "three.png"),
+        cleared(dev.Shots() / "cleared.png");
+    ASSERT_TRUE(empty.Ok() && one.Ok() && three.Ok() && cleared.Ok());
+    EXPECT_EQ(AsterisksShown(one, empty), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(AsterisksShown(three, empty), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(AsterisksShown(cleared, empty), (std::vector<bool>{false, false, false, false}));
+    EXPECT_TRUE(r.MessageTexts().empty());
+    EXPECT_EQ(r.Forms().back(), "GuardStartForm");
+}
+
+TEST(ConfirmPasswordForm, HelpSmsGoesToEveryContactAfterFortySecondsOnce) {
+    Device dev;
+    ArrangeStore(dev, Digest("7913"), {{"Mia", "+15550100"}, {"Ola", "+15550177"}, {"Ivo", "+4930123456"}});
+    RunResult r = dev.Run(std::string(kTapStart) + "wait 39900\n" + "shot before.png\n" + "wait 1200\n" +
+                          "wait 60000\n" + TapDigits("7913") + "wait 200\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    auto sms = r.Events("sms");
+    ASSERT_EQ(sms.size(), 1u);
+    EXPECT_GE(sms[0].t, 40000);
+    EXPECT_LT(sms[0].t, 40100);
+    EXPECT_EQ(sms[0].Str("text"), kHelpText);
+    EXPECT_EQ(sms[0].Field("to"), R"(["+15550100","+15550177","+4930123456"])");
+
+    auto outbox = dev.Outbox();
+    ASSERT_EQ(outbox.size(), 1u);
+    EXPECT_NE(outbox[0].find(R"(["+15550100","+15550177","+4930123456"])"), std::string::npos) << outbox[0];
+    EXPECT_NE(outbox[0].find(kHelpText), std::string::npos) << outbox[0];
+
+    auto boxes = r.Events("msgbox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Str("text"), "Emergency message sent.");
+    EXPECT_EQ(boxes[0].Int("timeout"), 1000);
+    // The PIN is still taken afterwards.
+    EXPECT_EQ(r.Forms().back(), "GuardStartForm");
+}
+
+TEST(ConfirmPasswordForm, RightPinAtThirtyNineSecondsSendsNoSms) {
+    Device dev;
+    ArrangeStore(dev, Digest("7913"), kOneContact);
+    RunResult r = dev.Run(std::string(kTapStart) + "wait 39000\n" + TapDigits("7913") + "wait 10000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    EXPECT_EQ(r.Forms().back(), "GuardStartForm");
+    EXPECT_TRUE(r.Events("sms").empty());
+    EXPECT_TRUE(dev.Outbox().empty());
+    EXPECT_EQ(Count(r.MessageTexts(), "Emergency message sent."), 0);
+}
+
+TEST(ConfirmPasswordForm, NoPinSetDropsDigitsButStillSendsTheHelpSms) {
+    Device dev;
+    ArrangeStore(dev, "0", kOneContact);
+    // Start refuses without a PIN; the screen is asked for directly.
+    RunResult r = dev.Run("request 106\nwait 100\nshot empty.png\npress 64 190\nwait 50\nshot pressed.png\n"
+                          "release 64 190\n" + TapDigits("123") + "wait 50\nshot typed.png\nwait 40000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    Shot empty(dev.Shots() / "empty.png"), pressed(dev.Shots() / "pressed.png"), typed(dev.Shots() / "typed.png");
+    ASSERT_TRUE(empty.Ok() && pressed.Ok() && typed.Ok());
+    EXPECT_GT(pressed.DiffCount(empty, 37, 167, 55, 46), 0) << "key 1 drawn pressed while held";
+    EXPECT_EQ(AsterisksShown(typed, empty), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(typed.DiffCount(empty, 0, 19, 240, 381), 0) << "nothing typed shows";
+
+    ASSERT_EQ(r.Events("sms").size(), 1u);
+    EXPECT_EQ(r.Events("sms")[0].Field("to"), R"(["+15550100"])");
+    EXPECT_EQ(r.MessageTexts(), (std::vector<std::string>{"Emergency message sent."}));
+}
+
+TEST(ConfirmPasswordForm, NoContactsIsNotReportedAsSent) {
+    Device dev;
+    ArrangeStore(dev, Digest("7913"));
+    RunResult r = dev.Run("request 106\nwait 40100\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Count(r.MessageTexts(), "Emergency message sent."), 0);
+    for (const auto& e : r.Events("sms")) EXPECT_EQ(e.Field("to"), "[]");
+}
+
+TEST(ConfirmPasswordForm, NeitherTheDigitsNorTheDigestLeaveTheStore) {
+    Device dev;
+    std::string digest = Digest("7913");
+    ArrangeStore(dev, digest, kOneContact);
+    RunResult r = dev.Run(std::string(kTapStart) + "wait 100\n" + TapDigits("7931") + "wait 1100\n" +
+                          "shot s1.png\n" + TapDigits("7913") + "wait 200\nshot s2.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(FilesContaining(dev.Data(), "7913").empty());
+    EXPECT_TRUE(FilesContaining(dev.Data(), "7931").empty());
+    EXPECT_TRUE(FilesContaining(dev.Data(), digest).empty());
+    // The hash part alone, in case something shortened or re-quoted the text.
+    EXPECT_TRUE(FilesContaining(dev.Data(), digest.substr(digest.rfind('$') + 1)).empty());
+    EXPECT_EQ(StoredPassword(dev), digest);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// What the guard mode tests share: a store with a PIN and contacts, the
+// script lines a person would use to get to the guard screen and work it,
+// and readers for what comes out (player and recorder events, WAV files).
+#pragma once
+
+#include "PinScreenSupport.h"
+#include "support/Headless.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace guardtest {
+
+struct Store {
+    std::string pin = "1234";  // legacy four-digit form, compared directly
+    std::string soundIdx = "0";
+    std::string emerMsg = "0";
+    std::string sensorAdjust = "0";
+    std::string msgPopup = "0";  // most tests do not want the notice in the way
+    std::vector<std::pair<std::string, std::string>> contacts = {{"Ann", "+15550100"}};
+};
+
+inline std::string Quoted(const std::string& v) {
+    std::string out = "'";
+    for (char c : v) {
+        if (c == '\'') out += "''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+inline void Arrange(const kvtest::Device& dev, const Store& s) {
+    std::string sql =
+        "CREATE TABLE IF NOT EXISTS PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSWORD VARCHAR(4), "
+        "EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), SENSOR_ADJUST VARCHAR(1), MSG_POPUP VARCHAR(1) );"
+        "CREATE TABLE IF NOT EXISTS EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20), "
+        "PHONE VARCHAR(20) );";
+    sql += "INSERT INTO PrivateInfo VALUES ('1', " + Quoted(s.pin) + ", " + Quoted(s.soundIdx) + ", " +
+           Quoted(s.emerMsg) + ", " + Quoted(s.sensorAdjust) + ", " + Quoted(s.msgPopup) + ");";
+    for (const auto& [name, phone] : s.contacts)
+        sql += "INSERT INTO EMERGENCY_CONTACT (NAME, PHONE) VALUES (" + Quoted(name) + ", " + Quoted(phone) + ");";
+    dev.Sql(sql);
+}
+
+inline std::string Setting(const kvtest::Device& dev, const std::string& column) {
+    auto rows = dev.Query("select " + column + " from PrivateInfo where _ID = 1");
+    return rows.empty() ? "<no row>" : rows[0][0];
+}
+
+// Guard screen elements, tapped at their centres.
+inline const char* kTapOn = "tap 72 335\n";
+inline const char* kTapOff = "tap 169 335\n";
+inline const char* kTapBack = "tap 31 37\n";
+inline const char* kTapRightArrow = "tap 212 247\n";
+inline const char* kOpenPanel = "tap 120 386\n";
+inline const char* kClosePanel = "tap 120 336\n";
+inline const char* kTapMessage = "tap 76 368\n";
+inline const char* kTapSensor = "tap 166 368\n";
+inline const char* kTapBlackScreen = "tap 120 200\n";
+
+// Home screen Start, then the PIN: the guard screen is current afterwards.
+inline std::string ToGuardScreen(const std::string& pin = "1234") {
+    return std::string("wait 300\n") + pintest::kTapStart + "wait 300\n" + pintest::TapDigits(pin) + "wait 300\n";
+}
+
+// Guard on, then past the five-second arming: the black screen is current and
+// the accelerometer is watched.
+inline std::string ArmGuard() { return std::string(kTapOn) + "wait 5300\n"; }
+
+// The black screen asks for the PIN; the right one ends guard mode.
+inline std::string EnterPinOnBlackScreen(const std::string& pin = "1234") {
+    return std::string(kTapBlackScreen) + "wait 300\n" + pintest::TapDigits(pin) + "wait 300\n";
+}
+
+inline std::vector<kvtest::LogEvent> Ops(const kvtest::RunResult& r, const std::string& ev, const std::string& op) {
+    std::vector<kvtest::LogEvent> out;
+    for (const auto& e : r.Events(ev))
+        if (e.Str("op") == op) out.push_back(e);
+    return out;
+}
+
+// Alarm starts: plays at the alarm volume.
+inline std::vector<kvtest::LogEvent> AlarmPlays(const kvtest::RunResult& r) {
+    std::vector<kvtest::LogEvent> out;
+    for (const auto& e : Ops(r, "player", "play"))
+        if (e.Int("volume") == 90) out.push_back(e);
+    return out;
+}
+
+inline std::vector<std::string> Recordings(const kvtest::Device& dev) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dev.Home() / "Record"))
+        if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Wav {
+    bool ok = false;
+    long long frames = 0;
+    int sampleRate = 0;
+    double Seconds() const { return sampleRate > 0 ? double(frames) / sampleRate : 0.0; }
+};
+
+inline Wav ReadWav(const std::filesystem::path& path) {
+    Wav w;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (f == nullptr) return w;
+    w.ok = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+    w.frames = info.frames;
+    w.sampleRate = info.samplerate;
+    sf_close(f);
+    return w;
+}
+
+}  // namespace guardtest

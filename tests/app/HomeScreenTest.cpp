@@ -1,0 +1,192 @@
+// The home screen: the Start check, the Emergency sound, its buttons and
+// its drawing.
+#include "PinDigest.h"
+#include "StoreSetup.h"
+
+#include <gtest/gtest.h>
+
+using kvtest::Device;
+using kvtest::MakeStore;
+using kvtest::Shot;
+using Names = std::vector<std::optional<std::string>>;
+using Forms = std::vector<std::string>;
+
+namespace {
+
+const char* const kStartRefused =
+    "To activate Kelvora, create a password and set up an emergency contact list first under Personal Info "
+    "menu.";
+
+// Centres of the home screen's buttons.
+const char* const kTapStart = "tap 120 130\n";
+const char* const kTapEmergency = "tap 120 347\n";
+const char* const kTapTutorial = "tap 110 271\n";
+
+std::string Digest(const wchar_t* pin) { return MakePinDigest(pin).ToUtf8(); }
+
+TEST(HomeScreen, StartNeedsAPinAndANamedFirstContact) {
+    struct Case {
+        const char* what;
+        std::string password;
+        Names contacts;
+        bool admitted;
+    } cases[] = {
+        {"no PIN", "0", {"Ann"}, false},
+        {"empty PIN column", "", {"Ann"}, false},
+        {"PIN, no contact", Digest(L"1234"), {}, false},
+        {"first contact unnamed, later ones named", Digest(L"1234"), {"", "Bob", "Cy"}, false},
+        {"first contact name NULL", Digest(L"1234"), {std::nullopt, "Bob"}, false},
+        {"PIN digest and a contact", Digest(L"1234"), {"Ann"}, true},
+        {"legacy PIN and a contact", "1234", {"Ann"}, true},
+        {"name with an apostrophe", Digest(L"0000"), {"O'Brien"}, true},
+        {"name in other scripts", Digest(L"0000"), {"Zoë 王小明"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        MakeStore(dev, c.password, "0", c.contacts);
+        auto r = dev.Run(std::string("wait 100\n") + kTapStart + "wait 4500\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        if (c.admitted) {
+            EXPECT_TRUE(r.MessageTexts().empty());
+            EXPECT_EQ(r.Forms(), (Forms{"MainForm", "ConfirmPasswordForm"}));
+        } else {
+            EXPECT_EQ(r.MessageTexts(), std::vector<std::string>{kStartRefused});
+            const auto* box = r.First("msgbox");
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->Int("style"), 0);
+            EXPECT_EQ(box->Int("timeout"), 4000);
+            EXPECT_EQ(r.Forms(), Forms{"MainForm"});
+        }
+    }
+}
+
+TEST(HomeScreen, RefusedStartLeavesAUsableHomeScreen) {
+    Device dev;
+    auto r = dev.Run(std::string("wait 100\n") + kTapStart + "wait 4500\n" + kTapStart + "wait 4500\n" +
+                     kTapTutorial + "wait 100\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.MessageTexts().size(), 2u);
+    EXPECT_EQ(r.Forms(), (Forms{"MainForm", "InfoForm"}));
+}
+
+TEST(HomeScreen, EmergencyPlaysTheChosenSoundUntilPressedAgain) {
+    struct Case {
+        const char* soundIdx;
+        const char* path;  // null: no sound file
+    } cases[] = {
+        {"0", "/Res/mp3/alert_sound.mp3"},  {"1", "/Res/mp3/alert_sound.mp3"},
+        {"2", "/Res/mp3/fire_alram.mp3"},   {"3", "/Res/mp3/police_siren.mp3"},
+        {"7", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.soundIdx);
+        Device dev;
+        MakeStore(dev, "0", c.soundIdx);
+        auto r = dev.Run(std::string("wait 100\n") + kTapEmergency + "wait 3000\n" + kTapEmergency + "wait 100\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        std::vector<std::string> ops;
+        for (const auto& e : r.Events("player")) {
+            std::string op = e.Str("op");
+            if (op == "volume") continue;
+            if (op == "open") {
+                EXPECT_EQ(e.Str("path"), c.path ? c.path : "");
+                op += e.Field("ok");
+            }
+            if (op == "play") {
+                if (e.Field("ok") == "false") op += "false";
+                else EXPECT_EQ(e.Field("looping"), "true");
+            }
+            ops.push_back(op);
+        }
+        if (c.path) EXPECT_EQ(ops, (std::vector<std::string>{"opentrue", "play", "stop", "close"}));
+        else EXPECT_EQ(ops, (std::vector<std::string>{"playfalse", "playfalse"}));
+        EXPECT_EQ(r.Forms(), Forms{"MainForm"});
+    }
+}
+
+TEST(HomeScreen, LeavingTheHomeScreenSilencesEmergency) {
+    Device dev;
+    auto r = dev.Run(std::string("wait 100\n") + kTapEmergency + "wait 1000\n" + kTapTutorial + "wait 100\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const auto players = r.Events("player");
+    ASSERT_GE(players.size(), 2u);
+    EXPECT_EQ(players[players.size() - 2].Str("op"), "stop");
+    EXPECT_EQ(players.back().Str("op"), "close");
+    EXPECT_EQ(r.Forms(), (Forms{"MainForm", "InfoForm"}));
+}
+
+// A button acts only when the finger goes down and comes up inside it.
+TEST(HomeScreen, ButtonsActOnlyOnPressAndReleaseInside) {
+    struct Case {
+        const char* what;
+        const char* gesture;
+    } cases[] = {
+        {"press Start, release on Emergency", "press 120 130\nrelease 120 347\n"},
+        {"press Emergency, release on Start", "press 120 347\nrelease 120 130\n"},
+        {"press Tutorial, slide away", "press 110 271\nrelease 110 300\n"},
+        {"release on Tutorial without a press there", "press 10 300\nrelease 110 271\n"},
+        {"release on Start after pressing Tutorial", "press 110 271\nrelease 120 130\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        MakeStore(dev, "1234", "0", {"Ann"});
+        auto r = dev.Run(std::string("wait 100\nshot before.png\n") + c.gesture + "wait 5000\nshot after.png\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(r.Forms(), Forms{"MainForm"});
+        EXPECT_TRUE(r.MessageTexts().empty());
+        for (const auto& e : r.Events("player")) EXPECT_NE(e.Str("op"), "play");
+        // Every button is back to its normal image.
+        Shot before(dev.Shots() / "before.png"), after(dev.Shots() / "after.png");
+        ASSERT_TRUE(before.Ok() && after.Ok());
+        EXPECT_TRUE(after.SameInside(before, 0, 19, 240, 381));
+    }
+}
+
+TEST(HomeScreen, PressedButtonsShowTheirPressedLook) {
+    struct Case {
+        const char* what;
+        const char* press;
+        int x, y, w, h;  // where the look changes
+    } cases[] = {
+        {"Start", "press 120 130\n", 0, 65, 240, 143},
+        {"Emergency", "press 120 347\n", 0, 320, 240, 55},
+        {"Tutorial", "press 110 271\n", 92, 261, 70, 20},
+        {"Personal Info", "press 110 237\n", 92, 227, 70, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        auto r = dev.Run(std::string("wait 100\nshot normal.png\n") + c.press + "wait 100\nshot pressed.png\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        Shot normal(dev.Shots() / "normal.png"), pressed(dev.Shots() / "pressed.png");
+        ASSERT_TRUE(normal.Ok() && pressed.Ok());
+        EXPECT_FALSE(pressed.SameInside(normal, c.x, c.y, c.w, c.h));
+    }
+    // A press beside every button changes nothing.
+    Device dev;
+    ASSERT_EQ(dev.Run("wait 100\nshot a.png\npress 10 300\nwait 100\nshot b.png\n").exitCode, 0);
+    Shot a(dev.Shots() / "a.png"), b(dev.Shots() / "b.png");
+    EXPECT_TRUE(b.SameInside(a, 0, 19, 240, 381));
+}
+
+TEST(HomeScreen, DrawsOnlyInPortrait) {
+    struct Case {
+        int status;
+        bool drawn;
+    } cases[] = {{1, true}, {2, false}, {3, true}, {4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        Device dev;
+        auto r = dev.Run("wait 100\nrotate " + std::to_string(c.status) + "\nwait 100\nshot s.png\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        Shot s(dev.Shots() / "s.png");
+        ASSERT_TRUE(s.Ok());
+        // Below the platform's indicator bar everything is the form's.
+        if (c.drawn) EXPECT_GT(s.CountNonBlack(19, 400), 240 * 381 / 2);
+        else EXPECT_EQ(s.CountNonBlack(19, 400), 0);
+    }
+}
+
+}  // namespace

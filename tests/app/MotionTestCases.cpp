@@ -1,0 +1,82 @@
+// The judgement of one accelerometer sample, edge by edge.
+#include "MotionTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int SLEEPING = 0;
+constexpr int WALLET = 1;
+
+struct SampleCase {
+    const char* what;
+    int mode;
+    int level;
+    float x;
+    float y;
+    bool passes;
+};
+
+const SampleCase kCases[] = {
+    // Sleeping Mode needs both axes beyond the threshold.
+    {"sleeping normal: only x beyond", SLEEPING, 2, 0.35f, 0.2f, false},
+    {"sleeping normal: x and negative y beyond", SLEEPING, 2, 0.35f, -0.31f, true},
+    {"sleeping normal: only y beyond", SLEEPING, 2, 0.0f, 0.9f, false},
+    {"sleeping normal: both negative beyond", SLEEPING, 2, -0.4f, -0.4f, true},
+    // Wallet Protection takes either axis.
+    {"wallet normal: only y beyond", WALLET, 2, 0.0f, 0.31f, true},
+    {"wallet normal: only x beyond", WALLET, 2, -0.31f, 0.0f, true},
+    {"wallet normal: both just inside", WALLET, 2, 0.29f, -0.29f, false},
+    // Levels 1 and 2 compare the widened float with a double constant, so the
+    // float nearest the threshold is already beyond it.
+    {"high: float 0.1 passes", SLEEPING, 1, 0.1f, 0.1f, true},
+    {"high: float -0.1 passes", WALLET, 1, -0.1f, 0.0f, true},
+    {"high: 0.099 does not", WALLET, 1, 0.099f, 0.099f, false},
+    {"normal: float 0.3 passes", WALLET, 2, 0.3f, 0.0f, true},
+    {"normal: float -0.3 passes", SLEEPING, 2, -0.3f, -0.3f, true},
+    // Level 3 stays in single precision: exactly 0.5 is not beyond 0.5f.
+    {"low: exactly 0.5 on both, sleeping", SLEEPING, 3, 0.5f, 0.5f, false},
+    {"low: exactly 0.5 on both, wallet", WALLET, 3, 0.5f, 0.5f, false},
+    {"low: exactly -0.5 on both, sleeping", SLEEPING, 3, -0.5f, -0.5f, false},
+    {"low: exactly -0.5 on both, wallet", WALLET, 3, -0.5f, -0.5f, false},
+    {"low: 0.5000001 on x, wallet", WALLET, 3, 0.5000001f, 0.0f, true},
+    {"low: 0.5000001 on x only, sleeping", SLEEPING, 3, 0.5000001f, 0.0f, false},
+    {"low: normal's shake is not enough", WALLET, 3, 0.45f, 0.45f, false},
+    // Any other level never passes, however hard the shake.
+    {"level 0 never", WALLET, 0, 2.0f, 2.0f, false},
+    {"level 4 never", WALLET, 4, 2.0f, 2.0f, false},
+    {"level -1 never", SLEEPING, -1, 2.0f, 2.0f, false},
+    // There are only two guard modes.
+    {"mode 2 never", 2, 2, 2.0f, 2.0f, false},
+    // At rest.
+    {"at rest, wallet high", WALLET, 1, 0.0f, 0.0f, false},
+};
+
+TEST(SampleTest, ThresholdTable) {
+    for (const SampleCase& c : kCases) {
+        EXPECT_EQ(SamplePasses(c.mode, c.level, c.x, c.y), c.passes) << c.what;
+    }
+}
+
+// The next float above and below each threshold: the edges of the strict
+// comparisons in both precisions.
+TEST(SampleTest, NeighboursOfEachThreshold) {
+    struct Edge {
+        int level;
+        float threshold;
+        bool thresholdItselfPasses;
+    };
+    const Edge edges[] = {{1, 0.1f, true}, {2, 0.3f, true}, {3, 0.5f, false}};
+    for (const Edge& e : edges) {
+        const float above = std::nextafter(e.threshold, 1.0f);
+        const float below = std::nextafter(e.threshold, 0.0f);
+        EXPECT_TRUE(SamplePasses(WALLET, e.level, above, 0.0f)) << "level " << e.level;
+        EXPECT_TRUE(SamplePasses(WALLET, e.level, 0.0f, -above)) << "level " << e.level;
+        EXPECT_EQ(SamplePasses(WALLET, e.level, e.threshold, 0.0f), e.thresholdItselfPasses) << "level " << e.level;
+        EXPECT_FALSE(SamplePasses(WALLET, e.level, below, -below)) << "level " << e.level;
+    }
+}
+
+}  // namespace

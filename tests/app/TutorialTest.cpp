@@ -1,0 +1,58 @@
+// The tutorial screen: scrolling the picture and going back home.
+#include "StoreSetup.h"
+
+#include <gtest/gtest.h>
+
+using kvtest::Device;
+using kvtest::Shot;
+using Forms = std::vector<std::string>;
+
+namespace {
+
+const char* const kOpenTutorial = "wait 100\ntap 110 271\nwait 100\n";
+const char* const kTapBack = "tap 30 37\nwait 100\n";
+
+TEST(Tutorial, BackReturnsToAFreshHomeScreenAndTheNextVisitStartsAtTheTop) {
+    Device dev;
+    auto r = dev.Run(std::string(kOpenTutorial) + "shot top.png\ndrag 120 380 120 80\nwait 100\nshot scrolled.png\n" +
+                     kTapBack + "shot home.png\ntap 110 271\nwait 100\nshot again.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.Forms(), (Forms{"MainForm", "InfoForm", "MainForm", "InfoForm"}));
+
+    Shot top(dev.Shots() / "top.png"), scrolled(dev.Shots() / "scrolled.png"), again(dev.Shots() / "again.png");
+    ASSERT_TRUE(top.Ok() && scrolled.Ok() && again.Ok());
+    EXPECT_FALSE(scrolled.SameInside(top, 0, 60, 240, 340)) << "the picture did not scroll";
+    EXPECT_TRUE(again.SameInside(top, 0, 19, 240, 381)) << "the old tutorial screen was reused";
+
+    // Each home screen is a new one with its own player.
+    std::vector<long long> opened;
+    for (const auto& e : r.Events("player"))
+        if (e.Str("op") == "open") opened.push_back(e.Int("id"));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0], opened[1]);
+}
+
+TEST(Tutorial, BackActsOnlyOnPressAndReleaseInside) {
+    Device dev;
+    auto r = dev.Run(std::string(kOpenTutorial) + "shot normal.png\npress 30 37\nwait 100\nshot pressed.png\n" +
+                     "release 30 200\nwait 100\nshot after.png\nrelease 30 37\nwait 100\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.Forms(), (Forms{"MainForm", "InfoForm"}));
+    Shot normal(dev.Shots() / "normal.png"), pressed(dev.Shots() / "pressed.png"), after(dev.Shots() / "after.png");
+    ASSERT_TRUE(normal.Ok() && pressed.Ok() && after.Ok());
+    EXPECT_FALSE(pressed.SameInside(normal, 5, 24, 53, 27));
+    EXPECT_TRUE(after.SameInside(normal, 0, 19, 240, 381));
+}
+
+TEST(Tutorial, FormDrawsOnlyInPortrait) {
+    Device dev;
+    auto r = dev.Run(std::string(kOpenTutorial) + "shot portrait.png\nrotate 2\nwait 100\nshot landscape.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    Shot portrait(dev.Shots() / "portrait.png"), landscape(dev.Shots() / "landscape.png");
+    ASSERT_TRUE(portrait.Ok() && landscape.Ok());
+    // The title bar is the form's own drawing; the picture belongs to the panel.
+    EXPECT_GT(portrait.CountNonBlack(19, 40), 0);
+    EXPECT_EQ(landscape.CountNonBlack(19, 40), 0);
+}
+
+}  // namespace

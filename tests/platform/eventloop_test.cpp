@@ -1,0 +1,246 @@
+// The event loop's promises: posted events in order after the handler,
+// timers in due order, the nested modal loop, safe self-removal, coalesced
+// redraws.
+#include "support/TestDevice.h"
+
+#include "core/Input.h"
+
+#include <osp/app.h>
+#include <osp/controls.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Osp::Base;
+using namespace Osp::Base::Runtime;
+using namespace Osp::Ui;
+using namespace Osp::Ui::Controls;
+
+namespace {
+
+std::vector<std::string> g_trace;
+
+class RecordingTimers : public ITimerEventListener {
+public:
+    void OnTimerExpired(Timer& timer) override {
+        g_trace.push_back(names.at(&timer) + "@" + std::to_string(kv::Runtime::Get().loop->Now()));
+    }
+    std::map<const Timer*, std::string> names;
+};
+
+// A screen that can end itself from inside its own callbacks.
+class SelfRemovingForm : public Form, public ITouchEventListener {
+public:
+    explicit SelfRemovingForm(bool* terminated, bool* destroyed) : terminated_(terminated), destroyed_(destroyed) {}
+    ~SelfRemovingForm() override { *destroyed_ = true; }
+    result OnInitializing() override {
+        AddTouchEventListener(*this);
+        return E_SUCCESS;
+    }
+    result OnTerminating() override {
+        *terminated_ = true;
+        payload.assign(64, 'x');
+        return E_SUCCESS;
+    }
+    result OnDraw() override {
+        ++draws;
+        return E_SUCCESS;
+    }
+    void OnUserEventReceivedN(RequestId id, Collection::IList* args) override {
+        g_trace.push_back("event " + std::to_string(id));
+        if (id == 99) {
+            kv::Runtime::Get().frame->RemoveControl(*this);
+            // Still inside our own callback: the object must still be usable.
+            payload += "after";
+            g_trace.push_back("returned " + std::to_string(payload.size()));
+        } else if (id == 1) {
+            SendUserEvent(3, nullptr);
+            g_trace.push_back("handler 1 done");
+        }
+        if (args) {
+            args->RemoveAll(true);
+            delete args;
+        }
+    }
+    void OnTouchPressed(const Control&, const Osp::Graphics::Point&, const TouchEventInfo&) override {
+        kv::Runtime::Get().frame->RemoveControl(*this);
+        payload += "pressed";
+    }
+    void OnTouchLongPressed(const Control&, const Osp::Graphics::Point&, const TouchEventInfo&) override {}
+    void OnTouchReleased(const Control&, const Osp::Graphics::Point&, const TouchEventInfo&) override {
+        g_trace.push_back("released on a removed form");
+    }
+    void OnTouchMoved(const Control&, const Osp::Graphics::Point&, const TouchEventInfo&) override {}
+    void OnTouchDoublePressed(const Control&, const Osp::Graphics::Point&, const TouchEventInfo&) override {}
+    void OnTouchFocusIn(const Control&, const Osp::Graphics::Point&, const TouchEventInfo&) override {}
+    void OnTouchFocusOut(const Control&, const Osp::Graphics::Point&, const TouchEventInfo&) override {}
+
+    std::string payload;
+    int draws = 0;
+
+private:
+    bool* terminated_;
+    bool* destroyed_;
+};
+
+class EventLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_trace.clear();
+        frame = new Frame();
+        kv::Runtime::Get().frame = frame;
+        kv::Runtime::Get().loop->renderHook = [] { kv::input::RenderNow(); };
+    }
+    void TearDown() override {
+        frame->RemoveAllControls();
+        dev.Drain();
+        kv::Runtime::Get().frame = nullptr;
+        delete frame;
+    }
+    SelfRemovingForm* AddForm() {
+        auto* f = new SelfRemovingForm(&terminated, &destroyed);
+        f->Construct(FORM_STYLE_INDICATOR);
+        f->SetName("Screen");
+        frame->AddControl(*f);
+        frame->SetCurrentForm(*f);
+        return f;
+    }
+    kvtest::TestDevice dev;
+    Frame* frame = nullptr;
+    bool terminated = false;
+    bool destroyed = false;
+};
+
+TEST_F(EventLoopTest, PostedEventsArriveInOrderAfterTheHandlerReturns) {
+    SelfRemovingForm* f = AddForm();
+    f->SendUserEvent(1, nullptr);
+    f->SendUserEvent(2, nullptr);
+    EXPECT_TRUE(g_trace.empty()) << "a posted event must not run inside SendUserEvent";
+    dev.Drain();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"event 1", "handler 1 done", "event 2", "event 3"}));
+}
+
+TEST_F(EventLoopTest, TimersFireInDueOrderAndTiesInStartOrder) {
+    RecordingTimers listener;
+    Timer a, b, c, d;
+    for (auto [t, n] : {std::pair{&a, "a"}, {&b, "b"}, {&c, "c"}, {&d, "d"}}) {
+        ASSERT_EQ(t->Construct(listener), E_SUCCESS);
+        listener.names[t] = n;
+    }
+    a.Start(300);
+    b.Start(100);
+    c.Start(300);
+    d.Start(40000);
+    EXPECT_NE(b.Start(5), E_SUCCESS) << "a running timer is not restarted";
+    dev.Advance(299);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"b@100"}));
+    dev.Advance(1);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"b@100", "a@300", "c@300"}));
+    d.Cancel();
+    dev.Advance(50000);
+    EXPECT_EQ(g_trace.size(), 3u);
+    // Restarted from its own expiry it fires again, exactly once per start.
+    b.Start(10);
+    dev.Advance(100);
+    EXPECT_EQ(g_trace.back(), "b@50310");
+}
+
+TEST_F(EventLoopTest, DeletedTimerNeverFires) {
+    RecordingTimers listener;
+    auto* t = new Timer();
+    t->Construct(listener);
+    listener.names[t] = "gone";
+    t->Start(10);
+    delete t;
+    dev.Advance(100);
+    EXPECT_TRUE(g_trace.empty());
+}
+
+TEST_F(EventLoopTest, ModalBoxHoldsTheApplicationsTimersUntilItCloses) {
+    RecordingTimers listener;
+    Timer app;
+    app.Construct(listener);
+    listener.names[&app] = "app";
+    app.Start(500);
+    MessageBox box;
+    box.Construct("", "Wait a moment", MSGBOX_STYLE_NONE, 2000);
+    int modalResult = -1;
+    ASSERT_EQ(box.ShowAndWait(modalResult), E_SUCCESS);
+    EXPECT_EQ(dev.Now(), 2000) << "the box closes on its time-out";
+    EXPECT_EQ(modalResult, MSGBOX_RESULT_CLOSE);
+    EXPECT_TRUE(g_trace.empty()) << "the application's timer waits for the box";
+    dev.Advance(0);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"app@2000"}));
+    ASSERT_EQ(dev.LogLines("msgbox").size(), 1u);
+    EXPECT_NE(dev.LogLines("msgbox")[0].find("\"text\":\"Wait a moment\",\"style\":0,\"timeout\":2000"),
+              std::string::npos);
+}
+
+TEST_F(EventLoopTest, YesNoBoxAnswersThreeForYesAndSwallowsTouchesElsewhere) {
+    SelfRemovingForm* f = AddForm();
+    dev.Drain();
+    MessageBox box;
+    box.Construct("", "Do you want to delete this file?", MSGBOX_STYLE_YESNO, 0);
+    int x = 0, y = 0;
+    dev.inModal.push_back([&] {
+        // Outside the box: must not reach the form underneath.
+        kv::input::Touch(kv::input::Phase::Press, 2, 2);
+        kv::input::Touch(kv::input::Phase::Release, 2, 2);
+    });
+    dev.inModal.push_back([&] {
+        ASSERT_TRUE(kv::input::FindTextTarget("Yes", x, y));
+        kv::input::Touch(kv::input::Phase::Press, x, y);
+        kv::input::Touch(kv::input::Phase::Release, x, y);
+    });
+    int modalResult = -1;
+    box.ShowAndWait(modalResult);
+    EXPECT_EQ(modalResult, MSGBOX_RESULT_YES);
+    EXPECT_FALSE(terminated) << "the touch outside the box reached the form";
+    (void)f;
+}
+
+TEST_F(EventLoopTest, FormRemovingItselfInsideItsCallbackIsSafe) {
+    SelfRemovingForm* f = AddForm();
+    f->SendUserEvent(99, nullptr);
+    dev.Drain();
+    EXPECT_TRUE(terminated);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"event 99", "returned 69"}));
+    EXPECT_EQ(frame->GetControl("Screen"), nullptr);
+    EXPECT_EQ(frame->GetCurrentForm(), nullptr);
+}
+
+TEST_F(EventLoopTest, ReleaseAfterTheFormRemovedItselfOnPressGoesNowhere) {
+    AddForm();
+    dev.Drain();
+    kv::input::Touch(kv::input::Phase::Press, 100, 100);
+    dev.Drain();
+    EXPECT_TRUE(destroyed);
+    kv::input::Touch(kv::input::Phase::Release, 100, 100);
+    EXPECT_TRUE(g_trace.empty());
+}
+
+TEST_F(EventLoopTest, EventForAControlThatIsGoneIsDroppedAndItsListFreed) {
+    SelfRemovingForm* f = AddForm();
+    auto* list = new Collection::ArrayList();
+    list->Construct(1);
+    list->Add(*new Integer(1));
+    f->SendUserEvent(99, nullptr);
+    f->SendUserEvent(5, list);  // arrives after the removal
+    dev.Drain();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"event 99", "returned 69"}));
+}
+
+TEST_F(EventLoopTest, RedrawRequestsAreCoalesced) {
+    SelfRemovingForm* f = AddForm();
+    dev.Drain();
+    const int before = f->draws;
+    for (int i = 0; i < 5; ++i) f->RequestRedraw(true);
+    EXPECT_EQ(f->draws, before);
+    dev.Drain();
+    EXPECT_EQ(f->draws, before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include "support/Headless.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kvtest {
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+// Finds the end of a JSON value starting at i (string, number, array, object, literal).
+size_t ValueEnd(const std::string& s, size_t i) {
+    if (i >= s.size()) return i;
+    if (s[i] == '"') {
+        for (size_t j = i + 1; j < s.size(); ++j) {
+            if (s[j] == '\\') { ++j; continue; }
+            if (s[j] == '"') return j + 1;
+        }
+        return s.size();
+    }
+    if (s[i] == '[' || s[i] == '{') {
+        int depth = 0;
+        for (size_t j = i; j < s.size(); ++j) {
+            if (s[j] == '"') { j = ValueEnd(s, j) - 1; continue; }
+            if (s[j] == '[' || s[j] == '{') ++depth;
+            if (s[j] == ']' || s[j] == '}') { if (--depth == 0) return j + 1; }
+        }
+        return s.size();
+    }
+    size_t j = i;
+    while (j < s.size() && s[j] != ',' && s[j] != '}' && s[j] != ']') ++j;
+    return j;
+}
+
+std::string Unescape(const std::string& q) {
+    if (q.size() < 2 || q.front() != '"') return q;
+    std::string out;
+    for (size_t i = 1; i + 1 < q.size(); ++i) {
+        char c = q[i];
+        if (c != '\\') { out += c; continue; }
+        char e = q[++i];
+        switch (e) {
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'u': {
+                unsigned cp = std::stoul(q.substr(i + 1, 4), nullptr, 16);
+                i += 4;
+                if (cp >= 0xD800 && cp < 0xDC00 && i + 6 < q.size() && q[i + 1] == '\\' && q[i + 2] == 'u') {
+                    unsigned lo = std::stoul(q.substr(i + 3, 4), nullptr, 16);
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                    i += 6;
+                }
+                if (cp < 0x80) out += char(cp);
+                else if (cp < 0x800) { out += char(0xC0 | (cp >> 6)); out += char(0x80 | (cp & 0x3F)); }
+                else if (cp < 0x10000) {
+                    out += char(0xE0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3F));
+                    out += char(0x80 | (cp & 0x3F));
+                } else {
+                    out += char(0xF0 | (cp >> 18)); out += char(0x80 | ((cp >> 12) & 0x3F));
+                    out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
+                }
+                break;
+            }
+            default: out += e;
+        }
+    }
+    return out;
+}
+
+RunResult Execute(const std::vector<std::string>& args, const fs::path& workDir, const fs::path& logPath) {
+    std::string cmd = ShellQuote(KV_KELVORA_BIN);
+    for (const auto& a : args) cmd += " " + ShellQuote(a);
+    fs::path out = workDir / "stdout.txt", err = workDir / "stderr.txt";
+    cmd += " </dev/null >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
+    int status = std::system(cmd.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.stdoutText = ReadAll(out);
+    r.stderrText = ReadAll(err);
+    if (!logPath.empty() && fs::exists(logPath)) {
+        std::istringstream lines(ReadAll(logPath));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.empty()) continue;
+            LogEvent e;
+            e.json = line;
+            e.t = e.Int("t", 0);
+            e.ev = e.Str("ev");
+            r.log.push_back(e);
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string LogEvent::Field(const std::string& name) const {
+    std::string key = "\"" + name + "\":";
+    // Skip matches inside string values by walking top-level keys.
+    size_t i = 1;
+    while (i < json.size()) {
+        if (json[i] != '"') { ++i; continue; }
+        size_t kend = ValueEnd(json, i);
+        std::string k = json.substr(i, kend - i);
+        if (kend < json.size() && json[kend] == ':') {
+            size_t vstart = kend + 1;
+            size_t vend = ValueEnd(json, vstart);
+            if (k == "\"" + name + "\"") return json.substr(vstart, vend - vstart);
+            i = vend;
+        } else {
+            i = kend;
+        }
+    }
+    (void)key;
+    return "";
+}
+
+std::string LogEvent::Str(const std::string& name) const { return Unescape(Field(name)); }
+
+long long LogEvent::Int(const std::string& name, long long fallback) const {
+    std::string v = Field(name);
+    if (v.empty()) return fallback;
+    try { return std::stoll(v); } catch (...) { return fallback; }
+}
+
+std::vector<LogEvent> RunResult::Events(const std::string& ev) const {
+    std::vector<LogEvent> out;
+    for (const auto& e : log) if (e.ev == ev) out.push_back(e);
+    return out;
+}
+
+std::vector<std::string> RunResult::Forms() const {
+    std::vector<std::string> out;
+    for (const auto& e : log) if (e.ev == "form") out.push_back(e.Str("name"));
+    return out;
+}
+
+std::vector<std::string> RunResult::MessageTexts() const {
+    std::vector<std::string> out;
+    for (const auto& e : log) if (e.ev == "msgbox") out.push_back(e.Str("text"));
+    return out;
+}
+
+const LogEvent* RunResult::First(const std::string& ev) const {
+    for (const auto& e : log) if (e.ev == ev) return &e;
+    return nullptr;
+}
+
+const LogEvent* RunResult::Last(const std::string& ev) const {
+    for (auto it = log.rbegin(); it != log.rend(); ++it) if (it->ev == ev) return &*it;
+    return nullptr;
+}
+
+Device::Device() {
+    std::string tmpl = (fs::temp_directory_path() / "kvtest-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+}
+
+Device::~Device() {
+    std::error_code ec;
+    if (!std::getenv("KV_KEEP_TEST_DATA")) fs::remove_all(dir_, ec);
+}
+
+RunResult Device::Run(const std::string& script) const {
+    static int counter = 0;
+    fs::path run = dir_ / ("run" + std::to_string(++counter));
+    fs::create_directories(run);
+    fs::path scriptPath = run / "script.txt";
+    { std::ofstream(scriptPath) << script; }
+    fs::path logPath = run / "log.jsonl";
+    std::vector<std::string> args = {"--data", dir_.string(), "--headless", "--script", scriptPath.string(),
+                                     "--log", logPath.string(), "--shots", Shots().string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return Execute(args, run, logPath);
+}
+
+void Device::Sql(const std::string& sql) const {
+    fs::create_directories(Home());
+    sqlite3* db = nullptr;
+    if (sqlite3_open(Db().c_str(), &db) != SQLITE_OK) throw std::runtime_error("open failed");
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    std::string msg = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("sql failed: " + msg);
+}
+
+std::vector<std::vector<std::string>> Device::Query(const std::string& sql) const {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(Db().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const unsigned char* t = sqlite3_column_text(st, c);
+                row.push_back(t ? reinterpret_cast<const char*>(t) : "<null>");
+            }
+            rows.push_back(row);
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+std::vector<std::string> Device::Outbox() const {
+    std::vector<std::string> out;
+    std::istringstream lines(ReadAll(dir_ / "outbox.jsonl"));
+    std::string line;
+    while (std::getline(lines, line)) if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+RunResult RunKelvora(const std::vector<std::string>& args) {
+    std::string tmpl = (fs::temp_directory_path() / "kvrun-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    RunResult r = Execute(args, tmpl, {});
+    std::error_code ec;
+    fs::remove_all(tmpl, ec);
+    return r;
+}
+
+}  // namespace kvtest

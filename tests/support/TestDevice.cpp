@@ -1,0 +1,78 @@
+#include "support/TestDevice.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace kvtest {
+
+TestDevice::TestDevice(long long wallStartEpochSec) : clock_(wallStartEpochSec) {
+    std::string tmpl = (fs::temp_directory_path() / "kvdev-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    data_ = tmpl;
+    res_ = data_ / "resources";
+    fs::create_directories(data_ / "home" / "Record");
+    fs::create_directories(res_ / "res");
+    fs::create_directories(res_ / "Res");
+
+    kv::Device device;
+    device.clock = &clock_;
+    device.events = this;
+    device.display = &display_;
+    device.audioOut = &audioOut;
+    device.audioIn = &mic;
+    device.accel = &accel;
+    device.observer = this;
+    kv::Paths paths;
+    paths.dataDir = data_.string();
+    paths.homeDir = (data_ / "home").string();
+    paths.resourceDir = res_.string();
+    kv::Runtime::Install(device, paths);
+}
+
+TestDevice::~TestDevice() {
+    kv::Runtime::Get().loop->FlushDeferredDeletes();
+    kv::Runtime::Uninstall();
+    std::error_code ec;
+    if (!std::getenv("KV_KEEP_TEST_DATA")) fs::remove_all(data_, ec);
+}
+
+void TestDevice::Drain() { Loop().Drain(); }
+
+void TestDevice::Advance(long long ms) {
+    const long long target = clock_.NowMs() + ms;
+    kv::EventLoop& loop = Loop();
+    for (;;) {
+        loop.Drain();
+        const std::int64_t due = loop.NextDue();
+        if (due < 0 || due > target) break;
+        clock_.Set(due);
+        loop.FireDueTimers();
+    }
+    clock_.Set(target);
+    loop.Drain();
+}
+
+bool TestDevice::Pump(kv::EventLoop& loop, std::int64_t nextDueMs) {
+    if (!inModal.empty()) {
+        auto step = std::move(inModal.front());
+        inModal.pop_front();
+        step();
+        return true;
+    }
+    if (nextDueMs < 0) return false;
+    clock_.Set(nextDueMs);
+    (void)loop;
+    return true;
+}
+
+std::vector<std::string> TestDevice::LogLines(const std::string& ev) const {
+    std::vector<std::string> out;
+    const std::string key = "\"ev\":\"" + ev + "\"";
+    for (const auto& l : logLines)
+        if (l.find(key) != std::string::npos) out.push_back(l);
+    return out;
+}
+
+}  // namespace kvtest

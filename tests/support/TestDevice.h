@@ -1,0 +1,65 @@
+// An in-process device for platform tests: a virtual clock the test moves,
+// the headless audio devices, a settable accelerometer, a data folder in a
+// temporary place, and every event-log line kept for inspection.
+#pragma once
+
+#include "core/Runtime.h"
+#include "device/headless/HeadlessAudio.h"
+#include "device/headless/HeadlessDevice.h"
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+class TestDevice : public kv::IEventSource, public kv::IDeviceObserver {
+public:
+    // wallStart: local wall time as if UTC (default 2011-03-05 09:07:00).
+    explicit TestDevice(long long wallStartEpochSec = 1299315620 - 20);
+    ~TestDevice() override;
+    TestDevice(const TestDevice&) = delete;
+    TestDevice& operator=(const TestDevice&) = delete;
+
+    // Lets `ms` of device time pass: timers fire in due order and posted
+    // work runs after each, as on the device.
+    void Advance(long long ms);
+    // Runs posted work (and deferred deletions) without moving time.
+    void Drain();
+    long long Now() const { return clock_.NowMs(); }
+    kv::EventLoop& Loop() { return *kv::Runtime::Get().loop; }
+
+    // Inside modal loops (message boxes) the fixture runs one of these per
+    // turn, then lets time pass to the next timer.
+    std::deque<std::function<void()>> inModal;
+
+    const std::filesystem::path& DataDir() const { return data_; }
+    std::filesystem::path HomeDir() const { return data_ / "home"; }
+    std::filesystem::path ResourceDir() const { return res_; }
+    // Creates a file under the resource root (for "/res/..." paths).
+    std::filesystem::path ResourcePath(const std::string& relative) const { return res_ / relative; }
+
+    kv::headless::TiltAccelerometer accel;
+    kv::HeadlessAudioOut audioOut;
+    kv::SyntheticMic mic;
+
+    std::vector<std::string> logLines;
+    std::vector<std::string> LogLines(const std::string& ev) const;
+    std::vector<std::vector<std::string>> smsSent;  // recipients per send
+    std::vector<bool> holds;
+
+    bool Pump(kv::EventLoop& loop, std::int64_t nextDueMs) override;
+    void OnLogLine(const std::string& jsonLine) override { logLines.push_back(jsonLine); }
+    void OnSmsSent(const std::vector<std::string>& to, const std::string&) override { smsSent.push_back(to); }
+    void OnScreenHold(bool on) override { holds.push_back(on); }
+
+private:
+    kv::headless::VirtualClock clock_;
+    kv::headless::OffscreenDisplay display_;
+    std::filesystem::path data_;
+    std::filesystem::path res_;
+};
+
+}  // namespace kvtest
