@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using kvtest::Device;
 using kvtest::RunResult;
@@ -17,16 +18,11 @@ const char* kHelpText = "HELP! I'm in danger. Please contact me ASAP.";
 
 std::string Digest(const std::string& pin) { return MakePinDigest(Osp::Base::String(pin.c_str())).ToUtf8(); }
 
-bool Shows(const RunResult& r, const std::string& form) {
-    auto forms = r.Forms();
-    return std::find(forms.begin(), forms.end(), form) != forms.end();
-}
-
 int Count(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<int>(std::count(v.begin(), v.end(), s));
 }
 
-const std::vector<std::pair<std::string, std::string>> kOneContact = {{"Mia", "+15550100"}};
+const std::vector<std::optional<std::string>> kOneContact = {"Mia"};
 
 struct StoreCase {
     const char* name;
@@ -42,7 +38,7 @@ TEST(ConfirmPasswordForm, RightPinOpensTheGuardScreen) {
     for (const StoreCase& c : StoreCases()) {
         SCOPED_TRACE(c.name);
         Device dev;
-        ArrangeStore(dev, c.stored, kOneContact);
+        kvtest::MakeStore(dev, c.stored, "0", kOneContact);
         RunResult r = dev.Run(std::string(kTapStart) + "wait 100\n" + TapDigits(c.pin) + "wait 200\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
@@ -57,7 +53,7 @@ TEST(ConfirmPasswordForm, RightPinOpensTheGuardScreen) {
 
 TEST(ConfirmPasswordForm, WrongPinSaysSoAndTheNextFourDigitsAreANewAttempt) {
     Device dev;
-    ArrangeStore(dev, Digest("7913"), kOneContact);
+    kvtest::MakeStore(dev, Digest("7913"), "0", kOneContact);
     RunResult r = dev.Run(std::string(kTapStart) + "wait 100\n" + TapDigits("7931") + "wait 1100\n" +
                           "shot after_wrong.png\n" + TapDigits("7913") + "wait 200\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -72,14 +68,14 @@ TEST(ConfirmPasswordForm, WrongPinSaysSoAndTheNextFourDigitsAreANewAttempt) {
 
 TEST(ConfirmPasswordForm, AsteriskRowCountsTheTypedDigitsAndBackClearsThemAll) {
     Device dev;
-    ArrangeStore(dev, Digest("7913"), kOneContact);
+    kvtest::MakeStore(dev, Digest("7913"), "0", kOneContact);
     // "79", back, then the whole PIN: accepted only if back dropped both digits.
     RunResult r = dev.Run(std::string(kTapStart) + "wait 100\nshot empty.png\n" + TapDigits("7") +
                           "wait 50\nshot one.png\n" + TapDigits("91") + "wait 50\nshot three.png\n" + TapBack() +
                           "wait 50\nshot cleared.png\n" + TapDigits("7913") + "wait 200\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
-    Shot empty(dev.Shots() / "empty.png"), one(dev.Shots() / "one.png"), three(dev.Shots() / "three.png"),
+    kvtest::Shot empty(dev.Shots() / "empty.png"), one(dev.Shots() / "one.png"), three(dev.Shots() / "three.png"),
         cleared(dev.Shots() / "cleared.png");
     ASSERT_TRUE(empty.Ok() && one.Ok() && three.Ok() && cleared.Ok());
     EXPECT_EQ(AsterisksShown(one, empty), (std::vector<bool>{true, false, false, false}));
@@ -91,7 +87,7 @@ TEST(ConfirmPasswordForm, AsteriskRowCountsTheTypedDigitsAndBackClearsThemAll) {
 
 TEST(ConfirmPasswordForm, HelpSmsGoesToEveryContactAfterFortySecondsOnce) {
     Device dev;
-    ArrangeStore(dev, Digest("7913"), {{"Mia", "+15550100"}, {"Ola", "+15550177"}, {"Ivo", "+4930123456"}});
+    kvtest::MakeStore(dev, Digest("7913"), "0", {"Mia", "Ola", "Ivo"});
     RunResult r = dev.Run(std::string(kTapStart) + "wait 39900\n" + "shot before.png\n" + "wait 1200\n" +
                           "wait 60000\n" + TapDigits("7913") + "wait 200\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -101,11 +97,11 @@ TEST(ConfirmPasswordForm, HelpSmsGoesToEveryContactAfterFortySecondsOnce) {
     EXPECT_GE(sms[0].t, 40000);
     EXPECT_LT(sms[0].t, 40100);
     EXPECT_EQ(sms[0].Str("text"), kHelpText);
-    EXPECT_EQ(sms[0].Field("to"), R"(["+15550100","+15550177","+4930123456"])");
+    EXPECT_EQ(sms[0].Field("to"), R"(["+15550100","+15550101","+15550102"])");
 
     auto outbox = dev.Outbox();
     ASSERT_EQ(outbox.size(), 1u);
-    EXPECT_NE(outbox[0].find(R"(["+15550100","+15550177","+4930123456"])"), std::string::npos) << outbox[0];
+    EXPECT_NE(outbox[0].find(R"(["+15550100","+15550101","+15550102"])"), std::string::npos) << outbox[0];
     EXPECT_NE(outbox[0].find(kHelpText), std::string::npos) << outbox[0];
 
     auto boxes = r.Events("msgbox");
@@ -118,7 +114,7 @@ TEST(ConfirmPasswordForm, HelpSmsGoesToEveryContactAfterFortySecondsOnce) {
 
 TEST(ConfirmPasswordForm, RightPinAtThirtyNineSecondsSendsNoSms) {
     Device dev;
-    ArrangeStore(dev, Digest("7913"), kOneContact);
+    kvtest::MakeStore(dev, Digest("7913"), "0", kOneContact);
     RunResult r = dev.Run(std::string(kTapStart) + "wait 39000\n" + TapDigits("7913") + "wait 10000\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
@@ -130,13 +126,13 @@ TEST(ConfirmPasswordForm, RightPinAtThirtyNineSecondsSendsNoSms) {
 
 TEST(ConfirmPasswordForm, NoPinSetDropsDigitsButStillSendsTheHelpSms) {
     Device dev;
-    ArrangeStore(dev, "0", kOneContact);
+    kvtest::MakeStore(dev, "0", "0", kOneContact);
     // Start refuses without a PIN; the screen is asked for directly.
     RunResult r = dev.Run("request 106\nwait 100\nshot empty.png\npress 64 190\nwait 50\nshot pressed.png\n"
                           "release 64 190\n" + TapDigits("123") + "wait 50\nshot typed.png\nwait 40000\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
-    Shot empty(dev.Shots() / "empty.png"), pressed(dev.Shots() / "pressed.png"), typed(dev.Shots() / "typed.png");
+    kvtest::Shot empty(dev.Shots() / "empty.png"), pressed(dev.Shots() / "pressed.png"), typed(dev.Shots() / "typed.png");
     ASSERT_TRUE(empty.Ok() && pressed.Ok() && typed.Ok());
     EXPECT_GT(pressed.DiffCount(empty, 37, 167, 55, 46), 0) << "key 1 drawn pressed while held";
     EXPECT_EQ(AsterisksShown(typed, empty), (std::vector<bool>{false, false, false, false}));
@@ -149,7 +145,7 @@ TEST(ConfirmPasswordForm, NoPinSetDropsDigitsButStillSendsTheHelpSms) {
 
 TEST(ConfirmPasswordForm, NoContactsIsNotReportedAsSent) {
     Device dev;
-    ArrangeStore(dev, Digest("7913"));
+    kvtest::MakeStore(dev, Digest("7913"));
     RunResult r = dev.Run("request 106\nwait 40100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(Count(r.MessageTexts(), "Emergency message sent."), 0);
@@ -159,7 +155,7 @@ TEST(ConfirmPasswordForm, NoContactsIsNotReportedAsSent) {
 TEST(ConfirmPasswordForm, NeitherTheDigitsNorTheDigestLeaveTheStore) {
     Device dev;
     std::string digest = Digest("7913");
-    ArrangeStore(dev, digest, kOneContact);
+    kvtest::MakeStore(dev, digest, "0", kOneContact);
     RunResult r = dev.Run(std::string(kTapStart) + "wait 100\n" + TapDigits("7931") + "wait 1100\n" +
                           "shot s1.png\n" + TapDigits("7913") + "wait 200\nshot s2.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;

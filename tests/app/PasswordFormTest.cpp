@@ -36,7 +36,7 @@ void ExpectNewDigest(const Device& dev, const std::string& pin) {
 
 TEST(PasswordForm, NewPinIsTypedTwiceAndStoredAsADigest) {
     Device dev;
-    ArrangeStore(dev, "0");
+    kvtest::MakeStore(dev, "0");
     RunResult r = dev.Run(std::string(kOpen) + TapDigits("2580") + kBox + "shot reenter.png\n" + TapDigits("25") +
                           "wait 50\nshot two.png\n" + TapDigits("80") + kBox + "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -49,7 +49,7 @@ TEST(PasswordForm, NewPinIsTypedTwiceAndStoredAsADigest) {
     ExpectNewDigest(dev, "2580");
 
     // The re-entry counts from zero.
-    Shot reenter(dev.Shots() / "reenter.png"), two(dev.Shots() / "two.png");
+    kvtest::Shot reenter(dev.Shots() / "reenter.png"), two(dev.Shots() / "two.png");
     ASSERT_TRUE(reenter.Ok() && two.Ok());
     EXPECT_EQ(AsterisksShown(two, reenter), (std::vector<bool>{true, true, false, false}));
 
@@ -66,7 +66,7 @@ TEST(PasswordForm, ChangingAPinAsksForTheCurrentOneFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Device dev;
-        ArrangeStore(dev, c.stored);
+        kvtest::MakeStore(dev, c.stored);
         RunResult r = dev.Run(std::string(kOpen) + TapDigits("1375") + kBox + TapDigits("1357") + kBox +
                               TapDigits("8642") + kBox + TapDigits("8642") + kBox + "wait 100\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -81,7 +81,7 @@ TEST(PasswordForm, ChangingAPinAsksForTheCurrentOneFirst) {
 
 TEST(PasswordForm, NewPinMayEqualTheOldOne) {
     Device dev;
-    ArrangeStore(dev, "1357");
+    kvtest::MakeStore(dev, "1357");
     RunResult r = dev.Run(std::string(kOpen) + TapDigits("1357") + kBox + TapDigits("1357") + kBox +
                           TapDigits("1357") + kBox + "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -91,7 +91,7 @@ TEST(PasswordForm, NewPinMayEqualTheOldOne) {
 
 TEST(PasswordForm, AMismatchedReEntryStartsTheNewPinOver) {
     Device dev;
-    ArrangeStore(dev, "0");
+    kvtest::MakeStore(dev, "0");
     RunResult r = dev.Run(std::string(kOpen) + TapDigits("2580") + kBox + TapDigits("2581") + kBox +
                           TapDigits("369") + "wait 50\n" + TapDigits("6") + kBox + TapDigits("3696") + kBox +
                           "wait 100\n");
@@ -103,7 +103,7 @@ TEST(PasswordForm, AMismatchedReEntryStartsTheNewPinOver) {
 
 TEST(PasswordForm, BackDuringTheReEntryGoesBackToTheFirstEntry) {
     Device dev;
-    ArrangeStore(dev, "0");
+    kvtest::MakeStore(dev, "0");
     RunResult r = dev.Run(std::string(kOpen) + TapDigits("2580") + kBox + TapDigits("25") + TapBack() +
                           TapDigits("1470") + kBox + TapDigits("1470") + kBox + "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -125,7 +125,7 @@ TEST(PasswordForm, CloseLeavesWithoutStoringAnything) {
         SCOPED_TRACE(c.name);
         Device dev;
         std::string digest = Digest("1357");
-        ArrangeStore(dev, digest);
+        kvtest::MakeStore(dev, digest);
         // After the close the screen is gone: what is typed then saves nothing.
         RunResult r = dev.Run(std::string(kOpen) + c.before + "tap 208 37\nwait 100\n" + TapDigits("8642") + kBox +
                               TapDigits("8642") + kBox + "wait 100\n");
@@ -138,7 +138,7 @@ TEST(PasswordForm, CloseLeavesWithoutStoringAnything) {
 
 TEST(PasswordForm, ClosePressedThenSlidOffDoesNotClose) {
     Device dev;
-    ArrangeStore(dev, "0");
+    kvtest::MakeStore(dev, "0");
     RunResult r = dev.Run(std::string(kOpen) + "press 208 37\nrelease 120 100\n" + TapDigits("2580") + kBox +
                           TapDigits("2580") + kBox + "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -148,7 +148,7 @@ TEST(PasswordForm, ClosePressedThenSlidOffDoesNotClose) {
 TEST(PasswordForm, DigitsBeforeTheFirstPromptCannotSkipTheCurrentPin) {
     Device dev;
     std::string digest = Digest("1357");
-    ArrangeStore(dev, digest);
+    kvtest::MakeStore(dev, digest);
     // Typed in the moment before the stored PIN has been read.
     RunResult r = dev.Run("request 103\n" + TapDigits("2580") + kBox + TapDigits("2580") + kBox + "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -159,7 +159,7 @@ TEST(PasswordForm, DigitsBeforeTheFirstPromptCannotSkipTheCurrentPin) {
 
 TEST(PasswordForm, AStoreThatRefusesTheUpdateIsNotReportedAsSaved) {
     Device dev;
-    ArrangeStore(dev, "0");
+    kvtest::MakeStore(dev, "0");
     dev.Sql("CREATE TRIGGER keep_pin BEFORE UPDATE ON PrivateInfo BEGIN SELECT RAISE(ABORT, 'read only'); END;");
     RunResult r = dev.Run(std::string(kOpen) + TapDigits("2580") + kBox + TapDigits("2580") + kBox + "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;

@@ -210,11 +210,11 @@ void PaintPasswordBackground(cairo_t* cr, int w, int h)
     const int offsets[4] = {0, 42, 85, 127};
     for (int off : offsets) {
         const double cx = 47 + off + 8.5;  // the middle of a size-38 asterisk, a little to the left for smaller faces
-        const double x = std::round(cx - 18), y = Bg(108);
-        RoundRectPath(cr, x, y, 36, 40, 8);
-        FillVertical(cr, y, y + 40, Hex(0xF7F9FC), Hex(0xDCE3EC));
-        InnerBorder(cr, x, y, 36, 40, 8, Hex(0x8FA0B8));
-        cairo_rectangle(cr, x + 9, y + 33, 18, 2);
+        const double x = std::round(cx - 18), y = Bg(106);
+        RoundRectPath(cr, x, y, 36, 42, 8);
+        FillVertical(cr, y, y + 42, Hex(0xF7F9FC), Hex(0xDCE3EC));
+        InnerBorder(cr, x, y, 36, 42, 8, Hex(0x8FA0B8));
+        cairo_rectangle(cr, x + 9, y + 36, 18, 2);
         SetColor(cr, WithAlpha(kAccent, 0.8));
         cairo_fill(cr);
     }

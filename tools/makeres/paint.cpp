@@ -115,17 +115,6 @@ void FillRectVertical(cairo_t* cr, double x, double y, double w, double h, Rgba 
     FillVertical(cr, y, y + h, top, bottom);
 }
 
-void TopHighlight(cairo_t* cr, double x, double y, double w, double r, Rgba c)
-{
-    cairo_save(cr);
-    cairo_move_to(cr, x + r, y + 1.5);
-    cairo_line_to(cr, x + w - r, y + 1.5);
-    SetColor(cr, c);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-    cairo_restore(cr);
-}
-
 void InnerBorder(cairo_t* cr, double x, double y, double w, double h, double r, Rgba c)
 {
     cairo_save(cr);
@@ -165,6 +154,15 @@ double TextWidth(cairo_t* cr, std::string_view utf8, const Text& st)
     pango_layout_get_pixel_size(layout, &w, &h);
     g_object_unref(layout);
     return w;
+}
+
+double TextHeight(cairo_t* cr, std::string_view utf8, const Text& st)
+{
+    PangoLayout* layout = MakeLayout(cr, utf8, st);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return h;
 }
 
 void DrawLabelLeft(cairo_t* cr, std::string_view utf8, double x, double cy, const Text& st)

@@ -62,9 +62,6 @@ void ShieldPath(cairo_t* cr, double cx, double y, double w, double h);
 void FillVertical(cairo_t* cr, double y0, double y1, Rgba top, Rgba bottom);
 // Fills a rectangle with a vertical gradient.
 void FillRectVertical(cairo_t* cr, double x, double y, double w, double h, Rgba top, Rgba bottom);
-// A one-pixel line along the inside of a rounded rectangle's top edge, for the
-// "lit from above" look of raised controls.
-void TopHighlight(cairo_t* cr, double x, double y, double w, double r, Rgba c);
 // A one-pixel border inside the rectangle's edge.
 void InnerBorder(cairo_t* cr, double x, double y, double w, double h, double r, Rgba c);
 // A soft radial glow.
@@ -82,6 +79,7 @@ struct Text {
 // Draws the text and returns the height it took.
 double DrawText(cairo_t* cr, std::string_view utf8, double x, double y, const Text& style);
 double TextWidth(cairo_t* cr, std::string_view utf8, const Text& style);
+double TextHeight(cairo_t* cr, std::string_view utf8, const Text& style);
 // A one-line label centred on (cx, cy), optically: its cap height is centred.
 void DrawLabel(cairo_t* cr, std::string_view utf8, double cx, double cy, const Text& style);
 // A one-line label whose cap height is centred on cy, starting at x.

@@ -4,8 +4,6 @@
 #include "paint.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <iterator>
 #include <stdexcept>
@@ -203,7 +201,7 @@ double SetUp(cairo_t* cr, double y)
 {
     const double y0 = y;
     y += Heading(cr, 1, "Set up Personal Info", y);
-    y += Body(cr, "In Personal Info on the home screen, fill in all four items and tap Save.",
+    y += Body(cr, "Open Personal Info, fill in all four items and tap Save.",
               kMargin, y, 240 - 2 * kMargin) + 9;
     struct Item { const char* title; const char* text; int icon; };
     const Item items[4] = {
@@ -357,7 +355,8 @@ double Ending(cairo_t* cr, double y)
     return y - y0;
 }
 
-constexpr double kTipHeight = 62;
+constexpr double kTipHeight = 68;
+constexpr double kBottomMargin = 24;
 
 double Tip(cairo_t* cr, double y)
 {
@@ -369,8 +368,9 @@ double Tip(cairo_t* cr, double y)
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     IconSiren(cr, kMargin + 22, y + h / 2 - 1, 28, kWhite, kAmber);
-    Body(cr, "In danger right now? EMERGENCY on the home screen sounds your alarm at once.",
-         kMargin + 42, y + 10, 240 - 2 * kMargin - 50, {.size = 11, .color = kText});
+    const char* text = "In danger right now? EMERGENCY on the home screen sounds your alarm at once.";
+    const Text st{.size = 11, .color = kText, .wrapWidth = 240 - 2 * kMargin - 52};
+    DrawText(cr, text, kMargin + 44, std::round(y + (h - TextHeight(cr, text, st)) / 2), st);
     return h;
 }
 
@@ -389,11 +389,14 @@ void PaintTutorial(cairo_t* cr, int w, int h)
         cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, 1);
         cairo_t* m = cairo_create(scratch);
         used += Hero(m, 0);
-        for (Section s : kSections) { const double hh = s(m, 0); used += hh; if (std::getenv("KV_TUTORIAL_DEBUG")) fprintf(stderr, "section %.0f\n", hh); }
+        for (Section s : kSections) used += s(m, 0);
         cairo_destroy(m);
         cairo_surface_destroy(scratch);
     }
-    used += kTipHeight + 16;  // the tip and its bottom margin
+    // The tip and a bottom margin wide enough that the page still ends well if
+    // the scroll panel cannot reach its last 19 pixels (the panel is 360 high
+    // from y 40 of a 381-pixel client area).
+    used += kTipHeight + kBottomMargin;
     const int gaps = static_cast<int>(std::size(kSections)) + 1;
     const double gap = std::floor((h - used) / gaps);
     if (gap < 16) throw std::runtime_error("tutorial does not fit: " + std::to_string(used) + " px");
@@ -404,7 +407,7 @@ void PaintTutorial(cairo_t* cr, int w, int h)
         Divider(cr, std::round(y - 1));
         y += gap / 2;
     }
-    Tip(cr, h - 16 - kTipHeight);
+    Tip(cr, h - kBottomMargin - kTipHeight);
 }
 
 // The notice of the guard screen's "Info" popup: what guard mode does, in three

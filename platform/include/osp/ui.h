@@ -174,6 +174,8 @@ public:
     std::uint64_t Serial() const { return serial_; }
     // Whether the control made with this serial still exists.
     static bool IsLive(const Control* control, std::uint64_t serial);
+    // Removed and waiting for deletion: no more events reach it.
+    void MarkGone();
     bool NeedsDraw() const { return needsDraw_; }
     void SetNeedsDraw(bool needs) const { needsDraw_ = needs; }
     // Top-left corner of the control on the display.

@@ -74,12 +74,18 @@ void PutNumber(BoundedOut& out, const Spec& spec, const char* lengthMod, T value
     // field is first cut to what can still show: past the room left (plus the
     // longest number text) only more padding would follow.
     const long long most = static_cast<long long>(out.Room()) + 512;
+    const long long width = std::min<long long>(spec.width, most);
+    const long long precision = std::min<long long>(spec.precision, most);
     std::string fmt = "%" + spec.flags;
-    if (spec.width >= 0) fmt += std::to_string(std::min<long long>(spec.width, most));
-    if (spec.precision >= 0) fmt += "." + std::to_string(std::min<long long>(spec.precision, most));
+    if (width >= 0) fmt += std::to_string(width);
+    if (precision >= 0) {
+        fmt += '.';
+        fmt += std::to_string(precision);
+    }
     fmt += lengthMod;
     fmt += static_cast<char>(spec.conv);
-    std::string buf(out.Room() + 1, '\0');
+    const long long longest = std::max(width, 0LL) + std::max(precision, 0LL) + 512;
+    std::string buf(static_cast<std::size_t>(std::min<long long>(longest, out.Room())) + 1, '\0');
     if (std::snprintf(buf.data(), buf.size(), fmt.c_str(), value) < 0) return;
     out.PutAscii(buf.data(), std::strlen(buf.data()));
 }

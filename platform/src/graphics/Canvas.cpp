@@ -115,7 +115,7 @@ result Canvas::DrawBitmap(const Rectangle& rect, const Bitmap& bitmap)
         cairo_pattern_set_matrix(pattern, &m);
         // GOOD filters with a box kernel when shrinking and bilinearly when
         // growing; PAD keeps the edge pixels from blending with transparency.
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
         cairo_set_source(cr_, pattern);
         cairo_pattern_destroy(pattern);

@@ -52,6 +52,7 @@ result Container::RemoveControl(const Control& control) {
     kv::ui::OnControlGone(c);
     if (touchTarget_ == c) touchTarget_ = nullptr;
     // The memory goes once the callbacks on the stack have unwound.
+    c->MarkGone();
     if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->DeferDelete(c);
     else delete c;
     RequestRedraw(true);

@@ -42,6 +42,12 @@ bool Control::IsLive(const Control* control, std::uint64_t serial) {
     return it != LiveControls().end() && it->second == serial;
 }
 
+void Control::MarkGone() {
+    LiveControls().erase(this);
+    if (auto* c = dynamic_cast<Container*>(this))
+        for (Control* child : c->Children()) child->MarkGone();
+}
+
 result Control::SetName(const String& name) {
     name_ = name;
     return E_SUCCESS;

@@ -47,7 +47,7 @@ constexpr const char* kFamily = "DejaVu Sans";
 constexpr int kBarHeight = 19;
 // A 240 x 400 display shows a few hundred characters at most; a longer text
 // is cut so that shaping it cannot stall the one UI thread.
-constexpr std::size_t kMaxTextBytes = 16 * 1024;
+constexpr std::size_t kMaxTextBytes = 4 * 1024;
 constexpr int kMaxTextSize = 512;
 // DejaVu's cap height is 0.73 em; labels are centred on it, which looks
 // centred for lower case and other scripts too.
