@@ -104,21 +104,23 @@ void BM_FullRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
 
-// The parts of a frame on their own: a bitmap at its own size, the same
-// bitmap scaled, and one line of text.
+// The parts of a frame on their own: a bitmap at its own size, grown,
+// shrunk (the costly case: a box filter), and one line of text.
 void BM_DrawBitmap(benchmark::State& state)
 {
     const auto bitmap = Generated(3);
     Canvas canvas;
     canvas.Construct(Rectangle(0, 0, 240, 400));
-    const Rectangle rect = state.range(0) ? Rectangle(10, 10, 170, 120) : Rectangle(10, 10, 100, 80);
+    const Rectangle rects[] = {Rectangle(10, 10, 100, 80), Rectangle(10, 10, 170, 120), Rectangle(10, 10, 40, 30)};
+    const char* labels[] = {"same size 100x80", "grown 100x80 -> 170x120", "shrunk 100x80 -> 40x30"};
+    const Rectangle rect = rects[state.range(0)];
     for (auto _ : state) {
         canvas.DrawBitmap(rect, *bitmap);
     }
     cairo_surface_flush(canvas.Surface());
-    state.SetLabel(state.range(0) ? "scaled 100x80 -> 170x120" : "same size 100x80");
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_DrawBitmap)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawBitmap)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawText(benchmark::State& state)
 {

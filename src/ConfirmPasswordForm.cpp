@@ -132,6 +132,10 @@ void ConfirmPasswordForm::InputPassword(int digit) {
         pLeaveTimer->Construct(*this);
         pLeaveTimer->Start(LEAVE_DELAY_MS);
     } else {
+        // Drawn now so the fourth asterisk shows under the box; redraws wait
+        // while a box is open.
+        Draw();
+        Show();
         ShowTimedMessage(L"Passwords do not match", MESSAGE_TIMEOUT_MS);
         ClearPassword();
     }

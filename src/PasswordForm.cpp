@@ -124,7 +124,7 @@ void PasswordForm::OnTimerExpired(Timer& timer) {
         // A store that cannot be read counts as no PIN set.
         QueryPrivateDb();
         prompted = true;
-        ShowTimedMessage(storedPin.IsEmpty() ? L"New Password" : L"Enter current password", MESSAGE_TIMEOUT_MS);
+        ShowMessage(storedPin.IsEmpty() ? L"New Password" : L"Enter current password");
         return;
     }
     if (pLeaveTimer != nullptr && timer.Equals(*pLeaveTimer)) {
@@ -147,11 +147,11 @@ void PasswordForm::InputPassword(int digit) {
         if (firstEntry.GetLength() != PIN_LENGTH) return;
 
         if (PinMatches(storedPin, firstEntry)) {
-            ShowTimedMessage(L"Enter a new password", MESSAGE_TIMEOUT_MS);
+            ShowMessage(L"Enter a new password");
             WipeDigits(storedPin);
         } else {
             // The stored PIN stays: the next four digits are another attempt.
-            ShowTimedMessage(L"Passwords do not match", MESSAGE_TIMEOUT_MS);
+            ShowMessage(L"Passwords do not match");
         }
         WipeDigits(firstEntry);
         WipeDigits(displayDigits);
@@ -167,7 +167,7 @@ void PasswordForm::InputPassword(int digit) {
     }
 
     if (secondEntry.IsEmpty() && firstEntry.GetLength() == PIN_LENGTH) {
-        ShowTimedMessage(L"Re-enter the new password", MESSAGE_TIMEOUT_MS);
+        ShowMessage(L"Re-enter the new password");
         WipeDigits(displayDigits);
         return;
     }
@@ -177,18 +177,26 @@ void PasswordForm::InputPassword(int digit) {
         bool saved = UpdatePrivateDb();
         ClearPassword();
         if (saved) {
-            ShowTimedMessage(L"New password saved", MESSAGE_TIMEOUT_MS);
+            ShowMessage(L"New password saved");
             pLeaveTimer = new Timer();
             pLeaveTimer->Construct(*this);
             pLeaveTimer->Start(LEAVE_DELAY_MS);
         } else {
             // Not claimed as saved: the user may type the new PIN again or close.
-            ShowTimedMessage(L"Password not saved", MESSAGE_TIMEOUT_MS);
+            ShowMessage(L"Password not saved");
         }
     } else {
-        ShowTimedMessage(L"Passwords do not match", MESSAGE_TIMEOUT_MS);
+        ShowMessage(L"Passwords do not match");
         ClearPassword();
     }
+}
+
+void PasswordForm::ShowMessage(const String& text) {
+    // Drawn first so the box covers what was just typed; redraws wait while a
+    // box is open.
+    Draw();
+    Show();
+    ShowTimedMessage(text, MESSAGE_TIMEOUT_MS);
 }
 
 void PasswordForm::ClearPassword() {

@@ -36,6 +36,7 @@ public:
     bool UpdatePrivateDb();
 
 private:
+    void ShowMessage(const Osp::Base::String& text);
     void ReleaseAll();
 
     Osp::Graphics::Bitmap* pBgBitmap;

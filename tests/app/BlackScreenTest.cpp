@@ -60,6 +60,10 @@ TEST(BlackScreen, ATouchAnywhereAsksForThePinAndEndsTheHold) {
         EXPECT_EQ(r.Forms(), (Forms{"MainForm", "ConfirmPasswordForm", "GuardStartForm", "BlackScreenForm",
                                     "ConfirmPasswordForm"}));
         EXPECT_EQ(Holds(r), (std::vector<std::string>{"true", "false"}));
+        // Ended by the touch, not by the application ending.
+        ASSERT_NE(r.Last("screen_hold"), nullptr);
+        ASSERT_NE(r.Last("exit"), nullptr);
+        EXPECT_LT(r.Last("screen_hold")->t, r.Last("exit")->t);
         // The PIN screen starts empty: the touch that ended the black screen typed nothing.
         Shot confirm(dev.Shots() / "confirm.png"), after(dev.Shots() / "after.png");
         ASSERT_TRUE(confirm.Ok() && after.Ok());

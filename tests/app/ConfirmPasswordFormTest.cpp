@@ -134,9 +134,9 @@ TEST(ConfirmPasswordForm, NoPinSetDropsDigitsButStillSendsTheHelpSms) {
 
     kvtest::Shot empty(dev.Shots() / "empty.png"), pressed(dev.Shots() / "pressed.png"), typed(dev.Shots() / "typed.png");
     ASSERT_TRUE(empty.Ok() && pressed.Ok() && typed.Ok());
-    EXPECT_GT(pressed.DiffCount(empty, 37, 167, 55, 46), 0) << "key 1 drawn pressed while held";
+    EXPECT_FALSE(pressed.SameInside(empty, 37, 167, 55, 46)) << "key 1 drawn pressed while held";
     EXPECT_EQ(AsterisksShown(typed, empty), (std::vector<bool>{false, false, false, false}));
-    EXPECT_EQ(typed.DiffCount(empty, 0, 19, 240, 381), 0) << "nothing typed shows";
+    EXPECT_TRUE(typed.SameInside(empty, 0, 19, 240, 381)) << "nothing typed shows";
 
     ASSERT_EQ(r.Events("sms").size(), 1u);
     EXPECT_EQ(r.Events("sms")[0].Field("to"), R"(["+15550100"])");

@@ -21,8 +21,8 @@ bool Shown(const kvtest::RunResult& r, const std::string& form) {
 }
 
 const kvtest::LogEvent* OpOfPlayer(const kvtest::RunResult& r, const std::string& op, long long id) {
-    for (const auto& e : r.Events("player"))
-        if (e.Str("op") == op && e.Int("id") == id) return &e;
+    for (const auto& e : r.log)
+        if (e.ev == "player" && e.Str("op") == op && e.Int("id") == id) return &e;
     return nullptr;
 }
 
@@ -210,17 +210,17 @@ TEST(GuardArming, OffShowsTheIdleScreenAgain) {
     kvtest::Device dev;
     dev.options = {"--clock", "2011-03-05 09:07:00"};
     Arrange(dev, Store{});
-    auto r = dev.Run(ToGuardScreen() + "shot idle.png\n" + kTapOn + "wait 2100\nshot counting.png\n" + kTapOff +
+    auto r = dev.Run(ToGuardScreen() + kTapRightArrow + "wait 300\nshot idle.png\n" + kTapOn + "wait 2100\nshot counting.png\n" + kTapOff +
                      "wait 300\nshot off.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_TRUE(r.Events("sensor").empty());
 
-    pintest::Shot idle(dev.Shots() / "idle.png"), counting(dev.Shots() / "counting.png"), off(dev.Shots() / "off.png");
+    Picture idle(dev.Shots() / "idle.png"), counting(dev.Shots() / "counting.png"), off(dev.Shots() / "off.png");
     ASSERT_TRUE(idle.Ok() && counting.Ok() && off.Ok());
     // Below the indicator bar, whose clock is not ours.
     EXPECT_EQ(off.DiffCount(idle, 0, 19, 240, 381), 0);
-    // The countdown lines (the count is 3 there) and the badge differ.
-    EXPECT_GT(counting.DiffCount(idle, 0, 260, 240, 50), 0);
+    // The count (3 there) and the badge differ.
+    EXPECT_GT(counting.DiffCount(idle, 0, 290, 240, 20), 0);
     EXPECT_GT(counting.DiffCount(idle, 30, 60, 180, 160), 0);
 }
 

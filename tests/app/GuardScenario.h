@@ -3,10 +3,13 @@
 // and readers for what comes out (player and recorder events, WAV files).
 #pragma once
 
-#include "PinScreenSupport.h"
+#include "PinKeypad.h"
 #include "support/Headless.h"
 
+#include <cairo.h>
 #include <sndfile.h>
+
+#include <cstdint>
 
 #include <algorithm>
 #include <filesystem>
@@ -63,9 +66,20 @@ inline const char* kTapMessage = "tap 76 368\n";
 inline const char* kTapSensor = "tap 166 368\n";
 inline const char* kTapBlackScreen = "tap 120 200\n";
 
+// The keypad's digit keys, tapped at their centres.
+inline std::string TapDigits(const std::string& digits) {
+    const auto keys = ComputePinKeyRects();
+    std::string s;
+    for (char c : digits) {
+        const auto& k = keys[c == '0' ? 9 : c - '1'];
+        s += "tap " + std::to_string(k.x + k.width / 2) + " " + std::to_string(k.y + k.height / 2) + "\n";
+    }
+    return s;
+}
+
 // Home screen Start, then the PIN: the guard screen is current afterwards.
 inline std::string ToGuardScreen(const std::string& pin = "1234") {
-    return std::string("wait 300\n") + pintest::kTapStart + "wait 300\n" + pintest::TapDigits(pin) + "wait 300\n";
+    return std::string("wait 300\ntap 120 130\nwait 300\n") + TapDigits(pin) + "wait 300\n";
 }
 
 // Guard on, then past the five-second arming: the black screen is current and
@@ -74,7 +88,7 @@ inline std::string ArmGuard() { return std::string(kTapOn) + "wait 5300\n"; }
 
 // The black screen asks for the PIN; the right one ends guard mode.
 inline std::string EnterPinOnBlackScreen(const std::string& pin = "1234") {
-    return std::string(kTapBlackScreen) + "wait 300\n" + pintest::TapDigits(pin) + "wait 300\n";
+    return std::string(kTapBlackScreen) + "wait 300\n" + TapDigits(pin) + "wait 300\n";
 }
 
 inline std::vector<kvtest::LogEvent> Ops(const kvtest::RunResult& r, const std::string& ev, const std::string& op) {
@@ -99,6 +113,34 @@ inline std::vector<std::string> Recordings(const kvtest::Device& dev) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// Pixels of a shot the launcher wrote.
+class Picture {
+public:
+    explicit Picture(const std::filesystem::path& png) : surface_(cairo_image_surface_create_from_png(png.c_str())) {}
+    ~Picture() { cairo_surface_destroy(surface_); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool Ok() const {
+        return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS &&
+               cairo_image_surface_get_width(surface_) == 240 && cairo_image_surface_get_height(surface_) == 400;
+    }
+    std::uint32_t At(int x, int y) const {
+        const unsigned char* data = cairo_image_surface_get_data(surface_);
+        return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface_))[x];
+    }
+    // Pixels of the rectangle that differ from the same rectangle of `other`.
+    int DiffCount(const Picture& other, int x, int y, int w, int h) const {
+        int n = 0;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i)
+                if (At(i, j) != other.At(i, j)) ++n;
+        return n;
+    }
+
+private:
+    cairo_surface_t* surface_;
+};
 
 struct Wav {
     bool ok = false;

@@ -58,6 +58,8 @@ TEST(PinDigest, MatchesTheSameFourDigitsOnly) {
         {"legacy same", L"1234", L"1234", true},
         {"legacy reversed", L"1234", L"4321", false},
         {"legacy two swapped", L"1234", L"1243", false},
+        {"legacy last digit", L"1234", L"1235", false},
+        {"legacy first digit", L"1234", L"0234", false},
         {"legacy prefix", L"1234", L"123", false},
         {"legacy longer", L"1234", L"12345", false},
         {"legacy zeros", L"0000", L"0000", true},

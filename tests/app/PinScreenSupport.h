@@ -14,6 +14,20 @@
 
 namespace pintest {
 
+// A shot that also counts how much of a region changed.
+class Shot : public kvtest::Shot {
+public:
+    using kvtest::Shot::Shot;
+    // How many pixels of the region differ from the same region of `other`.
+    int DiffCount(const kvtest::Shot& other, int x, int y, int w, int h) const {
+        int n = 0;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i)
+                if (Pixel(i, j) != other.Pixel(i, j)) ++n;
+        return n;
+    }
+};
+
 inline std::string StoredPassword(const kvtest::Device& dev) {
     auto rows = dev.Query("select PASSWORD from PrivateInfo where _ID = 1");
     return rows.empty() ? "<no row>" : rows[0][0];

@@ -39,6 +39,7 @@ inline void WriteTone(const std::filesystem::path& path, int format, int rate, i
     info.samplerate = rate;
     info.channels = channels;
     info.format = format;
+    std::filesystem::create_directories(path.parent_path());
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
     std::vector<short> buf(static_cast<std::size_t>(frames * channels));

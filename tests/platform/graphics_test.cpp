@@ -92,6 +92,19 @@ Ink InkOf(cairo_surface_t* s)
     return ink;
 }
 
+// The CRC of PNG chunks (ISO 3309), to forge a consistent header.
+std::uint32_t Crc32(const char* data, std::size_t n)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= static_cast<unsigned char>(data[i]);
+        for (int k = 0; k < 8; ++k) {
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
 cairo_surface_t* Surface(cairo_format_t format, int w, int h)
 {
     return cairo_image_surface_create(format, w, h);
@@ -202,12 +215,21 @@ TEST_F(ImageFiles, UnreadableImagesGiveNull)
     ASSERT_GT(png.size(), 60u);
     std::ofstream(File("truncated.png"), std::ios::binary) << png.substr(0, png.size() / 2);
     std::ofstream(File("header_only.png"), std::ios::binary) << png.substr(0, 8);
+    // A well-formed header that claims 60000 x 60000 pixels.
+    std::string giant = png;
+    const unsigned char dims[8] = {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60};
+    giant.replace(16, 8, reinterpret_cast<const char*>(dims), 8);
+    const std::uint32_t crc = Crc32(giant.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) {
+        giant[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    }
+    std::ofstream(File("giant.png"), std::ios::binary) << giant;
     std::ofstream(File("text.png")) << "this is not a picture\n";
     std::ofstream(File("empty.png"));
     fs::create_directories(File("folder.png"));
 
     for (const char* path : {"/res/image240/missing.png", "/res/image240/truncated.png",
-                             "/res/image240/header_only.png", "/res/image240/text.png", "/res/image240/empty.png",
+                             "/res/image240/header_only.png", "/res/image240/giant.png", "/res/image240/text.png", "/res/image240/empty.png",
                              "/res/image240/folder.png", "/etc/passwd", "/res/../../x", "res/image240/good.png",
                              ""}) {
         SCOPED_TRACE(path);
@@ -279,6 +301,23 @@ TEST(Canvas, ScaledBitmapKeepsItsLayoutAndStaysInItsRectangle)
         EXPECT_TRUE(Near(At(small->Surface(), 3, y), kRed, 3));
         EXPECT_TRUE(Near(At(small->Surface(), 6, y), kBlue, 3));
         EXPECT_TRUE(Near(At(small->Surface(), 9, y), kBlue, 3));
+    }
+
+    // Fine detail shrunk tenfold averages out: stripes black, black, white
+    // become a grey of about a third, where point sampling would give black,
+    // white or an even mix.
+    cairo_surface_t* fine = Surface(CAIRO_FORMAT_ARGB32, 90, 10);
+    for (int x = 0; x < 90; ++x) {
+        Fill(fine, x, 0, 1, 10, x % 3 == 2 ? kWhite : Px{0, 0, 0, 255});
+    }
+    Bitmap stripes;
+    stripes.AdoptSurface(fine);
+    auto grey = MakeCanvas(9, 1);
+    ASSERT_EQ(grey->DrawBitmap(Rectangle(0, 0, 9, 1), stripes), E_SUCCESS);
+    for (int x = 0; x < 9; ++x) {
+        const Px p = At(grey->Surface(), x, 0);
+        EXPECT_GE(p.g, 60) << x;
+        EXPECT_LE(p.g, 115) << x;
     }
 }
 
@@ -617,8 +656,8 @@ TEST(Theme, StatesAreDistinctOnTheSampleSheet)
     EXPECT_LT(distance(mean(260, 280, 65, 35), mean(400, 280, 65, 35)), 40);
     // The ticked box against the empty one (the mark areas, left of the text).
     EXPECT_GT(distance(mean(364, 336, 18, 18), mean(264, 336, 18, 18)), 150);
-    // The selected radio mark against an unselected one.
-    EXPECT_GT(distance(mean(310, 157, 18, 18), mean(310, 122, 18, 18)), 60);
+    // The selected radio mark ("Normal") against an unselected one ("High").
+    EXPECT_GT(distance(mean(310, 122, 18, 18), mean(310, 87, 18, 18)), 60);
     // The bar at the top is darker than the surface under a popup's title.
     EXPECT_LT(mean(0, 0, 240, 19).r, 40);
     cairo_surface_destroy(sheet);

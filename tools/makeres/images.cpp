@@ -529,17 +529,17 @@ void PaintSearchButton(cairo_t* cr, int w, int h, bool pressed)
 
 using Painter = std::function<void(cairo_t*, int, int)>;
 
-void AddPair(std::vector<ImageSpec>& list, const std::string& stem, int w, int h,
+void AddPair(std::vector<ImageEntry>& list, const std::string& stem, int w, int h,
              const std::function<void(cairo_t*, int, int, bool)>& paint)
 {
     list.push_back({stem + "_normal.png", w, h, false, [paint](cairo_t* cr, int w, int h) { paint(cr, w, h, false); }});
     list.push_back({stem + "_pressed.png", w, h, false, [paint](cairo_t* cr, int w, int h) { paint(cr, w, h, true); }});
 }
 
-std::vector<ImageSpec> BuildCatalogue()
+std::vector<ImageEntry> BuildCatalogue()
 {
     using namespace screen;
-    std::vector<ImageSpec> list;
+    std::vector<ImageEntry> list;
     const auto add = [&](const char* name, int w, int h, bool opaque, Painter p) {
         list.push_back({name, w, h, opaque, std::move(p)});
     };
@@ -595,24 +595,24 @@ std::vector<ImageSpec> BuildCatalogue()
 
 }  // namespace
 
-const std::vector<ImageSpec>& ImageCatalogue()
+const std::vector<ImageEntry>& ImageCatalogue()
 {
-    static const std::vector<ImageSpec> list = BuildCatalogue();
+    static const std::vector<ImageEntry> list = BuildCatalogue();
     return list;
 }
 
-cairo_surface_t* RenderImage(const ImageSpec& spec)
+cairo_surface_t* RenderImage(const ImageEntry& item)
 {
-    cairo_surface_t* s = cairo_image_surface_create(spec.opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                    spec.width, spec.height);
+    cairo_surface_t* s = cairo_image_surface_create(item.opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                    item.width, item.height);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot create surface");
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
-    spec.paint(cr, spec.width, spec.height);
+    item.paint(cr, item.width, item.height);
     const cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
     if (st != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(spec.name + ": " + cairo_status_to_string(st));
+        throw std::runtime_error(item.name + ": " + cairo_status_to_string(st));
     cairo_surface_flush(s);
     return s;
 }

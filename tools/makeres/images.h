@@ -10,7 +10,7 @@
 
 namespace kv {
 
-struct ImageSpec {
+struct ImageEntry {
     std::string name;  // file name inside res/image240
     int width;
     int height;
@@ -19,10 +19,10 @@ struct ImageSpec {
 };
 
 // All pictures, in a fixed order.
-const std::vector<ImageSpec>& ImageCatalogue();
+const std::vector<ImageEntry>& ImageCatalogue();
 
 // A new image surface holding the picture; the caller destroys it.
-cairo_surface_t* RenderImage(const ImageSpec& spec);
+cairo_surface_t* RenderImage(const ImageEntry& item);
 
 // Layout facts of the screens that the pictures are drawn around (display pixels).
 namespace screen {

@@ -68,11 +68,11 @@ void MakeImages(const fs::path& root)
 {
     const fs::path dir = root / kImageDir;
     fs::create_directories(dir);
-    for (const kv::ImageSpec& spec : kv::ImageCatalogue()) {
-        cairo_surface_t* s = kv::RenderImage(spec);
-        WritePng(s, dir / spec.name);
+    for (const kv::ImageEntry& item : kv::ImageCatalogue()) {
+        cairo_surface_t* s = kv::RenderImage(item);
+        WritePng(s, dir / item.name);
         cairo_surface_destroy(s);
-        std::printf("%s/%s  %dx%d\n", kImageDir, spec.name.c_str(), spec.width, spec.height);
+        std::printf("%s/%s  %dx%d\n", kImageDir, item.name.c_str(), item.width, item.height);
     }
 }
 
@@ -81,16 +81,16 @@ void MakeSounds(const fs::path& root)
     const fs::path dir = root / kSoundDir;
     fs::create_directories(dir);
     TempDir work;
-    for (const kv::SoundSpec& spec : kv::SoundCatalogue()) {
-        const std::vector<float> samples = spec.synthesize();
-        const fs::path wav = work.path() / (fs::path(spec.name).stem().string() + ".wav");
+    for (const kv::SoundEntry& item : kv::SoundCatalogue()) {
+        const std::vector<float> samples = item.synthesize();
+        const fs::path wav = work.path() / (fs::path(item.name).stem().string() + ".wav");
         kv::WriteWav(wav, samples);
-        const fs::path target = dir / spec.name;
+        const fs::path target = dir / item.name;
         const fs::path tmp = target.string() + ".tmp";
         kv::EncodeMp3(wav, tmp);
         fs::rename(tmp, target);
         const kv::DecodedInfo info = kv::ProbeSound(target);
-        std::printf("%s/%s  %.2f s synthesized, %.2f s decoded\n", kSoundDir, spec.name.c_str(),
+        std::printf("%s/%s  %.2f s synthesized, %.2f s decoded\n", kSoundDir, item.name.c_str(),
                     double(samples.size()) / kv::kSampleRate, info.seconds());
     }
 }
@@ -133,19 +133,19 @@ int Check(const fs::path& root)
     };
 
     std::set<std::string> expected;
-    for (const kv::ImageSpec& spec : kv::ImageCatalogue()) {
-        expected.insert(spec.name);
-        const fs::path path = root / kImageDir / spec.name;
+    for (const kv::ImageEntry& item : kv::ImageCatalogue()) {
+        expected.insert(item.name);
+        const fs::path path = root / kImageDir / item.name;
         cairo_surface_t* have = cairo_image_surface_create_from_png(path.c_str());
         if (cairo_surface_status(have) != CAIRO_STATUS_SUCCESS) {
             problem(path.string() + ": missing or not a PNG");
-        } else if (cairo_image_surface_get_width(have) != spec.width ||
-                   cairo_image_surface_get_height(have) != spec.height) {
+        } else if (cairo_image_surface_get_width(have) != item.width ||
+                   cairo_image_surface_get_height(have) != item.height) {
             problem(path.string() + ": " + std::to_string(cairo_image_surface_get_width(have)) + "x" +
                     std::to_string(cairo_image_surface_get_height(have)) + ", should be " +
-                    std::to_string(spec.width) + "x" + std::to_string(spec.height));
+                    std::to_string(item.width) + "x" + std::to_string(item.height));
         } else {
-            cairo_surface_t* want = kv::RenderImage(spec);
+            cairo_surface_t* want = kv::RenderImage(item);
             if (!SamePixels(have, want)) problem(path.string() + ": out of date (run tools/make-resources)");
             cairo_surface_destroy(want);
         }
@@ -157,11 +157,11 @@ int Check(const fs::path& root)
                 problem(entry.path().string() + ": not made by kv_makeres");
     }
 
-    for (const kv::SoundSpec& spec : kv::SoundCatalogue()) {
-        const fs::path path = root / kSoundDir / spec.name;
+    for (const kv::SoundEntry& item : kv::SoundCatalogue()) {
+        const fs::path path = root / kSoundDir / item.name;
         try {
             const kv::DecodedInfo info = kv::ProbeSound(path);
-            const double want = double(spec.synthesize().size()) / kv::kSampleRate;
+            const double want = double(item.synthesize().size()) / kv::kSampleRate;
             // A decoder that ignores the encoder's gapless information adds up
             // to about two frames of silence.
             if (info.sampleRate != kv::kSampleRate || info.channels != 1 || std::fabs(info.seconds() - want) > 0.06)
@@ -196,9 +196,9 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 1 && args[0] == "--list") {
-            for (const kv::ImageSpec& spec : kv::ImageCatalogue())
-                std::printf("%s/%s %dx%d\n", kImageDir, spec.name.c_str(), spec.width, spec.height);
-            for (const kv::SoundSpec& spec : kv::SoundCatalogue()) std::printf("%s/%s\n", kSoundDir, spec.name.c_str());
+            for (const kv::ImageEntry& item : kv::ImageCatalogue())
+                std::printf("%s/%s %dx%d\n", kImageDir, item.name.c_str(), item.width, item.height);
+            for (const kv::SoundEntry& item : kv::SoundCatalogue()) std::printf("%s/%s\n", kSoundDir, item.name.c_str());
             return 0;
         }
         if (args.size() == 1 && !args[0].starts_with("-")) {

@@ -25,7 +25,7 @@ class Pictures {
 public:
     Pictures()
     {
-        for (const ImageSpec& spec : ImageCatalogue()) surfaces_[spec.name] = RenderImage(spec);
+        for (const ImageEntry& item : ImageCatalogue()) surfaces_[item.name] = RenderImage(item);
     }
     ~Pictures()
     {
@@ -345,18 +345,18 @@ void Sheet(const std::vector<std::string>& files, const std::string& path)
 void PartsSheet(const Pictures& p, const std::string& path)
 {
     const int scale = 3, pad = 8;
-    std::vector<const ImageSpec*> parts;
-    for (const ImageSpec& spec : ImageCatalogue())
-        if (spec.width <= 240 && spec.height <= 160 && spec.name.rfind("bg_", 0) != 0) parts.push_back(&spec);
+    std::vector<const ImageEntry*> parts;
+    for (const ImageEntry& item : ImageCatalogue())
+        if (item.width <= 240 && item.height <= 160 && item.name.rfind("bg_", 0) != 0) parts.push_back(&item);
     // Shelf packing into a fixed width.
     const int width = 1500;
-    struct Place { const ImageSpec* spec; int x, y; };
+    struct Place { const ImageEntry* item; int x, y; };
     std::vector<Place> places;
     int x = pad, y = pad, shelf = 0;
-    for (const ImageSpec* spec : parts) {
-        const int w = spec->width * scale, h = spec->height * scale;
+    for (const ImageEntry* item : parts) {
+        const int w = item->width * scale, h = item->height * scale;
         if (x + w + pad > width) { x = pad; y += shelf + pad; shelf = 0; }
-        places.push_back({spec, x, y});
+        places.push_back({item, x, y});
         x += w + pad;
         shelf = std::max(shelf, h);
     }
@@ -367,16 +367,16 @@ void PartsSheet(const Pictures& p, const std::string& path)
     cairo_paint(cr);
     for (const Place& pl : places) {
         // The title-bar buttons sit on the light title bar.
-        if (pl.spec->name.starts_with("btn_back") || pl.spec->name.starts_with("btn_Close") ||
-            pl.spec->name.starts_with("btn_record")) {
-            cairo_rectangle(cr, pl.x, pl.y, pl.spec->width * scale, pl.spec->height * scale);
+        if (pl.item->name.starts_with("btn_back") || pl.item->name.starts_with("btn_Close") ||
+            pl.item->name.starts_with("btn_record")) {
+            cairo_rectangle(cr, pl.x, pl.y, pl.item->width * scale, pl.item->height * scale);
             SetColor(cr, kBarBottom);
             cairo_fill(cr);
         }
         cairo_save(cr);
         cairo_translate(cr, pl.x, pl.y);
         cairo_scale(cr, scale, scale);
-        cairo_set_source_surface(cr, p.Get(pl.spec->name), 0, 0);
+        cairo_set_source_surface(cr, p.Get(pl.item->name), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
         cairo_restore(cr);

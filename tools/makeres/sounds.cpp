@@ -171,9 +171,9 @@ std::vector<float> PoliceSiren()
 
 }  // namespace
 
-const std::vector<SoundSpec>& SoundCatalogue()
+const std::vector<SoundEntry>& SoundCatalogue()
 {
-    static const std::vector<SoundSpec> list = {
+    static const std::vector<SoundEntry> list = {
         {"alert_sound.mp3", AlertSound},
         {"fire_alram.mp3", FireAlarm},  // the name the application opens
         {"police_siren.mp3", PoliceSiren},

@@ -8,12 +8,12 @@ namespace kv {
 
 inline constexpr int kSampleRate = 44100;
 
-struct SoundSpec {
+struct SoundEntry {
     std::string name;  // file name inside Res/mp3
     std::vector<float> (*synthesize)();
 };
 
-const std::vector<SoundSpec>& SoundCatalogue();
+const std::vector<SoundEntry>& SoundCatalogue();
 
 // Writes 16-bit mono WAV; throws on failure.
 void WriteWav(const std::string& path, const std::vector<float>& samples);

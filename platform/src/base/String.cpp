@@ -58,7 +58,7 @@ private:
     bool full_ = false;
 };
 
-struct Spec {
+struct Directive {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -69,36 +69,36 @@ struct Spec {
 
 // Numbers go through snprintf, which never writes past the buffer it is given.
 template <typename T>
-void PutNumber(BoundedOut& out, const Spec& spec, const char* lengthMod, T value) {
+void PutNumber(BoundedOut& out, const Directive& dir, const char* lengthMod, T value) {
     // snprintf produces all of a wide field even into a short buffer, so the
     // field is first cut to what can still show: past the room left (plus the
     // longest number text) only more padding would follow.
     const long long most = static_cast<long long>(out.Room()) + 512;
-    const long long width = std::min<long long>(spec.width, most);
-    const long long precision = std::min<long long>(spec.precision, most);
-    std::string fmt = "%" + spec.flags;
+    const long long width = std::min<long long>(dir.width, most);
+    const long long precision = std::min<long long>(dir.precision, most);
+    std::string fmt = "%" + dir.flags;
     if (width >= 0) fmt += std::to_string(width);
     if (precision >= 0) {
         fmt += '.';
         fmt += std::to_string(precision);
     }
     fmt += lengthMod;
-    fmt += static_cast<char>(spec.conv);
+    fmt += static_cast<char>(dir.conv);
     const long long longest = std::max(width, 0LL) + std::max(precision, 0LL) + 512;
     std::string buf(static_cast<std::size_t>(std::min<long long>(longest, out.Room())) + 1, '\0');
     if (std::snprintf(buf.data(), buf.size(), fmt.c_str(), value) < 0) return;
     out.PutAscii(buf.data(), std::strlen(buf.data()));
 }
 
-void PutText(BoundedOut& out, const Spec& spec, const std::u32string& text) {
+void PutText(BoundedOut& out, const Directive& dir, const std::u32string& text) {
     std::size_t n = text.size();
-    if (spec.precision >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(spec.precision));
+    if (dir.precision >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(dir.precision));
     const std::size_t pad =
-        spec.width > 0 && static_cast<std::size_t>(spec.width) > n ? spec.width - n : 0;
-    if (!spec.left)
+        dir.width > 0 && static_cast<std::size_t>(dir.width) > n ? dir.width - n : 0;
+    if (!dir.left)
         for (std::size_t i = 0; i < pad && !out.Full(); ++i) out.Put(U' ');
     for (std::size_t i = 0; i < n && !out.Full(); ++i) out.Put(text[i]);
-    if (spec.left)
+    if (dir.left)
         for (std::size_t i = 0; i < pad && !out.Full(); ++i) out.Put(U' ');
 }
 
@@ -135,10 +135,10 @@ bool FormatInto(BoundedOut& out, const wchar_t* f, va_list ap) {
             continue;
         }
         ++f;
-        Spec spec;
+        Directive dir;
         while (*f == L'-' || *f == L'+' || *f == L' ' || *f == L'#' || *f == L'0') {
-            if (*f == L'-') spec.left = true;
-            spec.flags += static_cast<char>(*f++);
+            if (*f == L'-') dir.left = true;
+            dir.flags += static_cast<char>(*f++);
         }
         auto number = [&](int& target) {
             if (*f == L'*') {
@@ -154,26 +154,26 @@ bool FormatInto(BoundedOut& out, const wchar_t* f, va_list ap) {
             target = static_cast<int>(v);
         };
         if (*f == L'*' || (*f >= L'0' && *f <= L'9')) {
-            number(spec.width);
-            if (spec.width < 0) {  // a negative '*' width means left-justified
-                spec.left = true;
-                spec.flags += '-';
-                spec.width = spec.width == INT_MIN ? INT_MAX : -spec.width;
+            number(dir.width);
+            if (dir.width < 0) {  // a negative '*' width means left-justified
+                dir.left = true;
+                dir.flags += '-';
+                dir.width = dir.width == INT_MIN ? INT_MAX : -dir.width;
             }
         }
         if (*f == L'.') {
             ++f;
-            spec.precision = 0;
-            number(spec.precision);
-            if (spec.precision < 0) spec.precision = -1;
+            dir.precision = 0;
+            number(dir.precision);
+            if (dir.precision < 0) dir.precision = -1;
         }
         while (*f == L'h' || *f == L'l' || *f == L'j' || *f == L'z' || *f == L't' || *f == L'L')
-            spec.length += static_cast<char>(*f++);
-        spec.conv = *f;
-        if (spec.conv == 0) return false;
+            dir.length += static_cast<char>(*f++);
+        dir.conv = *f;
+        if (dir.conv == 0) return false;
         ++f;
-        const std::string& len = spec.length;
-        switch (spec.conv) {
+        const std::string& len = dir.length;
+        switch (dir.conv) {
             case L'%':
                 out.Put(U'%');
                 break;
@@ -186,7 +186,7 @@ bool FormatInto(BoundedOut& out, const wchar_t* f, va_list ap) {
                 else return false;
                 if (len == "h") v = static_cast<short>(v);
                 if (len == "hh") v = static_cast<signed char>(v);
-                PutNumber(out, spec, "ll", v);
+                PutNumber(out, dir, "ll", v);
                 break;
             }
             case L'u':
@@ -200,7 +200,7 @@ bool FormatInto(BoundedOut& out, const wchar_t* f, va_list ap) {
                 else return false;
                 if (len == "h") v = static_cast<unsigned short>(v);
                 if (len == "hh") v = static_cast<unsigned char>(v);
-                PutNumber(out, spec, "ll", v);
+                PutNumber(out, dir, "ll", v);
                 break;
             }
             case L'f':
@@ -211,14 +211,14 @@ bool FormatInto(BoundedOut& out, const wchar_t* f, va_list ap) {
             case L'G':
             case L'a':
             case L'A':
-                if (len == "L") PutNumber(out, spec, "L", va_arg(ap, long double));
-                else if (len.empty() || len == "l") PutNumber(out, spec, "", va_arg(ap, double));
+                if (len == "L") PutNumber(out, dir, "L", va_arg(ap, long double));
+                else if (len.empty() || len == "l") PutNumber(out, dir, "", va_arg(ap, double));
                 else return false;
                 break;
             case L'p':
-                spec.flags.clear();
-                spec.precision = -1;
-                PutNumber(out, spec, "", va_arg(ap, void*));
+                dir.flags.clear();
+                dir.precision = -1;
+                PutNumber(out, dir, "", va_arg(ap, void*));
                 break;
             case L'c': {
                 std::u32string one;
@@ -231,14 +231,14 @@ bool FormatInto(BoundedOut& out, const wchar_t* f, va_list ap) {
                 } else {
                     return false;
                 }
-                spec.precision = -1;
-                PutText(out, spec, one);
+                dir.precision = -1;
+                PutText(out, dir, one);
                 break;
             }
             case L's':
             case L'S':
-                if (len == "l" || spec.conv == L'S') PutText(out, spec, WideTo32(va_arg(ap, const wchar_t*)));
-                else if (len.empty()) PutText(out, spec, Utf8To32(va_arg(ap, const char*)));
+                if (len == "l" || dir.conv == L'S') PutText(out, dir, WideTo32(va_arg(ap, const wchar_t*)));
+                else if (len.empty()) PutText(out, dir, Utf8To32(va_arg(ap, const char*)));
                 else return false;
                 break;
             default:  // including %n, which is never honoured

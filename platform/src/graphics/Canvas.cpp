@@ -17,6 +17,9 @@ namespace {
 
 // Text drawn before any SetFont uses the size of the screens' titles.
 constexpr int kDefaultFontSize = 20;
+// Far beyond any screen's needs (the tallest is 240 x 1450); refusing larger
+// sizes keeps a bad rectangle from allocating gigabytes.
+constexpr int kMaxSide = 8192;
 
 void SetSource(cairo_t* cr, const Color& c)
 {
@@ -43,7 +46,7 @@ result Canvas::Construct(const Rectangle& rect)
     if (cr_ != nullptr) {
         return E_INVALID_STATE;
     }
-    if (rect.IsEmpty()) {
+    if (rect.IsEmpty() || rect.width > kMaxSide || rect.height > kMaxSide) {
         return E_INVALID_ARG;
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rect.width, rect.height);
@@ -115,7 +118,7 @@ result Canvas::DrawBitmap(const Rectangle& rect, const Bitmap& bitmap)
         cairo_pattern_set_matrix(pattern, &m);
         // GOOD filters with a box kernel when shrinking and bilinearly when
         // growing; PAD keeps the edge pixels from blending with transparency.
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
         cairo_set_source(cr_, pattern);
         cairo_pattern_destroy(pattern);
@@ -134,6 +137,11 @@ result Canvas::DrawBitmap(const Point& point, const Bitmap& bitmap)
     return DrawBitmap(Rectangle(point.x, point.y, bitmap.GetWidth(), bitmap.GetHeight()), bitmap);
 }
 
+// A font size names the platform's nominal size on its 240-pixel screen,
+// which the screens' layouts are made for; our face (DejaVu Sans) is wider
+// than the phone's, so a size N font is drawn with an em of 0.72 N pixels.
+constexpr double kFontSizeToPixels = 0.72;
+
 result Canvas::DrawText(const Point& point, const Osp::Base::String& text)
 {
     if (cr_ == nullptr) {
@@ -145,7 +153,7 @@ result Canvas::DrawText(const Point& point, const Osp::Base::String& text)
     const int size = font_.GetSize() > 0 ? font_.GetSize() : kDefaultFontSize;
     const bool bold = (font_.GetStyle() & FONT_STYLE_BOLD) != 0;
     const kv::theme::Rgba color{fg_.red / 255.0, fg_.green / 255.0, fg_.blue / 255.0, fg_.alpha / 255.0};
-    kv::theme::DrawText(cr_, point.x, point.y, text.ToUtf8(), size, color, bold);
+    kv::theme::DrawText(cr_, point.x, point.y, text.ToUtf8(), size * kFontSizeToPixels, color, bold);
     return E_SUCCESS;
 }
 

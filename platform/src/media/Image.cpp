@@ -5,6 +5,9 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -37,6 +40,32 @@ cairo_surface_t* ToArgb32(cairo_surface_t* decoded)
     return argb;
 }
 
+// Larger than any picture a phone screen needs; a header claiming more is
+// refused before cairo tries to allocate its pixels.
+constexpr std::uint32_t kMaxSide = 8192;
+
+// Reads the signature and the IHDR chunk: true for a PNG of acceptable size.
+bool PlausiblePng(const std::string& path)
+{
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    unsigned char head[24];
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got != sizeof head || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    auto be32 = [](const unsigned char* p) {
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    };
+    const std::uint32_t w = be32(head + 16);
+    const std::uint32_t h = be32(head + 20);
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide;
+}
+
 }  // namespace
 
 result Image::Construct()
@@ -60,7 +89,7 @@ Bitmap* Image::DecodeN(const String& path, Osp::Graphics::BitmapPixelFormat form
     }
     // Only regular files: a directory or a FIFO would fail late or block.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(*real, ec)) {
+    if (!std::filesystem::is_regular_file(*real, ec) || !PlausiblePng(*real)) {
         return nullptr;
     }
     // cairo reports a missing, foreign or truncated file as an error surface.

@@ -140,7 +140,7 @@ std::string Sanitise(const std::string& in)
 }
 
 struct TextStyle {
-    int size = 14;
+    double size = 14;
     bool bold = false;
     int width = -1;  // > 0: wrap (or ellipsize) at this width
     bool ellipsize = false;
@@ -154,7 +154,7 @@ PangoLayout* MakeLayout(const std::string& text, const TextStyle& s)
     PangoFontDescription* fd = pango_font_description_new();
     pango_font_description_set_family_static(fd, kFamily);
     pango_font_description_set_weight(fd, s.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(fd, std::clamp(s.size, 1, kMaxTextSize) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(fd, std::clamp(s.size, 1.0, double(kMaxTextSize)) * PANGO_SCALE);
     pango_layout_set_font_description(layout, fd);
     pango_font_description_free(fd);
     if (s.width > 0) {
@@ -390,7 +390,7 @@ void TickPath(cairo_t* cr, double x, double y, double s)
 
 }  // namespace
 
-int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, int size, Rgba color, bool bold, int maxWidth,
+int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, double size, Rgba color, bool bold, int maxWidth,
              bool centred)
 {
     if (cr == nullptr || size <= 0 || utf8.empty()) {
@@ -412,7 +412,7 @@ int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, int size, Rgba 
     return w;
 }
 
-void MeasureText(const std::string& utf8, int size, bool bold, int maxWidth, int& width, int& height)
+void MeasureText(const std::string& utf8, double size, bool bold, int maxWidth, int& width, int& height)
 {
     width = 0;
     height = 0;

@@ -15,10 +15,10 @@ struct Rgba {
 
 // Text with pango (font fallback for any script); (x, y) is the top-left
 // corner of the layout. size is in pixels. Returns the layout's width.
-int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, int size, Rgba color, bool bold = false,
+int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, double size, Rgba color, bool bold = false,
              int maxWidth = -1, bool centred = false);
 // Width and height of a text as DrawText would draw it.
-void MeasureText(const std::string& utf8, int size, bool bold, int maxWidth, int& width, int& height);
+void MeasureText(const std::string& utf8, double size, bool bold, int maxWidth, int& width, int& height);
 
 // The bar across the top 19 pixels of indicator forms: time "HH:MM" and a
 // battery; a small lit-bulb mark while the display is held on.

@@ -1,0 +1,59 @@
+// Whole-program figures: a headless run of the launcher from start to the
+// first frame of the home screen, wall time and peak memory.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs kelvora once; returns the child's peak resident set in KiB.
+long RunOnce(const fs::path& data, const fs::path& script) {
+    const std::string bin = KV_KELVORA_BIN;
+    std::vector<std::string> args = {bin, "--data", data.string(), "--headless", "--script", script.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return usage.ru_maxrss;
+}
+
+void StartToFirstFrame(benchmark::State& state, bool coldStore) {
+    fs::path dir = fs::temp_directory_path() / ("kvbench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::path script = dir / "first-frame.kvs";
+    std::ofstream(script) << "shot first.png\n";
+    long peak = 0;
+    int run = 0;
+    for (auto _ : state) {
+        fs::path data = dir / ("data" + std::to_string(coldStore ? run++ : 0));
+        peak = std::max(peak, RunOnce(data, script));
+    }
+    state.counters["peak_rss_MiB"] = double(peak) / 1024.0;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+void BM_HeadlessStartToFirstFrame_FirstRun(benchmark::State& state) { StartToFirstFrame(state, true); }
+void BM_HeadlessStartToFirstFrame_LaterRun(benchmark::State& state) { StartToFirstFrame(state, false); }
+
+BENCHMARK(BM_HeadlessStartToFirstFrame_FirstRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_HeadlessStartToFirstFrame_LaterRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+}  // namespace
