@@ -132,8 +132,8 @@ void ConfirmPasswordForm::InputPassword(int digit) {
         pLeaveTimer->Construct(*this);
         pLeaveTimer->Start(LEAVE_DELAY_MS);
     } else {
-        // Drawn now so the fourth asterisk shows under the box; redraws wait
-        // while a box is open.
+        // Drawn now so the fourth asterisk shows under the box: a requested
+        // redraw waits until the box has closed.
         Draw();
         Show();
         ShowTimedMessage(L"Passwords do not match", MESSAGE_TIMEOUT_MS);

@@ -655,9 +655,10 @@ void GuardStartForm::SendSMS() {
 
     SmsMessage message;
     message.SetText(emerMsg);
-    manager->Send(message, recipients, true);
+    result r = manager->Send(message, recipients, true);
 
-    ShowTimedMessage(L"Emergency message sent.", 1000);
+    // Claim the message went out only when a send to someone was accepted.
+    if (!IsFailed(r) && recipients.GetCount(RECIPIENT_TYPE_TO) > 0) ShowTimedMessage(L"Emergency message sent.", 1000);
 }
 
 void GuardStartForm::InitializeRecorder() {

@@ -4,8 +4,8 @@ namespace {
 
 // Levels 1 and 2 widen the reading to double against a double constant, so
 // the float nearest 0.1 (0.100000001...) already counts as beyond 0.1; level 3
-// stays in single precision, where exactly 0.5 is not beyond 0.5f. Devices in
-// the field were tuned with these exact edges, so keep both precisions.
+// stays in single precision, where exactly 0.5 is not beyond 0.5f. Both edges
+// are part of how sensitive each level has always been; keep the precisions.
 bool Beyond(int level, float v) {
     switch (level) {
         case 1: return static_cast<double>(v) > 0.1 || static_cast<double>(v) < -0.1;

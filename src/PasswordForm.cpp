@@ -192,8 +192,8 @@ void PasswordForm::InputPassword(int digit) {
 }
 
 void PasswordForm::ShowMessage(const String& text) {
-    // Drawn first so the box covers what was just typed; redraws wait while a
-    // box is open.
+    // Drawn now so what was just typed shows under the box: a requested redraw
+    // waits until the box has closed.
     Draw();
     Show();
     ShowTimedMessage(text, MESSAGE_TIMEOUT_MS);

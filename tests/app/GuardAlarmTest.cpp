@@ -205,6 +205,17 @@ TEST(GuardArming, FiveSecondsFromTheLastOn) {
     for (const Case& c : cases) EXPECT_EQ(ReachesBlackScreen(c.script), c.black) << c.what;
 }
 
+TEST(GuardArming, BackDuringTheCountdownLeavesGuardModeForGood) {
+    kvtest::Device dev;
+    Arrange(dev, Store{});
+    auto r = dev.Run(ToGuardScreen() + kTapOn + "wait 2000\n" + kTapBack + "wait 10000\n" + kShake + "wait 2000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.Forms(), (Names{"MainForm", "ConfirmPasswordForm", "GuardStartForm", "MainForm"}));
+    EXPECT_TRUE(Ops(r, "sensor", "add").empty());
+    EXPECT_TRUE(r.Events("recorder").empty());
+    EXPECT_TRUE(AlarmPlays(r).empty());
+}
+
 // Off puts the screen back as it was before on, countdown text included.
 TEST(GuardArming, OffShowsTheIdleScreenAgain) {
     kvtest::Device dev;
@@ -317,7 +328,8 @@ TEST(GuardSettings, UnreadableStoreStillGuardsAndSounds) {
         ASSERT_EQ(sms.size(), 1u);
         EXPECT_EQ(sms[0].Str("text"), "HELP! I'm in danger. Please contact me ASAP.");
         EXPECT_EQ(sms[0].Field("to"), "[]");
-        EXPECT_EQ(r.MessageTexts(), Names{"Emergency message sent."});
+        // Nobody to send to: no claim that a message went out.
+        EXPECT_TRUE(r.MessageTexts().empty());
     }
 }
 

@@ -19,19 +19,22 @@ TEST(Navigation, RightPinBringsBackTheWaitingGuardScreenAndSilencesIt) {
     MakeStore(dev, "1234", "2", {"Ann"});
     dev.Sql("UPDATE PrivateInfo SET MSG_POPUP = '0';");
     auto r = dev.Run(std::string("wait 100\ntap 120 130\nwait 300\n") + kTypePin1234 +
-                     "tap 72 335\nwait 5300\ntilt 0.6 -0.6 0\nwait 500\ntilt 0 0 1\nwait 500\n" +
+                     "tap 72 335\nwait 5300\ntilt 0.6 -0.6 0\nwait 500\ntilt 0 0 1\n" +
+                     // past the guard screen's note that the SMS went out
+                     "wait 1500\n" +
                      "tap 120 200\nwait 300\n" + kTypePin1234 + "wait 1000\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), (std::vector<std::string>{"MainForm", "ConfirmPasswordForm", "GuardStartForm",
                                                    "BlackScreenForm", "ConfirmPasswordForm", "GuardStartForm"}));
 
+    const auto players = r.Events("player");
     const kvtest::LogEvent* alarm = nullptr;
-    for (const auto& e : r.Events("player"))
-        if (e.Str("op") == "play" && e.Field("ok") != "false") alarm = alarm ? alarm : &e;
+    for (const auto& e : players)
+        if (!alarm && e.Str("op") == "play" && e.Field("ok") != "false") alarm = &e;
     ASSERT_NE(alarm, nullptr) << "the alarm did not sound";
     const kvtest::LogEvent* stop = nullptr;
-    for (const auto& e : r.Events("player"))
-        if (e.Str("op") == "stop" && e.Int("id") == alarm->Int("id")) stop = stop ? stop : &e;
+    for (const auto& e : players)
+        if (!stop && e.Str("op") == "stop" && e.Int("id") == alarm->Int("id")) stop = &e;
     ASSERT_NE(stop, nullptr);
     EXPECT_LT(stop->t, r.Last("exit")->t) << "the alarm went on after the right PIN";
 }

@@ -76,6 +76,7 @@ TEST(PasswordForm, ChangingAPinAsksForTheCurrentOneFirst) {
                                              "New password saved"}));
         ExpectNewDigest(dev, "8642");
         EXPECT_FALSE(StoreMatches(dev, "1357"));
+        for (const char* typed : {"1375", "1357", "8642"}) EXPECT_TRUE(FilesContaining(dev.Data(), typed).empty());
     }
 }
 

@@ -94,6 +94,9 @@ void Control::RequestRedraw(bool show) const {
     // The form holding the control draws again; platform controls are
     // painted at composition anyway.
     for (const Control* c = this; c; c = c->parent_) c->SetNeedsDraw(true);
+    // Redrawing the frame redraws what it shows.
+    if (auto* frame = dynamic_cast<const Controls::Frame*>(this))
+        if (Controls::Form* form = frame->GetCurrentForm()) form->SetNeedsDraw(true);
     if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
 }
 

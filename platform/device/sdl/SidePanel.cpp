@@ -1,0 +1,422 @@
+#include "device/sdl/SidePanel.h"
+
+#include <cairo.h>
+#include <glib.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace kv::sdl {
+
+namespace {
+
+struct Rgb {
+    double r, g, b;
+};
+constexpr Rgb Hex(unsigned v) { return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0}; }
+
+constexpr Rgb kCard = Hex(0x1E2532);
+constexpr Rgb kText = Hex(0xE6E9EF);
+constexpr Rgb kDim = Hex(0x98A2B3);
+constexpr Rgb kFaint = Hex(0x5C6677);
+constexpr Rgb kAccent = Hex(0xF5A623);
+constexpr Rgb kInk = Hex(0x1B2230);  // text on the accent
+constexpr Rgb kButton = Hex(0x2E3748);
+constexpr Rgb kButtonEdge = Hex(0x414C60);
+constexpr Rgb kWell = Hex(0x141A24);
+constexpr Rgb kError = Hex(0xFF8A7A);
+
+constexpr int kPad = 14;
+
+void SetColor(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
+    cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
+    cairo_close_path(cr);
+}
+
+// One pango layout reused for every text of a paint.
+class Pen {
+public:
+    explicit Pen(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)) {
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
+        pango_cairo_context_set_font_options(pango_layout_get_context(layout_), o);
+        cairo_font_options_destroy(o);
+        pango_layout_context_changed(layout_);
+    }
+    ~Pen() { g_object_unref(layout_); }
+    Pen(const Pen&) = delete;
+    Pen& operator=(const Pen&) = delete;
+
+    struct Style {
+        double size = 12;
+        bool bold = false;
+        bool mono = false;
+        int width = -1;  // > 0: one line, ellipsized (or centred) in this width
+        bool centre = false;
+    };
+
+    // Draws one line with its top-left at (x, y); returns its width.
+    int Text(double x, double y, const std::string& utf8, Rgb color, const Style& s) {
+        Prepare(utf8, s);
+        SetColor(cr_, color);
+        cairo_move_to(cr_, x, y);
+        pango_cairo_show_layout(cr_, layout_);
+        cairo_new_path(cr_);
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout_, &w, &h);
+        return w;
+    }
+
+    int Width(const std::string& utf8, const Style& s) {
+        Prepare(utf8, s);
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout_, &w, &h);
+        return w;
+    }
+
+    // Centred on the box vertically (and horizontally when asked).
+    void Label(const Rect& box, const std::string& utf8, Rgb color, Style s) {
+        s.width = box.w;
+        Prepare(utf8, s);
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout_, &w, &h);
+        SetColor(cr_, color);
+        cairo_move_to(cr_, box.x, std::round(box.y + (box.h - h) / 2.0));
+        pango_cairo_show_layout(cr_, layout_);
+        cairo_new_path(cr_);
+    }
+
+private:
+    void Prepare(const std::string& utf8, const Style& s) {
+        PangoFontDescription* fd = pango_font_description_new();
+        pango_font_description_set_family_static(fd, s.mono ? "DejaVu Sans Mono" : "DejaVu Sans");
+        pango_font_description_set_weight(fd, s.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_absolute_size(fd, s.size * PANGO_SCALE);
+        pango_layout_set_font_description(layout_, fd);
+        pango_font_description_free(fd);
+        pango_layout_set_width(layout_, s.width > 0 ? s.width * PANGO_SCALE : -1);
+        pango_layout_set_ellipsize(layout_, s.width > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_alignment(layout_, s.centre ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
+        // Pango refuses invalid UTF-8 with a warning; show the rest of the text.
+        gchar* valid = g_utf8_make_valid(utf8.data(), static_cast<gssize>(utf8.size()));
+        pango_layout_set_text(layout_, valid, -1);
+        g_free(valid);
+    }
+
+    cairo_t* cr_;
+    PangoLayout* layout_;
+};
+
+void Heading(Pen& pen, int y, const std::string& title) { pen.Text(kPad, y, title, kDim, {.size = 11, .bold = true}); }
+
+void Button(cairo_t* cr, Pen& pen, const Rect& r, const std::string& text, bool lit) {
+    RoundRect(cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1, 5);
+    SetColor(cr, lit ? kAccent : kButton);
+    cairo_fill_preserve(cr);
+    SetColor(cr, lit ? kAccent : kButtonEdge);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    pen.Label(r, text, lit ? kInk : kText, {.size = 12, .bold = lit, .centre = true});
+}
+
+std::string Fixed(double v, const char* format) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, std::abs(v) < 0.005 ? 0.0 : v);
+    return buf;
+}
+
+// {"t":500,"ev":"form","name":"InfoForm"}  ->  0.500 form "name":"InfoForm"
+std::string Compact(const std::string& line) {
+    const std::string head = "{\"t\":";
+    if (line.rfind(head, 0) != 0 || line.size() < 2) return line;
+    const auto comma = line.find(',', head.size());
+    if (comma == std::string::npos) return line;
+    const long long t = std::atoll(line.substr(head.size(), comma - head.size()).c_str());
+    std::string out = Fixed(t / 1000.0, "%.3f");
+    const std::string evKey = ",\"ev\":\"";
+    if (line.compare(comma, evKey.size(), evKey) != 0) return out + " " + line.substr(comma + 1, line.size() - comma - 2);
+    const auto evEnd = line.find('"', comma + evKey.size());
+    if (evEnd == std::string::npos) return line;
+    out += " " + line.substr(comma + evKey.size(), evEnd - comma - evKey.size());
+    if (evEnd + 2 < line.size()) out += " " + line.substr(evEnd + 2, line.size() - evEnd - 3);
+    return out;
+}
+
+const char* const kOrientationNames[] = {"portrait", "landscape", "portrait, upside down", "landscape, other way"};
+
+}  // namespace
+
+SidePanel::SidePanel(PanelAccelerometer& accel, std::string tracePath)
+    : accel_(accel), tracePath_(std::move(tracePath)) {}
+
+void SidePanel::AddLogLine(const std::string& jsonLine) {
+    log_.push_back(Compact(jsonLine));
+    while (log_.size() > kLogLines) log_.pop_front();
+}
+
+void SidePanel::AddSms(const std::vector<std::string>& to, const std::string& text) {
+    std::string list;
+    for (const auto& n : to) list += (list.empty() ? "" : ", ") + n;
+    sms_.push_front({list, text});
+    while (sms_.size() > 3) sms_.pop_back();
+    ++smsCount_;
+}
+
+std::int64_t SidePanel::NextTickMs(std::int64_t nowMs) const {
+    if (accel_.Active(nowMs) == Motion::None) return -1;
+    // The live reading ten times a second, and once more when the movement ends.
+    constexpr std::int64_t kEvery = 100;
+    const std::int64_t next = nowMs + kEvery - (nowMs - accel_.MotionStartMs()) % kEvery;
+    return std::min(next, accel_.MotionEndMs());
+}
+
+void SidePanel::StartReplay(std::int64_t nowMs) {
+    editing_ = false;
+    std::vector<TraceSample> samples;
+    if (!LoadTrace(tracePath_, samples, status_)) return;
+    status_.clear();
+    const auto slash = tracePath_.find_last_of('/');
+    traceName_ = slash == std::string::npos ? tracePath_ : tracePath_.substr(slash + 1);
+    accel_.Replay(std::move(samples), nowMs);
+}
+
+bool SidePanel::Unfocus() {
+    const bool was = editing_;
+    editing_ = false;
+    return was;
+}
+
+void SidePanel::TypeText(const std::string& utf8) {
+    if (editing_) tracePath_ += utf8;
+}
+
+void SidePanel::Edit(EditKey key, std::int64_t nowMs) {
+    if (!editing_) return;
+    switch (key) {
+        case EditKey::Backspace:
+            // Drop the last character, not the last byte.
+            while (!tracePath_.empty()) {
+                const unsigned char c = static_cast<unsigned char>(tracePath_.back());
+                tracePath_.pop_back();
+                if ((c & 0xC0) != 0x80) break;
+            }
+            break;
+        case EditKey::Enter: StartReplay(nowMs); break;
+        case EditKey::Escape: editing_ = false; break;
+    }
+}
+
+const SidePanel::Target* SidePanel::Find(int x, int y) const {
+    for (const Target& t : targets_)
+        if (t.rect.Contains(x, y)) return &t;
+    return nullptr;
+}
+
+SidePanel::Outcome SidePanel::Click(int x, int y, std::int64_t nowMs) {
+    Outcome o;
+    const Target* t = Find(x, y);
+    const bool wasEditing = editing_;
+    if (!t || t->hit != Hit::Field) editing_ = false;
+    o.changed = wasEditing != editing_;
+    if (!t) return o;
+    o.changed = true;
+    switch (t->hit) {
+        case Hit::Minus: accel_.Nudge(t->arg, -kStepHundredths); break;
+        case Hit::Plus: accel_.Nudge(t->arg, kStepHundredths); break;
+        case Hit::Value: o.changed = wasEditing; break;
+        case Hit::LayFlat: accel_.LayFlat(); break;
+        case Hit::Shake: accel_.Shake(nowMs); break;
+        case Hit::Field: editing_ = true; break;
+        case Hit::Replay: StartReplay(nowMs); break;
+        case Hit::Orientation:
+            orientation_ = t->arg;
+            o.rotateTo = t->arg;
+            break;
+    }
+    return o;
+}
+
+bool SidePanel::Wheel(int x, int y, int notches) {
+    const Target* t = Find(x, y);
+    if (!t || (t->hit != Hit::Minus && t->hit != Hit::Plus && t->hit != Hit::Value) || notches == 0) return false;
+    accel_.Nudge(t->arg, notches);
+    return true;
+}
+
+void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
+    targets_.clear();
+    Pen pen(cr);
+    cairo_save(cr);
+    RoundRect(cr, 0, 0, width, height, 10);
+    SetColor(cr, kCard);
+    cairo_fill(cr);
+    cairo_restore(cr);
+
+    // ---- accelerometer ----
+    int y = 12;
+    Heading(pen, y, "ACCELEROMETER");
+    pen.Text(width - kPad - 120, y, "tilt in g", kFaint, {.size = 11, .width = 120});
+    y += 22;
+    const Reading tilt = accel_.Tilt();
+    const Motion moving = accel_.Active(nowMs);
+    const Reading live = accel_.At(nowMs);
+    const float tiltV[3] = {tilt.x, tilt.y, tilt.z};
+    const float liveV[3] = {live.x, live.y, live.z};
+    static const char* const kAxes[] = {"X", "Y", "Z"};
+    for (int axis = 0; axis < 3; ++axis) {
+        const Rect row{kPad, y, width - 2 * kPad, 26};
+        pen.Label({row.x, row.y, 16, row.h}, kAxes[axis], kText, {.size = 13, .bold = true});
+        const Rect minus{row.x + 22, row.y, 28, row.h};
+        const Rect value{minus.x + minus.w + 4, row.y, 74, row.h};
+        const Rect plus{value.x + value.w + 4, row.y, 28, row.h};
+        Button(cr, pen, minus, "\u2212", false);
+        Button(cr, pen, plus, "+", false);
+        RoundRect(cr, value.x + 0.5, value.y + 0.5, value.w - 1, value.h - 1, 4);
+        SetColor(cr, kWell);
+        cairo_fill(cr);
+        pen.Label(value, Fixed(tiltV[axis], "%+.2f"), kText, {.size = 13, .mono = true, .centre = true});
+        targets_.push_back({minus, Hit::Minus, axis});
+        targets_.push_back({value, Hit::Value, axis});
+        targets_.push_back({plus, Hit::Plus, axis});
+
+        // A gauge of -2..+2 g: the tilt as a bar, the live reading as a tick.
+        const Rect gauge{plus.x + plus.w + 12, row.y + 9, row.x + row.w - (plus.x + plus.w + 12), 8};
+        RoundRect(cr, gauge.x, gauge.y, gauge.w, gauge.h, 4);
+        SetColor(cr, kWell);
+        cairo_fill(cr);
+        const double mid = gauge.x + gauge.w / 2.0;
+        auto at = [&](float v) { return mid + std::clamp(v / 2.0, -1.0, 1.0) * (gauge.w / 2.0 - 2); };
+        cairo_rectangle(cr, std::min(mid, at(tiltV[axis])), gauge.y + 2, std::abs(at(tiltV[axis]) - mid), gauge.h - 4);
+        SetColor(cr, kAccent);
+        cairo_fill(cr);
+        cairo_rectangle(cr, mid - 0.5, gauge.y - 2, 1, gauge.h + 4);
+        SetColor(cr, kFaint);
+        cairo_fill(cr);
+        if (moving != Motion::None) {
+            cairo_rectangle(cr, at(liveV[axis]) - 1, gauge.y - 3, 2, gauge.h + 6);
+            SetColor(cr, kText);
+            cairo_fill(cr);
+        }
+        y += row.h + 6;
+    }
+
+    const int half = (width - 2 * kPad - 8) / 2;
+    const Rect layFlat{kPad, y + 2, half, 28};
+    const Rect shake{kPad + half + 8, y + 2, half, 28};
+    Button(cr, pen, layFlat, "Lay flat", false);
+    Button(cr, pen, shake, "Shake", moving == Motion::Shake);
+    targets_.push_back({layFlat, Hit::LayFlat, 0});
+    targets_.push_back({shake, Hit::Shake, 0});
+    y += 38;
+
+    const Rect replay{width - kPad - 78, y, 78, 28};
+    const Rect field{kPad, y, replay.x - 8 - kPad, 28};
+    RoundRect(cr, field.x + 0.5, field.y + 0.5, field.w - 1, field.h - 1, 4);
+    SetColor(cr, kWell);
+    cairo_fill_preserve(cr);
+    SetColor(cr, editing_ ? kAccent : kButtonEdge);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    {
+        // The end of a long path matters most: show its tail.
+        const std::string& shown = tracePath_;
+        const Rect inner{field.x + 8, field.y, field.w - 16, field.h};
+        cairo_save(cr);
+        cairo_rectangle(cr, inner.x, inner.y, inner.w, inner.h);
+        cairo_clip(cr);
+        const int w = pen.Width(shown, {.size = 12, .mono = true});
+        const int x = w > inner.w - 4 ? inner.x + inner.w - 4 - w : inner.x;
+        const int drawn = pen.Text(x, inner.y + 6, shown.empty() ? "trace file" : shown,
+                                   shown.empty() ? kFaint : kText, {.size = 12, .mono = true});
+        if (editing_) {
+            const int cx = shown.empty() ? inner.x : x + drawn + 1;
+            cairo_rectangle(cr, cx, inner.y + 6, 1.5, 16);
+            SetColor(cr, kAccent);
+            cairo_fill(cr);
+        }
+        cairo_restore(cr);
+    }
+    Button(cr, pen, replay, "Replay", moving == Motion::Replay);
+    targets_.push_back({field, Hit::Field, 0});
+    targets_.push_back({replay, Hit::Replay, 0});
+    y += 34;
+
+    std::string line;
+    Rgb lineColor = kDim;
+    if (moving == Motion::Shake) {
+        line = "Shaking: " + Fixed((accel_.MotionEndMs() - nowMs) / 1000.0, "%.1f") + " s to go";
+    } else if (moving == Motion::Replay) {
+        line = "Replaying " + traceName_ + ": " + Fixed((nowMs - accel_.MotionStartMs()) / 1000.0, "%.1f") + " of " +
+               Fixed((accel_.MotionEndMs() - accel_.MotionStartMs()) / 1000.0, "%.1f") + " s";
+    } else if (!status_.empty()) {
+        line = status_;
+        lineColor = kError;
+    } else {
+        line = "A trace file has lines of t_ms,x,y,z.";
+        lineColor = kFaint;
+    }
+    pen.Text(kPad, y, line, lineColor, {.size = 11, .width = width - 2 * kPad});
+    y += 28;
+
+    // ---- orientation ----
+    Heading(pen, y, "ORIENTATION");
+    y += 20;
+    for (int n = 1; n <= 4; ++n) {
+        const Rect b{kPad + (n - 1) * 38, y, 32, 28};
+        Button(cr, pen, b, std::to_string(n), orientation_ == n);
+        targets_.push_back({b, Hit::Orientation, n});
+    }
+    pen.Label({kPad + 4 * 38 + 4, y, width - 2 * kPad - 4 * 38 - 4, 28},
+              kOrientationNames[std::clamp(orientation_, 1, 4) - 1], kText, {.size = 12});
+    y += 40;
+
+    // ---- display ----
+    Heading(pen, y, "DISPLAY");
+    y += 20;
+    cairo_arc(cr, kPad + 5, y + 8, 5, 0, 2 * G_PI);
+    SetColor(cr, held_ ? kAccent : kFaint);
+    cairo_fill(cr);
+    pen.Text(kPad + 16, y, held_ ? "held on (no dimming, no screen saver)" : "not held: may dim and sleep",
+             held_ ? kText : kDim, {.size = 12, .width = width - 2 * kPad - 16});
+    y += 30;
+
+    // ---- SMS outbox ----
+    Heading(pen, y, "SMS OUTBOX");
+    pen.Text(width - kPad - 120, y, std::to_string(smsCount_) + " sent", kFaint, {.size = 11, .width = 120});
+    y += 20;
+    if (sms_.empty()) {
+        pen.Text(kPad, y, "nothing sent yet", kFaint, {.size = 12});
+        y += 22;
+    }
+    for (const Sms& m : sms_) {
+        pen.Text(kPad, y, "to " + m.to, kText, {.size = 12, .bold = true, .width = width - 2 * kPad});
+        pen.Text(kPad, y + 16, m.text, kDim, {.size = 12, .width = width - 2 * kPad});
+        y += 38;
+    }
+    y += 6;
+
+    // ---- event log: as many of the newest lines as fit ----
+    Heading(pen, y, "EVENT LOG");
+    y += 20;
+    constexpr int kLine = 15;
+    const int footer = 22;
+    const int rows = std::max(0, (height - footer - y) / kLine);
+    const std::size_t first = log_.size() > static_cast<std::size_t>(rows) ? log_.size() - rows : 0;
+    for (std::size_t i = first; i < log_.size(); ++i, y += kLine)
+        pen.Text(kPad, y, log_[i], i + 1 == log_.size() ? kText : kDim,
+                 {.size = 10.5, .mono = true, .width = width - 2 * kPad});
+
+    pen.Text(kPad, height - footer + 2, "Volume: the phone's side buttons, + and -.  F12: picture.  Ctrl+Q: quit.",
+             kFaint, {.size = 10, .width = width - 2 * kPad});
+}
+
+}  // namespace kv::sdl

@@ -1,0 +1,80 @@
+// The panel beside the phone: the accelerometer's controls, the orientation,
+// and what the platform did (SMS sent, display held on, the event log). It is
+// the simulator's, not the application's: drawn with cairo in window points.
+#pragma once
+
+#include "device/sdl/Layout.h"
+#include "device/sdl/Motion.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+
+namespace kv::sdl {
+
+class SidePanel {
+public:
+    SidePanel(PanelAccelerometer& accel, std::string tracePath);
+
+    // Draws the panel at (0, 0) in a box of the given size.
+    void Paint(cairo_t* cr, int width, int height, std::int64_t nowMs);
+
+    struct Outcome {
+        bool changed = false;  // the panel must be drawn again
+        int rotateTo = 0;      // 1..4: the orientation asked for
+    };
+    // A click at a point of the panel (panel coordinates).
+    Outcome Click(int x, int y, std::int64_t nowMs);
+    // Wheel over a tilt row nudges it by a hundredth of a g a notch.
+    bool Wheel(int x, int y, int notches);
+
+    // The trace path field takes the keyboard while it has the focus.
+    bool Editing() const { return editing_; }
+    bool Unfocus();
+    void TypeText(const std::string& utf8);
+    enum class EditKey { Backspace, Enter, Escape };
+    void Edit(EditKey key, std::int64_t nowMs);
+
+    void AddLogLine(const std::string& jsonLine);
+    void AddSms(const std::vector<std::string>& to, const std::string& text);
+    void SetScreenHeld(bool on) { held_ = on; }
+    void SetOrientation(int status) { orientation_ = status; }
+
+    // While the phone moves the panel shows the live reading: the next time it
+    // changes on its own, or -1.
+    std::int64_t NextTickMs(std::int64_t nowMs) const;
+
+    // The newest log lines kept for the tail.
+    static constexpr std::size_t kLogLines = 200;
+    static constexpr int kStepHundredths = 5;
+
+private:
+    enum class Hit { Minus, Plus, Value, LayFlat, Shake, Field, Replay, Orientation };
+    struct Target {
+        Rect rect;
+        Hit hit;
+        int arg;
+    };
+    struct Sms {
+        std::string to, text;
+    };
+    void StartReplay(std::int64_t nowMs);
+    const Target* Find(int x, int y) const;
+
+    PanelAccelerometer& accel_;
+    std::string tracePath_;
+    std::string traceName_;  // the trace now or last replayed
+    std::string status_;     // the last trace error
+    bool editing_ = false;
+    bool held_ = false;
+    int orientation_ = 1;
+    std::deque<std::string> log_;
+    std::deque<Sms> sms_;
+    int smsCount_ = 0;
+    std::vector<Target> targets_;  // where the last Paint put its controls
+};
+
+}  // namespace kv::sdl

@@ -1,0 +1,27 @@
+// The window device: Kelvora in an SDL window with a side panel, real sound,
+// the microphone and the real clock.
+#pragma once
+
+#include "core/Runtime.h"
+
+#include <functional>
+#include <string>
+
+namespace kv::sdl {
+
+struct WindowConfig {
+    kv::Paths paths;
+    long long wallStartEpochSec = 0;  // local wall time written as if UTC
+    std::string logFile;              // empty: no event log file
+    std::string contactsFile;
+    std::string appModule;
+};
+
+// Opens the window, installs the runtime on the window device, runs the
+// application (`runApplication` returns its exit code) until it ends or the
+// window is closed, and takes everything down again. Returns the process's
+// exit status: 0 when the application returned 0, 1 otherwise or when no
+// window could be opened.
+int RunWindow(const WindowConfig& config, std::function<int()> runApplication);
+
+}  // namespace kv::sdl
