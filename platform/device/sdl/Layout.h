@@ -29,12 +29,13 @@ Layout LayoutFor(int scale);
 // of the given size (0: unknown, anything fits).
 int FittingScale(int wanted, int usableWidth, int usableHeight);
 
-// Display pixel under a window point (may lie outside the display while a
-// finger is dragged off its edge).
-inline void ToDisplay(const Layout& l, int wx, int wy, int& dx, int& dy) {
+// The display pixel under a point, given where the display is drawn and how
+// many units a display pixel takes (may lie outside the display while a finger
+// is dragged off its edge).
+inline void ToDisplay(const Rect& display, int unitsPerPixel, int x, int y, int& dx, int& dy) {
     auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-    dx = floorDiv(wx - l.display.x, l.scale);
-    dy = floorDiv(wy - l.display.y, l.scale);
+    dx = floorDiv(x - display.x, unitsPerPixel);
+    dy = floorDiv(y - display.y, unitsPerPixel);
 }
 
 }  // namespace kv::sdl
