@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     kv::headless::TiltAccelerometer accel;
     kv::HeadlessAudioOut audioOut;
     kv::SyntheticMic mic(o.micFile.empty() ? std::nullopt : std::optional<std::string>(o.micFile));
+    if (!mic.Error().empty()) return Fail(mic.Error());
     kv::headless::ScriptSource script(lines, fs::path(o.scriptFile).filename().string(), o.shotsDir, clock, accel);
 
     kv::Device device;

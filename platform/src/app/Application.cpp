@@ -67,6 +67,8 @@ result Application::Execute(ApplicationInitializer factory, const Collection::IL
     // Every screen is released before the application object goes.
     Osp::Ui::Controls::Frame* frame = rt.frame;
     frame->RemoveAllControls();
+    // Work already posted (an SMS in flight) still completes.
+    rt.loop->Drain();
     rt.loop->FlushDeferredDeletes();
     rt.loop->renderHook = nullptr;
     rt.frame = nullptr;
