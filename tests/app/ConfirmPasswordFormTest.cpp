@@ -149,7 +149,11 @@ TEST(ConfirmPasswordForm, NoContactsIsNotReportedAsSent) {
     RunResult r = dev.Run("request 106\nwait 40100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(Count(r.MessageTexts(), "Emergency message sent."), 0);
-    for (const auto& e : r.Events("sms")) EXPECT_EQ(e.Field("to"), "[]");
+    // The send is still asked for, once, to nobody; nothing goes out.
+    auto sms = r.Events("sms");
+    ASSERT_EQ(sms.size(), 1u);
+    EXPECT_EQ(sms[0].Field("to"), "[]");
+    EXPECT_TRUE(dev.Outbox().empty());
 }
 
 TEST(ConfirmPasswordForm, NeitherTheDigitsNorTheDigestLeaveTheStore) {

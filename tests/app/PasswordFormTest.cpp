@@ -37,11 +37,13 @@ void ExpectNewDigest(const Device& dev, const std::string& pin) {
 TEST(PasswordForm, NewPinIsTypedTwiceAndStoredAsADigest) {
     Device dev;
     kvtest::MakeStore(dev, "0");
+    // Asked for again after it has left: a fresh screen that finds the new PIN.
     RunResult r = dev.Run(std::string(kOpen) + TapDigits("2580") + kBox + "shot reenter.png\n" + TapDigits("25") +
-                          "wait 50\nshot two.png\n" + TapDigits("80") + kBox + "wait 100\n");
+                          "wait 50\nshot two.png\n" + TapDigits("80") + kBox + "wait 100\n" + kOpen);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
-    EXPECT_EQ(r.MessageTexts(), (Strings{"New Password", "Re-enter the new password", "New password saved"}));
+    EXPECT_EQ(r.MessageTexts(), (Strings{"New Password", "Re-enter the new password", "New password saved",
+                                         "Enter current password"}));
     for (const auto& box : r.Events("msgbox")) {
         EXPECT_EQ(box.Int("timeout"), 1000);
         EXPECT_EQ(box.Int("style"), 0);
@@ -56,6 +58,23 @@ TEST(PasswordForm, NewPinIsTypedTwiceAndStoredAsADigest) {
     // Nothing of the new PIN or its digest anywhere but in the store.
     EXPECT_TRUE(FilesContaining(dev.Data(), "2580").empty());
     EXPECT_TRUE(FilesContaining(dev.Data(), StoredPassword(dev)).empty());
+}
+
+TEST(PasswordForm, FourAsterisksStepByTheirOwnOffsetsNotEvenly) {
+    Device dev;
+    kvtest::MakeStore(dev, "0");
+    // Both shots under a box (the row stays drawn beneath it): the first
+    // prompt over the empty row, the re-entry prompt over four asterisks.
+    RunResult r = dev.Run("request 103\nwait 500\nshot empty.png\nwait 600\n" + TapDigits("2580") +
+                          "wait 500\nshot four.png\n" + kBox);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    kvtest::Shot empty(dev.Shots() / "empty.png"), four(dev.Shots() / "four.png");
+    ASSERT_TRUE(empty.Ok() && four.Ok());
+    std::vector<int> left = AsteriskInkLeft(four, empty);
+    ASSERT_EQ(left.size(), 4u);
+    for (int x : left) ASSERT_GE(x, 0) << "an asterisk is missing";
+    EXPECT_EQ((std::vector<int>{left[1] - left[0], left[2] - left[0], left[3] - left[0]}),
+              (std::vector<int>{42, 85, 127}));
 }
 
 TEST(PasswordForm, ChangingAPinAsksForTheCurrentOneFirst) {

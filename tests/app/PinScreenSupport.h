@@ -59,6 +59,21 @@ inline std::vector<bool> AsterisksShown(const kvtest::Shot& shot, const kvtest::
     return shown;
 }
 
+// For each asterisk place, the first column (from a little left of the place)
+// where `shot` differs from the empty row in the asterisk band; -1 when none.
+// The same glyph drawn at each place, so the columns step as the places do.
+inline std::vector<int> AsteriskInkLeft(const kvtest::Shot& shot, const kvtest::Shot& emptyRow) {
+    std::vector<int> left;
+    for (int offset : PinKeypad::ASTERISK_OFFSETS) {
+        int x0 = PinKeypad::ASTERISK_X + offset;
+        int found = -1;
+        for (int x = x0 - 5; x < x0 + 36 && found < 0; ++x)
+            if (!shot.SameInside(emptyRow, x, PinKeypad::ASTERISK_Y, 1, 40)) found = x;
+        left.push_back(found);
+    }
+    return left;
+}
+
 inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;

@@ -19,13 +19,6 @@
 #include <unistd.h>
 #include <vector>
 
-// Fontconfig keeps its patterns' element arrays behind relative offsets
-// rather than pointers, so LeakSanitizer takes the live font caches for leaks.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace fs = std::filesystem;
 using namespace Osp::Graphics;
 using Osp::Base::E_INVALID_ARG;
