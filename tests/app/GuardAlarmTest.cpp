@@ -143,6 +143,38 @@ TEST(GuardAlarm, RightPinDuringTheRecordingStopsItAndKeepsTheFile) {
     EXPECT_LT(wav.Seconds(), 30.0);
 }
 
+// After the right PIN the guard screen is as it was first shown: Sleeping
+// Mode, guard off, panel closed, SMS on; whatever was chosen before is gone.
+TEST(GuardAlarm, RightPinStartsTheScreenOver) {
+    kvtest::Device dev;
+    Arrange(dev, Store{});
+
+    const std::string onlyX = "tilt 0.6 0 0\n";  // enough for Wallet Protection, not for Sleeping Mode
+    auto r = dev.Run(ToGuardScreen() + "shot first.png\n" + kOpenPanel + "wait 300\nshot first_open.png\n" +
+                     kTapMessage + "wait 1200\n" + kClosePanel + "wait 300\n" + kTapRightArrow + "wait 300\n" +
+                     ArmGuard() + onlyX + "wait 2000\ntilt 0 0 1\n" + EnterPinOnBlackScreen() +
+                     "shot again.png\n" + kOpenPanel + "wait 300\nshot again_open.png\n" + kClosePanel +
+                     "wait 300\n" + ArmGuard() + onlyX + "wait 1500\ntilt 0.6 -0.6 0\nwait 1500\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    Picture first(dev.Shots() / "first.png"), again(dev.Shots() / "again.png");
+    Picture firstOpen(dev.Shots() / "first_open.png"), againOpen(dev.Shots() / "again_open.png");
+    ASSERT_TRUE(first.Ok() && again.Ok() && firstOpen.Ok() && againOpen.Ok());
+    // Below the indicator bar, whose clock is not ours.
+    EXPECT_EQ(again.DiffCount(first, 0, 19, 240, 381), 0);
+    EXPECT_EQ(againOpen.DiffCount(firstOpen, 0, 19, 240, 381), 0);
+
+    // The first alarm (Wallet Protection, SMS off) sent nothing; on the next
+    // arming X alone no longer triggers, and the alarm that follows is sent.
+    auto plays = AlarmPlays(r);
+    ASSERT_EQ(plays.size(), 2u);
+    auto sms = r.Events("sms");
+    ASSERT_EQ(sms.size(), 1u);
+    EXPECT_GT(sms[0].t, plays[1].t);
+    // The black screen of the second arming came 300 ms before X alone.
+    EXPECT_GE(plays[1].t - r.Last("form")->t, 300 + 1500);
+}
+
 // The message button switches the emergency SMS; each switch says so.
 TEST(GuardAlarm, SmsSwitch) {
     struct Case {

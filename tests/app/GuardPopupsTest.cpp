@@ -106,3 +106,28 @@ TEST(SensitivityPopup, TheChosenLevelJudgesTheNextSamples) {
 }
 
 }  // namespace
+
+namespace guardtest {
+namespace {
+
+// A popup left open when the arming runs out stays with the guard screen: the
+// black screen is all black and takes the touch that asks for the PIN.
+TEST(SensitivityPopup, LeftOpenItDoesNotCoverTheBlackScreen) {
+    kvtest::Device dev;
+    Arrange(dev, Store{});
+    auto r = dev.Run(ToGuardScreen() + kTapOn + kOpenSensitivity + "wait 5000\nshot black.png\n" +
+                     kTapBlackScreen + "wait 300\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    Picture black(dev.Shots() / "black.png");
+    ASSERT_TRUE(black.Ok());
+    int lit = 0;
+    for (int y = 0; y < 400; y += 4)
+        for (int x = 0; x < 240; x += 4) lit += (black.At(x, y) & 0xFFFFFF) != 0;
+    EXPECT_EQ(lit, 0) << "something is drawn over the black screen";
+    const auto forms = r.Forms();
+    ASSERT_FALSE(forms.empty());
+    EXPECT_EQ(forms.back(), "ConfirmPasswordForm");
+}
+
+}  // namespace
+}  // namespace guardtest

@@ -95,7 +95,10 @@ TEST(HomeScreen, EmergencyPlaysTheChosenSoundUntilPressedAgain) {
             }
             if (op == "play") {
                 if (e.Field("ok") == "false") op += "false";
-                else EXPECT_EQ(e.Field("looping"), "true");
+                else {
+                    EXPECT_EQ(e.Field("looping"), "true");
+                    EXPECT_EQ(e.Int("volume"), 10);
+                }
             }
             ops.push_back(op);
         }

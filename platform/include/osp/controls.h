@@ -93,8 +93,12 @@ public:
     void Paint(Osp::Graphics::Canvas& canvas) override;
     Point ClientOrigin() const override;
     String GetVisibleText() const override { return title_; }
+    // Shown and over the form it was shown on, which is current.
+    bool IsVisibleNow() const;
 
 private:
+    const Form* owner_ = nullptr;
+    std::uint64_t ownerSerial_ = 0;
     bool hasTitle_ = false;
     String title_;
 };

@@ -119,7 +119,7 @@ Form* CurrentForm() {
 Popup* TopPopup() {
     auto& popups = Runtime::Get().popups;
     for (auto it = popups.rbegin(); it != popups.rend(); ++it)
-        if ((*it)->GetShowState()) return *it;
+        if ((*it)->IsVisibleNow()) return *it;
     return nullptr;
 }
 
@@ -180,7 +180,7 @@ void Compose() {
 
     bool veiled = false;
     for (Popup* p : std::vector<Popup*>(rt.popups)) {
-        if (!p->GetShowState()) continue;
+        if (!p->IsVisibleNow()) continue;
         if (!veiled) theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
         veiled = true;
         PaintSubtree(canvas, *p);
@@ -304,7 +304,7 @@ bool FindTextTarget(const std::string& text, int& x, int& y) {
     if (!found) {
         auto& popups = Runtime::Get().popups;
         for (auto it = popups.rbegin(); it != popups.rend() && !found; ++it)
-            if ((*it)->GetShowState()) {
+            if ((*it)->IsVisibleNow()) {
                 found = kv::ui::FindText(**it, text);
                 break;  // only the top popup takes touches
             }

@@ -59,7 +59,13 @@ Point Popup::ClientOrigin() const {
 result Popup::SetShowState(bool state) {
     const bool changed = state != shown_;
     shown_ = state;
-    if (state) kv::ui::BringToTop(this);
+    if (state) {
+        kv::ui::BringToTop(this);
+        // A popup belongs to the screen it was shown over: another screen
+        // made current meanwhile (the black screen) is not covered by it.
+        owner_ = kv::ui::CurrentForm();
+        ownerSerial_ = owner_ ? owner_->Serial() : 0;
+    }
     if (changed) {
         kv::Runtime::Get().log.Write("popup", "\"title\":" + kv::EventLog::Quote(title_) +
                                                   ",\"shown\":" + (state ? "true" : "false"));
@@ -67,6 +73,12 @@ result Popup::SetShowState(bool state) {
     }
     if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
     return E_SUCCESS;
+}
+
+bool Popup::IsVisibleNow() const {
+    if (!shown_) return false;
+    if (!owner_ || !Control::IsLive(owner_, ownerSerial_)) return true;
+    return owner_ == kv::ui::CurrentForm();
 }
 
 result Popup::Show() {
