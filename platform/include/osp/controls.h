@@ -300,4 +300,236 @@ private:
     std::vector<CheckButton*> buttons_;
 };
 
+// ---- lists ----
+
+enum ListStyle {
+    LIST_STYLE_NORMAL = 0,
+    LIST_STYLE_NUMBER = 1,
+    LIST_STYLE_RADIO = 2,  // single choice, a radio mark on the right
+    LIST_STYLE_RADIO_WITH_DIVIDER = 3,
+    LIST_STYLE_MARK = 4,   // multiple choice, a check mark
+    LIST_STYLE_MARK_WITH_DIVIDER = 5,
+};
+
+enum ListItemFormat {
+    LIST_ITEM_SINGLE_TEXT = 1,
+    LIST_ITEM_SINGLE_IMAGE_TEXT = 2,
+    LIST_ITEM_DOUBLE_TEXT = 3,
+};
+
+// A scrolling list of one- or two-line text items. In the choice styles a
+// tap on an item marks it (one item at a time for the radio styles).
+class List : public Control {
+public:
+    List();
+    ~List() override;
+    result Construct(const Rectangle& rect, ListStyle style, ListItemFormat itemFormat, int row1Height,
+                     int row2Height, int column1Width, int column2Width);
+    // Texts are copied; null texts and bitmaps are left out.
+    result AddItem(const String* text1, const String* text2, const Bitmap* bitmap1, const Bitmap* bitmap2,
+                   int itemId = -1);
+    result RemoveItemAt(int index);
+    result RemoveAllItems();
+    int GetItemCount() const { return static_cast<int>(items_.size()); }
+    bool IsItemChecked(int index) const;
+    result SetItemChecked(int index, bool check);
+    int GetItemIdAt(int index) const;
+    String GetItemText(int index) const;
+    void SetTextOfEmptyList(const String& text);
+    void AddItemEventListener(const Osp::Ui::IItemEventListener& listener);
+    void RemoveItemEventListener(const Osp::Ui::IItemEventListener& listener);
+
+    void Paint(Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
+    bool HandleScroll(int dy) override;
+    bool FindItem(const String& text, Point& centre) const override;
+    String GetVisibleText() const override { return emptyText_; }
+
+private:
+    struct Item {
+        String text1, text2;
+        int id = -1;
+        bool checked = false;
+    };
+    int RowHeight() const;
+    int MaxScroll() const;
+    std::vector<Item> items_;
+    ListStyle style_ = LIST_STYLE_NORMAL;
+    ListItemFormat format_ = LIST_ITEM_SINGLE_TEXT;
+    int row1_ = 40, row2_ = 0, col1_ = 0, col2_ = 0;
+    String emptyText_;
+    int scroll_ = 0;
+    int pressY_ = 0, pressScroll_ = 0, pressedIndex_ = -1;
+    bool dragged_ = false;
+    std::vector<Osp::Ui::IItemEventListener*> listeners_;
+};
+
+enum CustomListStyle {
+    CUSTOM_LIST_STYLE_NORMAL = 0,
+    CUSTOM_LIST_STYLE_RADIO = 1,
+    CUSTOM_LIST_STYLE_RADIO_WITH_DIVIDER = 2,
+    CUSTOM_LIST_STYLE_MARK = 3,  // multiple choice: each item may have a check box element
+    CUSTOM_LIST_STYLE_MARK_WITH_DIVIDER = 4,
+};
+
+// How the elements of a custom list item are laid out.
+class CustomListItemFormat : public Osp::Base::Object {
+public:
+    CustomListItemFormat();
+    ~CustomListItemFormat() override;
+    result Construct();
+    result AddElement(int elementId, const Rectangle& rect);  // a check box area
+    result AddElement(int elementId, const Rectangle& rect, int textSize, const Osp::Graphics::Color& normalTextColor,
+                      const Osp::Graphics::Color& focusTextColor);  // a text area
+    void SetElementEventEnabled(int elementId, bool enable);
+
+    struct Element {
+        int id = 0;
+        Rectangle rect;
+        bool isText = false;
+        int textSize = 16;
+        Osp::Graphics::Color normal{255, 255, 255, 255};
+        Osp::Graphics::Color focus{255, 255, 255, 255};
+        bool events = false;
+    };
+    const std::vector<Element>& Elements() const { return elements_; }
+
+private:
+    std::vector<Element> elements_;
+};
+
+class CustomListItem : public Osp::Base::Object {
+public:
+    CustomListItem();
+    ~CustomListItem() override;
+    result Construct(int itemHeight);
+    void SetItemFormat(const CustomListItemFormat& format);
+    result SetElement(int elementId, const String& text);
+    // Declares the element as the item's check box.
+    result SetCheckBox(int elementId);
+
+    int Height() const { return height_; }
+    const std::vector<CustomListItemFormat::Element>& Elements() const { return elements_; }
+    String TextOf(int elementId) const;
+    int CheckBoxElement() const { return checkBox_; }
+
+private:
+    int height_ = 40;
+    std::vector<CustomListItemFormat::Element> elements_;
+    std::vector<std::pair<int, String>> texts_;
+    int checkBox_ = -1;
+};
+
+// A list of items laid out by a CustomListItemFormat. Tapping an item's check
+// box toggles it; the list keeps the check states.
+class CustomList : public Control {
+public:
+    CustomList();
+    ~CustomList() override;
+    result Construct(const Rectangle& rect, CustomListStyle style, bool itemDivider = true);
+    // Takes ownership of the item.
+    result AddItem(const CustomListItem& item, int itemId = -1);
+    result RemoveAllItems();
+    result RemoveItemAt(int index);
+    int GetItemCount() const { return static_cast<int>(items_.size()); }
+    int GetItemIdAt(int index) const;
+    bool IsItemChecked(int index) const;
+    result SetItemChecked(int index, bool check);
+    void SetTextOfEmptyList(const String& text);
+    void SetBackgroundColor(const Osp::Graphics::Color& color) { background_ = color; }
+    void AddCustomItemEventListener(const Osp::Ui::ICustomItemEventListener& listener);
+    void RemoveCustomItemEventListener(const Osp::Ui::ICustomItemEventListener& listener);
+
+    void Paint(Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
+    bool HandleScroll(int dy) override;
+    bool FindItem(const String& text, Point& centre) const override;
+    String GetVisibleText() const override { return emptyText_; }
+
+private:
+    struct Entry {
+        CustomListItem* item = nullptr;
+        int id = -1;
+        bool checked = false;
+    };
+    int ContentHeight() const;
+    int MaxScroll() const;
+    std::vector<Entry> items_;
+    CustomListStyle style_ = CUSTOM_LIST_STYLE_NORMAL;
+    bool divider_ = true;
+    Osp::Graphics::Color background_{0, 0, 0, 0};
+    String emptyText_;
+    int scroll_ = 0;
+    int pressY_ = 0, pressScroll_ = 0, pressedIndex_ = -1;
+    bool dragged_ = false;
+    std::vector<Osp::Ui::ICustomItemEventListener*> listeners_;
+};
+
+// ---- text entry ----
+
+enum EditAreaInputStyle { EDIT_AREA_INPUT_STYLE_FULLSCREEN = 0, EDIT_AREA_INPUT_STYLE_OVERLAY = 1 };
+
+// A multi-line text field. Tapping it focuses it; typed text goes into it;
+// finishing the entry raises OnTextValueChanged (or ...Canceled).
+class EditArea : public Control {
+public:
+    EditArea();
+    ~EditArea() override;
+    result Construct(const Rectangle& rect, EditAreaInputStyle inputStyle = EDIT_AREA_INPUT_STYLE_FULLSCREEN,
+                     int limitLength = 1000);
+    result SetText(const String& text);
+    String GetText() const { return text_; }
+    result SetGuideText(const String& guideText);
+    String GetGuideText() const { return guide_; }
+    int GetTextLength() const { return text_.GetLength(); }
+    int GetMaxLength() const { return limit_; }
+    void AddTextEventListener(const Osp::Ui::ITextEventListener& listener);
+    void RemoveTextEventListener(const Osp::Ui::ITextEventListener& listener);
+    void SetKeypadEnabled(bool enable) {}
+    result SetLowerCaseModeEnabled(bool enable) { return Osp::Base::E_SUCCESS; }
+
+    void Paint(Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
+    bool TakeText(const String& text) override;
+    bool FinishText(bool confirmed) override;
+
+private:
+    String text_;
+    String guide_;
+    String before_;  // the text when editing began, for cancel
+    int limit_ = 1000;
+    bool editing_ = false;
+    std::vector<Osp::Ui::ITextEventListener*> listeners_;
+};
+
+enum KeypadStyle { KEYPAD_STYLE_NORMAL = 0, KEYPAD_STYLE_PASSWORD = 1 };
+enum KeypadInputModeCategory { KEYPAD_MODE_ALPHA = 1, KEYPAD_MODE_NUMERIC = 2 };
+
+// The full-screen text entry window: shown, it takes typed text until it is
+// confirmed (OnTextValueChanged) or cancelled (OnTextValueChangeCanceled).
+class Keypad : public Container {
+public:
+    Keypad();
+    ~Keypad() override;
+    result Construct(KeypadStyle keypadStyle, KeypadInputModeCategory category, int limitLength = 100);
+    String GetText() const { return text_; }
+    result SetText(const String& text);
+    void AddTextEventListener(const Osp::Ui::ITextEventListener& listener);
+    void RemoveTextEventListener(const Osp::Ui::ITextEventListener& listener);
+    result SetShowState(bool state);
+    result Show();
+
+    void Paint(Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
+    bool TakeText(const String& text) override;
+    bool FinishText(bool confirmed) override;
+
+private:
+    String text_;
+    String before_;
+    int limit_ = 100;
+    KeypadStyle style_ = KEYPAD_STYLE_NORMAL;
+    std::vector<Osp::Ui::ITextEventListener*> listeners_;
+};
+
 }  // namespace Osp::Ui::Controls

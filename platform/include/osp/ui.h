@@ -102,6 +102,22 @@ public:
     virtual void OnTextValueChangeCanceled(const Control& source) = 0;
 };
 
+class ICustomItemEventListener {
+public:
+    virtual ~ICustomItemEventListener();
+    // A whole item changed state.
+    virtual void OnItemStateChanged(const Control& source, int index, int itemId, ItemStatus status) = 0;
+    // One element of an item (e.g. its check box) changed state.
+    virtual void OnItemStateChanged(const Control& source, int index, int itemId, int elementId,
+                                    ItemStatus status) = 0;
+};
+
+class IAnimationEventListener {
+public:
+    virtual ~IAnimationEventListener();
+    virtual void OnAnimationStopped(const Control& source) = 0;
+};
+
 enum TouchPhase { TOUCH_PHASE_PRESS, TOUCH_PHASE_MOVE, TOUCH_PHASE_RELEASE };
 
 // The base of everything on screen. Coordinates of a control's bounds are
@@ -124,6 +140,9 @@ public:
     bool GetShowState() const { return shown_; }
     result SetEnabled(bool enable);
     bool IsEnabled() const { return enabled_; }
+    // Takes the input focus (typed text goes to the focused edit area).
+    result SetFocus();
+    bool HasFocus() const;
     // Draws the control (and its children) now.
     result Draw();
     // Puts what has been drawn on the display now.
@@ -162,6 +181,13 @@ public:
     virtual Osp::Base::String GetVisibleText() const;
     // Whether scripted taps by text may hit this control.
     virtual bool IsTappableByText() const { return false; }
+    // Typed text for a control that takes it (edit areas); false otherwise.
+    virtual bool TakeText(const Osp::Base::String& text) { return false; }
+    // Ends text entry: confirmed or cancelled; false when not editing.
+    virtual bool FinishText(bool confirmed) { return false; }
+    // Centre of the item showing `text` (its check box when it has one), in
+    // the control's own coordinates; false when no visible item shows it.
+    virtual bool FindItem(const Osp::Base::String& text, Osp::Graphics::Point& centre) const { return false; }
     // Delivers a key to this control's listeners.
     void DeliverKey(KeyCode code, bool pressed);
     bool DeliverTouchToListeners(TouchPhase phase, const Osp::Graphics::Point& point,

@@ -318,12 +318,6 @@ bool FindTextTarget(const std::string& text, int& x, int& y) {
     return true;
 }
 
-bool FindItemTarget(const std::string&, int&, int&) { return false; }
-
-bool TypeText(const std::string&) { return false; }
-
-bool KeypadClose(bool) { return false; }
-
 void Rotate(int orientationStatus) {
     Runtime& rt = Runtime::Get();
     rt.device.orientationStatus = orientationStatus;
