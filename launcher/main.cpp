@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
     paths.dataDir = fs::absolute(o.dataDir).lexically_normal().string();
     paths.homeDir = (fs::path(paths.dataDir) / "home").string();
     paths.resourceDir = fs::absolute(o.resourceDir).lexically_normal().string();
+    // Both devices read the address book from here; installing keeps it.
+    kv::Runtime::Get().contactsPath =
+        o.contactsFile.empty() ? std::string() : fs::absolute(o.contactsFile).lexically_normal().string();
 
     if (!o.headless) {
 #ifdef KV_HAVE_SDL

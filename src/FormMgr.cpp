@@ -2,9 +2,11 @@
 
 #include "BlackScreenForm.h"
 #include "ConfirmPasswordForm.h"
+#include "EmerContactListForm.h"
 #include "GuardStartForm.h"
 #include "InfoForm.h"
 #include "MainForm.h"
+#include "MyInfoForm.h"
 #include "PasswordForm.h"
 #include "RequestCodes.h"
 
@@ -42,7 +44,9 @@ struct ScreenRow {
 
 const ScreenRow SCREENS[] = {
     {REQUEST_MAIN_FORM, L"MainForm"},
+    {REQUEST_MY_INFO_FORM, L"MyInfoForm"},
     {REQUEST_PASSWORD_FORM, L"PasswordForm"},
+    {REQUEST_EMER_CONTACT_LIST_FORM, L"EmerContactListForm"},
     {REQUEST_GUARD_START_FORM, L"GuardStartForm"},
     {REQUEST_CONFIRM_PASSWORD_FORM, L"ConfirmPasswordForm"},
     {REQUEST_INFO_FORM, L"InfoForm"},
@@ -116,8 +120,18 @@ Form* FormMgr::CreateScreen(long requestId, IList* args) {
             form->Initialize();
             return form;
         }
+        case REQUEST_MY_INFO_FORM: {
+            MyInfoForm* form = new MyInfoForm();
+            form->Initialize();
+            return form;
+        }
         case REQUEST_PASSWORD_FORM: {
             PasswordForm* form = new PasswordForm();
+            form->Initialize();
+            return form;
+        }
+        case REQUEST_EMER_CONTACT_LIST_FORM: {
+            EmerContactListForm* form = new EmerContactListForm();
             form->Initialize();
             return form;
         }

@@ -26,6 +26,8 @@ namespace {
 
 const wchar_t* const DEFAULT_EMER_MSG = L"HELP! I'm in danger. Please contact me ASAP.";
 const wchar_t* const RECORD_FOLDER = L"/Home/Record";
+const int RECORD_NAME_SHOWN_MAX = 50;
+const int RECORD_VOLUME_START = 30;
 
 const int ALARM_VOLUME = 90;
 const int COUNTDOWN_START = 5;
@@ -66,6 +68,21 @@ void CancelAndDelete(Timer*& timer) {
 }
 
 bool Is(const Timer& expired, const Timer* mine) { return mine != nullptr && expired.Equals(*mine); }
+
+String RecordFilePath(const String& name) {
+    String path(RECORD_FOLDER);
+    path.Append(L"/");
+    path.Append(name);
+    return path;
+}
+
+Button* MakeButton(const Rectangle& rect, const wchar_t* text, int actionId, IActionEventListener& listener) {
+    Button* button = new Button();
+    button->Construct(rect, text);
+    button->SetActionId(actionId);
+    button->AddActionEventListener(listener);
+    return button;
+}
 
 }  // namespace
 
@@ -118,12 +135,13 @@ GuardStartForm::GuardStartForm()
       countdown(COUNTDOWN_START),
       smsOn(true),
       recording(false),
-      playbackVolume(30),
+      playbackVolume(RECORD_VOLUME_START),
       pRecordItems(nullptr),
       recordItemCount(0),
       pNoticePopup(nullptr),
       pSensorPopup(nullptr),
       pRecordListPopup(nullptr),
+      pRecordList(nullptr),
       pNoticeTimer(nullptr),
       pCountdownTimer(nullptr),
       pArmingTimer(nullptr),
@@ -298,9 +316,14 @@ void GuardStartForm::OnActionPerformed(const Control& source, int actionId) {
             HideSensorSelPopup();
             break;
         }
-        case ID_RECORD_PLAY:
+        case ID_RECORD_PLAY: {
+            int marked = GetMarkedRecordIndex();
+            if (marked < 0) ShowTimedMessage(L"Please select to play file.", 1000);
+            else PlayRecordFile(GetRecordName(marked));
+            break;
+        }
         case ID_RECORD_DELETE:
-            // Both act on the marked list item; there is no list to mark yet.
+            DeleteRecordFile();
             break;
         case ID_RECORD_CLOSE:
             StopRecordFile();
@@ -722,9 +745,59 @@ void GuardStartForm::Close() {
 
 // ---- recordings list ----
 
-// The list of recordings needs a platform list control, which this platform
-// does not offer yet; until it does the button opens nothing.
-void GuardStartForm::ShowRecordListPopup() {}
+// Built afresh from the folder every time, so a recording made since the last
+// look is there and a removed one is gone.
+void GuardStartForm::ShowRecordListPopup() {
+    DeleteAndClear(pRecordListPopup);  // its list goes with it
+    pRecordList = nullptr;
+
+    pRecordListPopup = new Popup();
+    pRecordListPopup->Construct(true, Dimension(231, 345));
+    pRecordListPopup->SetTitleText(L"Record list");
+
+    pRecordList = new List();
+    pRecordList->Construct(Rectangle(0, 0, 230, 240), LIST_STYLE_RADIO, LIST_ITEM_SINGLE_TEXT, 40, 0, 220, 0);
+    pRecordList->AddItemEventListener(*this);
+    // While the popup is up the volume keys reach the list, not the screen.
+    pRecordList->AddKeyEventListener(*this);
+    pRecordList->SetTextOfEmptyList(L"Empty");
+
+    if (pRecordItems != nullptr) {
+        pRecordItems->RemoveAll(true);
+        DeleteAndClear(pRecordItems);
+    }
+    recordItemCount = 0;
+    pRecordItems = new ArrayList();
+    pRecordItems->Construct(10);
+
+    Directory folder;
+    DirEnumerator* entries = folder.Construct(RECORD_FOLDER) == E_SUCCESS ? folder.ReadN() : nullptr;
+    if (entries != nullptr) {
+        while (entries->MoveNext() == E_SUCCESS) {
+            DirEntry entry = entries->GetCurrentDirEntry();
+            if (entry.IsDirectory()) continue;
+            String name = entry.GetName();
+            // The column has room for this much; the item keeps the whole
+            // name so that Play and Delete reach this very file.
+            String shown;
+            shown.Format(RECORD_NAME_SHOWN_MAX, L"%ls", name.GetPointer());
+            // Item i of the list must stay record item i.
+            if (pRecordList->AddItem(&shown, nullptr, nullptr, nullptr, -1) != E_SUCCESS) continue;
+            RecordFileItem* item = new RecordFileItem();
+            item->name = name;
+            pRecordItems->Add(*item);
+            ++recordItemCount;
+        }
+        delete entries;
+    }
+
+    pRecordListPopup->AddControl(*pRecordList);
+    pRecordListPopup->AddControl(*MakeButton(Rectangle(8, 255, 65, 35), L"Play", ID_RECORD_PLAY, *this));
+    pRecordListPopup->AddControl(*MakeButton(Rectangle(79, 255, 65, 35), L"Delete", ID_RECORD_DELETE, *this));
+    pRecordListPopup->AddControl(*MakeButton(Rectangle(150, 255, 65, 35), L"Close", ID_RECORD_CLOSE, *this));
+    pRecordListPopup->SetShowState(true);
+    pRecordListPopup->Show();
+}
 
 void GuardStartForm::HideRecordListPopup() {
     if (pRecordListPopup == nullptr) return;
@@ -739,10 +812,7 @@ void GuardStartForm::PlayRecordFile(const String& name) {
     }
     pPlaybackPlayer = new Player();
     pPlaybackPlayer->Construct(*pAudioListener, nullptr);
-    String path(RECORD_FOLDER);
-    path.Append(L"/");
-    path.Append(name);
-    pPlaybackPlayer->OpenFile(path, false);
+    pPlaybackPlayer->OpenFile(RecordFilePath(name), false);
     pPlaybackPlayer->SetVolume(playbackVolume);
     pPlaybackPlayer->SetLooping(true);
     pPlaybackPlayer->Play();
@@ -750,6 +820,46 @@ void GuardStartForm::PlayRecordFile(const String& name) {
 
 void GuardStartForm::StopRecordFile() {
     if (pPlaybackPlayer != nullptr && pPlaybackPlayer->GetState() == PLAYER_STATE_PLAYING) pPlaybackPlayer->Stop();
+}
+
+// A file being played is never removed under its player: playback ends
+// before the question, whatever the answer.
+void GuardStartForm::DeleteRecordFile() {
+    StopRecordFile();
+    DeleteAndClear(pPlaybackPlayer);  // the next Play makes a new one
+
+    int marked = GetMarkedRecordIndex();
+    if (marked < 0) {
+        ShowTimedMessage(L"Please select to delete file.", 1000);
+        return;
+    }
+
+    MessageBox question;
+    question.Construct(L"", L"Do you want to delete this file?", MSGBOX_STYLE_YESNO, 0);
+    int answer = MSGBOX_RESULT_CLOSE;
+    question.ShowAndWait(answer);
+    if (answer != MSGBOX_RESULT_YES) return;
+
+    if (File::Remove(RecordFilePath(GetRecordName(marked))) != E_SUCCESS) {
+        ShowTimedMessage(L"Can't delete file.", 1000);
+        return;
+    }
+    pRecordList->RemoveItemAt(marked);
+    pRecordItems->RemoveAt(marked, true);
+    --recordItemCount;
+    pRecordList->Draw();
+    pRecordList->Show();
+}
+
+int GuardStartForm::GetMarkedRecordIndex() const {
+    if (pRecordList == nullptr) return -1;
+    for (int i = 0; i < recordItemCount; ++i)
+        if (pRecordList->IsItemChecked(i)) return i;
+    return -1;
+}
+
+const String& GuardStartForm::GetRecordName(int index) const {
+    return static_cast<const RecordFileItem*>(pRecordItems->GetAt(index))->name;
 }
 
 // ---- popups ----
@@ -977,6 +1087,7 @@ result GuardStartForm::OnTerminating() {
 
     DeleteAndClear(pSensorPopup);
     DeleteAndClear(pRecordListPopup);
+    pRecordList = nullptr;  // went with its popup
     DeleteAndClear(pNoticePopup);
 
     // A send in flight completes in the platform without its manager.

@@ -25,7 +25,8 @@ class GuardStartForm : public Osp::Ui::Controls::Form,
                        public Osp::Messaging::ISmsListener,
                        public Osp::Ui::IKeyEventListener {
 public:
-    // A recording's file name, kept in the record item list.
+    // A recording's file name, kept in the record item list. It is the whole
+    // name, also when the list shows it shortened.
     class RecordFileItem : public Osp::Base::Object {
     public:
         RecordFileItem();
@@ -92,6 +93,10 @@ private:
     void HideRecordListPopup();
     void PlayRecordFile(const Osp::Base::String& name);
     void StopRecordFile();
+    void DeleteRecordFile();
+    // The index of the list item that carries the mark, or -1.
+    int GetMarkedRecordIndex() const;
+    const Osp::Base::String& GetRecordName(int index) const;
 
     // popups
     void ShowNoticePopup();
@@ -173,6 +178,7 @@ private:
     Osp::Ui::Controls::Popup* pNoticePopup;
     Osp::Ui::Controls::Popup* pSensorPopup;
     Osp::Ui::Controls::Popup* pRecordListPopup;
+    Osp::Ui::Controls::List* pRecordList;  // owned by the record list popup
 
     Osp::Base::Runtime::Timer* pNoticeTimer;
     Osp::Base::Runtime::Timer* pCountdownTimer;

@@ -29,6 +29,8 @@ TestDevice::TestDevice(long long wallStartEpochSec) : clock_(wallStartEpochSec) 
     paths.homeDir = (data_ / "home").string();
     paths.resourceDir = res_.string();
     kv::Runtime::Install(device, paths);
+    // The address book is the data folder's contacts.vcf unless a test says.
+    kv::Runtime::Get().contactsPath.clear();
 }
 
 TestDevice::~TestDevice() {

@@ -2,6 +2,8 @@
 
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,19 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kChunkFrames = 1024;  // about 23 ms: short enough for a tap, long enough not to crackle
 constexpr int kFirstChannels = 16;
+
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card libasound prints a screenful of its own complaints
+// while SDL probes it; the one line of the fallback says it instead. SDL
+// loads the same library, so the handler set here is the one it meets.
+void QuietenAlsa() {
+    static void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (lib == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&Quiet);
+}
 
 bool OpenMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -36,6 +51,7 @@ int MixerVolume(int volume0to100) {
 }
 
 MixerAudioOut::MixerAudioOut() {
+    QuietenAlsa();
     mixer_ = OpenMixer();
     if (!mixer_) {
         const std::string why = SDL_GetError();

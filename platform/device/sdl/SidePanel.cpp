@@ -62,6 +62,7 @@ public:
         bool mono = false;
         int width = -1;  // > 0: one line, ellipsized (or centred) in this width
         bool centre = false;
+        bool right = false;  // with width: flush right
     };
 
     // Draws one line with its top-left at (x, y); returns its width.
@@ -105,7 +106,9 @@ private:
         pango_font_description_free(fd);
         pango_layout_set_width(layout_, s.width > 0 ? s.width * PANGO_SCALE : -1);
         pango_layout_set_ellipsize(layout_, s.width > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
-        pango_layout_set_alignment(layout_, s.centre ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
+        pango_layout_set_alignment(layout_, s.centre ? PANGO_ALIGN_CENTER
+                                            : s.right ? PANGO_ALIGN_RIGHT
+                                                      : PANGO_ALIGN_LEFT);
         // Pango refuses invalid UTF-8 with a warning; show the rest of the text.
         gchar* valid = g_utf8_make_valid(utf8.data(), static_cast<gssize>(utf8.size()));
         pango_layout_set_text(layout_, valid, -1);
@@ -264,7 +267,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
     // ---- accelerometer ----
     int y = 12;
     Heading(pen, y, "ACCELEROMETER");
-    pen.Text(width - kPad - 120, y, "tilt in g", kFaint, {.size = 11, .width = 120});
+    pen.Text(width - kPad - 120, y, "tilt in g", kFaint, {.size = 11, .width = 120, .right = true});
     y += 22;
     const Reading tilt = accel_.Tilt();
     const Motion moving = accel_.Active(nowMs);
@@ -391,7 +394,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
 
     // ---- SMS outbox ----
     Heading(pen, y, "SMS OUTBOX");
-    pen.Text(width - kPad - 120, y, std::to_string(smsCount_) + " sent", kFaint, {.size = 11, .width = 120});
+    pen.Text(width - kPad - 120, y, std::to_string(smsCount_) + " sent", kFaint, {.size = 11, .width = 120, .right = true});
     y += 20;
     if (sms_.empty()) {
         pen.Text(kPad, y, "nothing sent yet", kFaint, {.size = 12});
@@ -408,15 +411,17 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
     Heading(pen, y, "EVENT LOG");
     y += 20;
     constexpr int kLine = 15;
-    const int footer = 22;
+    const int footer = 36;
     const int rows = std::max(0, (height - footer - y) / kLine);
     const std::size_t first = log_.size() > static_cast<std::size_t>(rows) ? log_.size() - rows : 0;
     for (std::size_t i = first; i < log_.size(); ++i, y += kLine)
         pen.Text(kPad, y, log_[i], i + 1 == log_.size() ? kText : kDim,
                  {.size = 10.5, .mono = true, .width = width - 2 * kPad});
 
-    pen.Text(kPad, height - footer + 2, "Volume: the phone's side buttons, + and -.  F12: picture.  Ctrl+Q: quit.",
-             kFaint, {.size = 10, .width = width - 2 * kPad});
+    pen.Text(kPad, height - footer + 4, "Volume: the side buttons, or the + and - keys", kFaint,
+             {.size = 10, .width = width - 2 * kPad});
+    pen.Text(kPad, height - footer + 18, "F12: a picture of the window    Ctrl+Q: quit", kFaint,
+             {.size = 10, .width = width - 2 * kPad});
 }
 
 }  // namespace kv::sdl

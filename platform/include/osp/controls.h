@@ -344,6 +344,9 @@ public:
     bool HandleScroll(int dy) override;
     bool FindItem(const String& text, Point& centre) const override;
     String GetVisibleText() const override { return emptyText_; }
+    // platform side: the visible part of the item showing `text`, in the
+    // list's own coordinates (scripted taps on the item itself).
+    bool FindItemRow(const String& text, Rectangle& row) const;
 
 private:
     struct Item {
@@ -359,7 +362,7 @@ private:
     int row1_ = 40, row2_ = 0, col1_ = 0, col2_ = 0;
     String emptyText_;
     int scroll_ = 0;
-    int pressY_ = 0, pressScroll_ = 0, pressedIndex_ = -1;
+    int pressX_ = 0, pressY_ = 0, pressScroll_ = 0, pressedIndex_ = -1;
     bool dragged_ = false;
     std::vector<Osp::Ui::IItemEventListener*> listeners_;
 };
@@ -445,6 +448,9 @@ public:
     bool HandleScroll(int dy) override;
     bool FindItem(const String& text, Point& centre) const override;
     String GetVisibleText() const override { return emptyText_; }
+    // platform side: the visible part of the item showing `text`, in the
+    // list's own coordinates (scripted taps on the item itself).
+    bool FindItemRow(const String& text, Rectangle& row) const;
 
 private:
     struct Entry {
@@ -460,7 +466,7 @@ private:
     Osp::Graphics::Color background_{0, 0, 0, 0};
     String emptyText_;
     int scroll_ = 0;
-    int pressY_ = 0, pressScroll_ = 0, pressedIndex_ = -1;
+    int pressX_ = 0, pressY_ = 0, pressScroll_ = 0, pressedIndex_ = -1;
     bool dragged_ = false;
     std::vector<Osp::Ui::ICustomItemEventListener*> listeners_;
 };
@@ -499,6 +505,9 @@ private:
     String before_;  // the text when editing began, for cancel
     int limit_ = 1000;
     bool editing_ = false;
+    std::uint64_t editFocus_ = 0;  // the focus turn the edit began in
+    bool Editing() const;
+    void BeginEdit();
     std::vector<Osp::Ui::ITextEventListener*> listeners_;
 };
 
@@ -530,6 +539,13 @@ private:
     int limit_ = 100;
     KeypadStyle style_ = KEYPAD_STYLE_NORMAL;
     std::vector<Osp::Ui::ITextEventListener*> listeners_;
+    // The drawn keyboard: letters or digits and signs, the one-shot shift,
+    // and the key under the finger.
+    bool constructed_ = false;
+    bool symbols_ = false;
+    bool shift_ = false;
+    int pressedKey_ = -1;
+    void PressKey(int key);
 };
 
 }  // namespace Osp::Ui::Controls

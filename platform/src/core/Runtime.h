@@ -132,6 +132,8 @@ struct Runtime {
     bool screenHeld = false;
     int nextPlayerId = 1;
     std::string outboxPath;  // data folder's outbox.jsonl
+    // The address book file (--contacts); empty: the data folder's contacts.vcf.
+    std::string contactsPath;
 
     static Runtime& Get();
     // Sets up the runtime for a device; the device outlives the runtime use.

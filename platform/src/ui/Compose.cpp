@@ -1,6 +1,8 @@
 // Composition of the display and the routing of input to controls.
 #include "core/Input.h"
 #include "core/Runtime.h"
+#include "ui/ListInput.h"
+#include "ui/TextEntry.h"
 #include "ui/Theme.h"
 #include "ui/UiInternal.h"
 
@@ -133,6 +135,7 @@ void BringToTop(Popup* popup) {
 
 void OnControlGone(const Control* control) {
     if (g_capture.target == control) g_capture = Capture{CaptureMode::Swallow};
+    ForgetFocusIn(control);
 }
 
 void Compose() {
@@ -185,6 +188,8 @@ void Compose() {
         veiled = true;
         PaintSubtree(canvas, *p);
     }
+    // The keypad covers the whole display; only message boxes go over it.
+    if (Keypad* pad = ShownKeypad()) PaintSubtree(canvas, *pad);
     for (MessageBox* box : std::vector<MessageBox*>(rt.openBoxes)) {
         theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
         PaintSubtree(canvas, *box);
@@ -227,6 +232,8 @@ void Press(int x, int y) {
     if (MessageBox* box = kv::ui::TopBox()) {
         if (!box->GetBounds().Contains(pt)) return;  // swallowed
         window = box;
+    } else if (Keypad* pad = kv::ui::ShownKeypad()) {
+        window = pad;
     } else if (Popup* popup = kv::ui::TopPopup()) {
         if (!popup->GetBounds().Contains(pt)) return;  // modal to touches
         window = popup;
@@ -240,6 +247,12 @@ void Press(int x, int y) {
     if (window->HandleTouchInChildren(TOUCH_PHASE_PRESS, Point(x - o.x - co.x, y - o.y - co.y)) &&
         window->touchTarget_) {
         g_capture = Capture{CaptureMode::Control, window->touchTarget_, window->touchTarget_->Serial(), pt};
+        return;
+    }
+    // The keypad takes every touch that misses its buttons (its drawn keys).
+    if (auto* pad = dynamic_cast<Keypad*>(window)) {
+        if (pad->HandleTouch(TOUCH_PHASE_PRESS, Point(x - o.x, y - o.y)))
+            g_capture = Capture{CaptureMode::Control, pad, pad->Serial(), pt};
         return;
     }
     if (auto* form = dynamic_cast<Form*>(window)) {
@@ -286,7 +299,7 @@ void Key(int keyCode) {
 }
 
 void Scroll(int x, int y, int dy) {
-    if (kv::ui::TopBox()) return;
+    if (kv::ui::TopBox() || kv::ui::ShownKeypad()) return;
     Container* window = kv::ui::TopPopup();
     if (!window) window = kv::ui::CurrentForm();
     if (!window) return;
@@ -302,6 +315,12 @@ bool FindTextTarget(const std::string& text, int& x, int& y) {
         if (!found) return false;  // nothing else can be touched meanwhile
     }
     if (!found) {
+        if (Keypad* pad = kv::ui::ShownKeypad()) {
+            found = kv::ui::FindText(*pad, text);
+            if (!found) return false;  // it covers everything else
+        }
+    }
+    if (!found) {
         auto& popups = Runtime::Get().popups;
         for (auto it = popups.rbegin(); it != popups.rend() && !found; ++it)
             if ((*it)->IsVisibleNow()) {
@@ -311,7 +330,8 @@ bool FindTextTarget(const std::string& text, int& x, int& y) {
     }
     if (!found && !kv::ui::TopPopup())
         if (Form* form = kv::ui::CurrentForm()) found = kv::ui::FindText(*form, text);
-    if (!found) return false;
+    // No button shows the text: a list item in the same window may.
+    if (!found) return kv::ui::FindListItem(text, false, x, y);
     Point o = found->ScreenOrigin();
     x = o.x + found->GetBounds().width / 2;
     y = o.y + found->GetBounds().height / 2;

@@ -1,0 +1,69 @@
+// Opening the contact picker: the stored contacts read, the whole address
+// book read in one page, the check list filled with a name match per row, and
+// the first frame drawn. Sized by the number of contacts in the book.
+#include "EmerContactListForm.h"
+
+#include "core/Input.h"
+#include "support/TestDevice.h"
+
+#include <osp/controls.h>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kStoredContacts = 5;
+
+void WriteBook(const std::filesystem::path& path, int contacts) {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < contacts; ++i)
+        out << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Contact " << i << "\r\nTEL;TYPE=CELL:+1555" << (1000000 + i)
+            << "\r\nEND:VCARD\r\n";
+}
+
+void WriteStore(const std::filesystem::path& db) {
+    sqlite3* handle = nullptr;
+    sqlite3_open(db.c_str(), &handle);
+    std::string sql =
+        "CREATE TABLE EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20), "
+        "PHONE VARCHAR(20) );";
+    for (int i = 0; i < kStoredContacts; ++i)
+        sql += "INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( 'Contact " + std::to_string(i * 7) +
+               "', '+1555' );";
+    sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+}
+
+void BM_ContactPickerOpen(benchmark::State& state) {
+    kvtest::TestDevice dev;
+    kv::Runtime::Get().paths.resourceDir = KV_SOURCE_DIR;
+    WriteBook(dev.DataDir() / "contacts.vcf", static_cast<int>(state.range(0)));
+    WriteStore(dev.HomeDir() / "kelvora.db");
+    auto* frame = new Osp::Ui::Controls::Frame();
+    kv::Runtime::Get().frame = frame;
+    for (auto _ : state) {
+        auto* picker = new EmerContactListForm();
+        picker->Initialize();
+        frame->AddControl(*picker);
+        frame->SetCurrentForm(*picker);
+        // The load timer fires 10 ms after the screen is up.
+        dev.Advance(10);
+        kv::input::RenderNow();
+        state.PauseTiming();
+        frame->RemoveControl(*picker);
+        dev.Drain();
+        state.ResumeTiming();
+    }
+    frame->RemoveAllControls();
+    dev.Drain();
+    kv::Runtime::Get().frame = nullptr;
+    delete frame;
+}
+
+BENCHMARK(BM_ContactPickerOpen)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

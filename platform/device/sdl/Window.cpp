@@ -1,0 +1,551 @@
+#include "device/sdl/Window.h"
+
+#include "core/Input.h"
+#include "core/Runtime.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+namespace kv::sdl {
+
+namespace {
+
+constexpr int kWheelStep = 40;  // display pixels a wheel notch scrolls
+
+int EnvInt(const char* name, int lo, int hi, int otherwise) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') return otherwise;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    return (*end == '\0' && n >= lo && n <= hi) ? static_cast<int>(n) : otherwise;
+}
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+void SetColor(cairo_t* cr, unsigned rgb, double a = 1.0) {
+    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a);
+}
+
+void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void FillVertical(cairo_t* cr, double y0, double y1, unsigned top, unsigned bottom) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+    cairo_pattern_add_color_stop_rgb(g, 0, ((top >> 16) & 0xff) / 255.0, ((top >> 8) & 0xff) / 255.0,
+                                     (top & 0xff) / 255.0);
+    cairo_pattern_add_color_stop_rgb(g, 1, ((bottom >> 16) & 0xff) / 255.0, ((bottom >> 8) & 0xff) / 255.0,
+                                     (bottom & 0xff) / 255.0);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+// Paints with cairo at `ratio` pixels per point into a new opaque texture-sized
+// surface, then hands it over to `texture`.
+template <typename PaintFn>
+void PaintInto(SDL_Texture* texture, int w, int h, double ratio, PaintFn paint) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, ratio, ratio);
+    paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    SDL_UpdateTexture(texture, nullptr, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s));
+    cairo_surface_destroy(s);
+}
+
+constexpr unsigned kBackdropTop = 0x161B24;
+constexpr unsigned kBackdropBottom = 0x0E1218;
+
+}  // namespace
+
+Window::Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir)
+    : clock_(clock), accel_(accel), panel_(accel, "trace.csv"), shotsDir_(std::move(shotsDir)) {
+    const std::string stats = Env("KV_WINDOW_STATS");
+    if (!stats.empty()) stats_ = std::fopen(stats.c_str(), "w");
+}
+
+Window::~Window() {
+    if (display_) SDL_DestroyTexture(display_);
+    if (chrome_) SDL_DestroyTexture(chrome_);
+    if (panelTexture_) SDL_DestroyTexture(panelTexture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (stats_) std::fclose(stats_);
+}
+
+bool Window::Open(std::string& error) {
+    // The scale asked for, else 2 (4 on a high-density screen that SDL does not
+    // scale for us), made smaller until the window fits.
+    int scale = EnvInt("KV_WINDOW_SCALE", 1, 8, 0);
+    if (scale == 0) {
+        scale = 2;
+        float ddpi = 0, hdpi = 0, vdpi = 0;
+        if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0 && hdpi >= 168.0f) scale = 4;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+            scale = FittingScale(scale, usable.w, usable.h - 40);  // room for a title bar
+    }
+    layout_ = LayoutFor(scale);
+    window_ = SDL_CreateWindow("Kelvora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout_.width, layout_.height,
+                               SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error = SDL_GetError();
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = SDL_GetError();
+        return false;
+    }
+    MeasurePixels();
+    if (!MakeTextures()) {
+        error = SDL_GetError();
+        return false;
+    }
+    nextMinuteMs_ = NextMinuteMs(clock_.NowMs());
+    WriteInfo();
+    return true;
+}
+
+bool Window::MeasurePixels() {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ww <= 0 || ow <= 0) ow = ww, oh = wh;
+    const double ratio = ww > 0 ? double(ow) / ww : 1.0;
+    const bool changed = ow != outputW_ || oh != outputH_;
+    outputW_ = ow;
+    outputH_ = oh;
+    ratio_ = ratio;
+    // Whole output pixels per display pixel keep the picture sharp.
+    pixelScale_ = std::max(1, static_cast<int>(std::floor(layout_.scale * ratio_ + 1e-6)));
+    const Rect d = ToPixels(layout_.display);
+    displayPixels_ = {d.x + (d.w - kDisplayWidth * pixelScale_) / 2, d.y + (d.h - kDisplayHeight * pixelScale_) / 2,
+                      kDisplayWidth * pixelScale_, kDisplayHeight * pixelScale_};
+    return changed;
+}
+
+bool Window::MakeTextures() {
+    if (!display_) {
+        display_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kDisplayWidth,
+                                     kDisplayHeight);
+        if (!display_) return false;
+        SDL_SetTextureScaleMode(display_, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(display_, SDL_BLENDMODE_NONE);
+        // Black until the first frame.
+        std::vector<Uint32> black(kDisplayWidth * kDisplayHeight, 0xFF000000u);
+        SDL_UpdateTexture(display_, nullptr, black.data(), kDisplayWidth * 4);
+    }
+    if (chrome_) SDL_DestroyTexture(chrome_);
+    if (panelTexture_) SDL_DestroyTexture(panelTexture_);
+    const Rect p = ToPixels(layout_.panel);
+    chrome_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, outputW_, outputH_);
+    panelTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, std::max(1, p.w),
+                                      std::max(1, p.h));
+    if (!chrome_ || !panelTexture_) return false;
+    SDL_SetTextureBlendMode(chrome_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(panelTexture_, SDL_BLENDMODE_NONE);
+    chromeDirty_ = panelDirty_ = dirty_ = true;
+    return true;
+}
+
+Rect Window::ToPixels(const Rect& r) const {
+    auto px = [&](int v) { return static_cast<int>(std::lround(v * ratio_)); };
+    return {px(r.x), px(r.y), px(r.x + r.w) - px(r.x), px(r.y + r.h) - px(r.y)};
+}
+
+std::int64_t Window::NextMinuteMs(std::int64_t nowMs) const {
+    const std::int64_t wallMs = clock_.WallStartEpochSec() * 1000 + nowMs;
+    return (wallMs / 60000 + 1) * 60000 - clock_.WallStartEpochSec() * 1000;
+}
+
+void Window::WriteInfo() const {
+    // For the smoke test and the measurements: where things are, in window points.
+    const std::string path = Env("KV_WINDOW_INFO");
+    if (path.empty()) return;
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    auto rect = [&](const char* name, const Rect& r) { std::fprintf(f, "%s %d %d %d %d\n", name, r.x, r.y, r.w, r.h); };
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    std::fprintf(f, "window %d %d\nscale %d\npixels %d %d\nrenderer %s\n", layout_.width, layout_.height,
+                 layout_.scale, outputW_, outputH_, info.name ? info.name : "?");
+    rect("display", layout_.display);
+    rect("volume_up", layout_.volumeUp);
+    rect("volume_down", layout_.volumeDown);
+    rect("panel", layout_.panel);
+    std::fclose(f);
+}
+
+// ---- the event source ----
+
+bool Window::Pump(EventLoop& loop, std::int64_t nextDueMs) {
+    if (quit_) return false;
+    if (dirty_) Repaint();
+
+    const std::int64_t now = clock_.NowMs();
+    std::int64_t wake = nextDueMs;
+    auto consider = [&wake](std::int64_t t) {
+        if (t >= 0 && (wake < 0 || t < wake)) wake = t;
+    };
+    consider(nextMinuteMs_);
+    consider(panel_.NextTickMs(now));
+
+    SDL_Event e;
+    int got;
+    if (wake < 0) got = SDL_WaitEvent(&e);
+    else if (wake <= now) got = SDL_PollEvent(&e);
+    else got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(wake - now, INT_MAX)));
+    if (stats_) std::fprintf(stats_, "wake %llu\n", static_cast<unsigned long long>(SDL_GetTicks64()));
+
+    const std::int64_t after = clock_.NowMs();
+    if (after >= nextMinuteMs_) {
+        // The indicator bar's clock shows minutes.
+        loop.RequestRender();
+        nextMinuteMs_ = NextMinuteMs(after);
+    }
+    const std::int64_t tick = panel_.NextTickMs(now);
+    if (tick >= 0 && after >= tick) panelDirty_ = dirty_ = true;
+    if (got) Handle(e, loop);
+    return !quit_;
+}
+
+void Window::MarkInput(Uint32 timestamp) {
+    if (inputWaiting_) return;
+    inputWaiting_ = true;
+    inputStamp_ = timestamp;
+}
+
+void Window::Handle(const SDL_Event& e, EventLoop& loop) {
+    switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    if (MeasurePixels()) MakeTextures();
+                    dirty_ = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // A finger cannot stay on a phone the pointer has left.
+                    if (fingerDown_) {
+                        fingerDown_ = false;
+                        input::Touch(input::Phase::Release, lastX_, lastY_);
+                    }
+                    dirty_ = true;
+                    break;
+                default: dirty_ = true; break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                MarkInput(e.button.timestamp);
+                MouseDown(e.button.x, e.button.y);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                MarkInput(e.button.timestamp);
+                MouseUp(e.button.x, e.button.y);
+            }
+            break;
+        case SDL_MOUSEMOTION: {
+            if (!fingerDown_) break;
+            // Only the newest position of a run of moves matters: one frame for
+            // all of them.
+            SDL_Event m = e;
+            SDL_Event next;
+            SDL_PumpEvents();
+            while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                   next.type == SDL_MOUSEMOTION)
+                SDL_PeepEvents(&m, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
+            MarkInput(e.motion.timestamp);
+            int dx = 0, dy = 0;
+            ToDisplay(displayPixels_, pixelScale_, static_cast<int>(m.motion.x * ratio_),
+                      static_cast<int>(m.motion.y * ratio_), dx, dy);
+            if (dx != lastX_ || dy != lastY_) {
+                lastX_ = dx;
+                lastY_ = dy;
+                input::Touch(input::Phase::Move, dx, dy);
+            }
+            break;
+        }
+        case SDL_MOUSEWHEEL: Wheel(e.wheel); break;
+        case SDL_KEYDOWN: Key(e.key); break;
+        case SDL_TEXTINPUT:
+            MarkInput(e.text.timestamp);
+            Text(e.text.text);
+            break;
+        default: break;
+    }
+    (void)loop;
+}
+
+void Window::MouseDown(int x, int y) {
+    const int px = static_cast<int>(x * ratio_), py = static_cast<int>(y * ratio_);
+    if (displayPixels_.Contains(px, py)) {
+        if (panel_.Unfocus()) panelDirty_ = dirty_ = true;
+        ToDisplay(displayPixels_, pixelScale_, px, py, lastX_, lastY_);
+        fingerDown_ = true;
+        input::Touch(input::Phase::Press, lastX_, lastY_);
+        return;
+    }
+    if (layout_.volumeUp.Contains(x, y) || layout_.volumeDown.Contains(x, y)) {
+        sideButton_ = layout_.volumeUp.Contains(x, y) ? 1 : 2;
+        chromeDirty_ = dirty_ = true;
+        input::Key(sideButton_);
+        return;
+    }
+    const Rect& p = layout_.panel;
+    SidePanel::Outcome o = p.Contains(x, y) ? panel_.Click(x - p.x, y - p.y, clock_.NowMs())
+                                            : SidePanel::Outcome{panel_.Unfocus(), 0};
+    if (o.changed) panelDirty_ = dirty_ = true;
+    if (o.rotateTo) input::Rotate(o.rotateTo);
+}
+
+void Window::MouseUp(int x, int y) {
+    if (fingerDown_) {
+        fingerDown_ = false;
+        ToDisplay(displayPixels_, pixelScale_, static_cast<int>(x * ratio_), static_cast<int>(y * ratio_), lastX_,
+                  lastY_);
+        input::Touch(input::Phase::Release, lastX_, lastY_);
+    }
+    if (sideButton_) {
+        sideButton_ = 0;
+        chromeDirty_ = dirty_ = true;
+    }
+}
+
+void Window::Wheel(const SDL_MouseWheelEvent& w) {
+    const float flip = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+    const float notches = w.preciseY * flip;
+    if (notches == 0.0f) return;
+    MarkInput(w.timestamp);
+    const int px = static_cast<int>(w.mouseX * ratio_), py = static_cast<int>(w.mouseY * ratio_);
+    if (displayPixels_.Contains(px, py)) {
+        int dx = 0, dy = 0;
+        ToDisplay(displayPixels_, pixelScale_, px, py, dx, dy);
+        // Wheel down shows what lies further down: the content moves up.
+        input::Scroll(dx, dy, static_cast<int>(std::lround(-notches * kWheelStep)));
+        return;
+    }
+    const Rect& p = layout_.panel;
+    if (p.Contains(w.mouseX, w.mouseY) &&
+        panel_.Wheel(w.mouseX - p.x, w.mouseY - p.y, static_cast<int>(std::lround(notches))))
+        panelDirty_ = dirty_ = true;
+}
+
+void Window::Key(const SDL_KeyboardEvent& k) {
+    const SDL_Keycode sym = k.keysym.sym;
+    if (sym == SDLK_F12) {
+        if (!k.repeat) shotWanted_ = dirty_ = true;
+        return;
+    }
+    if (sym == SDLK_q && (k.keysym.mod & KMOD_CTRL)) {
+        quit_ = true;
+        return;
+    }
+    MarkInput(k.timestamp);
+    if (panel_.Editing()) {
+        if (sym == SDLK_BACKSPACE) panel_.Edit(SidePanel::EditKey::Backspace, clock_.NowMs());
+        else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) panel_.Edit(SidePanel::EditKey::Enter, clock_.NowMs());
+        else if (sym == SDLK_ESCAPE) panel_.Edit(SidePanel::EditKey::Escape, clock_.NowMs());
+        else if (sym == SDLK_v && (k.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
+            char* clip = SDL_GetClipboardText();
+            if (clip) panel_.TypeText(clip);
+            SDL_free(clip);
+        }
+        panelDirty_ = dirty_ = true;
+        return;
+    }
+    switch (sym) {
+        case SDLK_VOLUMEUP: input::Key(1); break;
+        case SDLK_VOLUMEDOWN: input::Key(2); break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (!k.repeat) input::KeypadClose(true);
+            break;
+        case SDLK_ESCAPE:
+            if (!k.repeat) input::KeypadClose(false);
+            break;
+        default: break;
+    }
+}
+
+void Window::Text(const char* utf8) {
+    const std::string text = utf8;
+    if (panel_.Editing()) {
+        panel_.TypeText(text);
+        panelDirty_ = dirty_ = true;
+        return;
+    }
+    // An open keypad or edit area takes the text; otherwise + and - are the
+    // volume keys.
+    if (input::TypeText(text)) return;
+    if (text == "+") input::Key(1);
+    else if (text == "-") input::Key(2);
+}
+
+// ---- the display ----
+
+void Window::Present(cairo_surface_t* frame) {
+    if (!display_ || !frame) return;
+    SDL_UpdateTexture(display_, nullptr, cairo_image_surface_get_data(frame), cairo_image_surface_get_stride(frame));
+    dirty_ = true;
+}
+
+void Window::Repaint() {
+    if (chromeDirty_) PaintChrome();
+    if (panelDirty_) PaintPanel();
+    const Rect p = ToPixels(layout_.panel);
+    const SDL_Rect panelRect{p.x, p.y, p.w, p.h};
+    const SDL_Rect displayRect{displayPixels_.x, displayPixels_.y, displayPixels_.w, displayPixels_.h};
+    SDL_RenderCopy(renderer_, chrome_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, panelTexture_, nullptr, &panelRect);
+    SDL_RenderCopy(renderer_, display_, nullptr, &displayRect);
+    if (shotWanted_) SaveShot();
+    SDL_RenderPresent(renderer_);
+    dirty_ = false;
+    if (stats_) {
+        const Uint32 t = SDL_GetTicks();
+        std::fprintf(stats_, "frame %llu %d\n", static_cast<unsigned long long>(SDL_GetTicks64()),
+                     inputWaiting_ ? static_cast<int>(t - inputStamp_) : -1);
+        std::fflush(stats_);
+    }
+    inputWaiting_ = false;
+}
+
+void Window::PaintChrome() {
+    chromeDirty_ = false;
+    const Layout& l = layout_;
+    const double s = l.scale;
+    PaintInto(chrome_, outputW_, outputH_, ratio_, [&](cairo_t* cr) {
+        cairo_rectangle(cr, 0, 0, l.width, l.height);
+        FillVertical(cr, 0, l.height, kBackdropTop, kBackdropBottom);
+
+        // The volume buttons first: the body hides their inner half.
+        for (int b = 1; b <= 2; ++b) {
+            const Rect& r = b == 1 ? l.volumeUp : l.volumeDown;
+            RoundRect(cr, r.x, r.y, r.w, r.h, 1.5 * s);
+            SetColor(cr, sideButton_ == b ? 0xF5A623 : 0x4A5263);
+            cairo_fill(cr);
+        }
+
+        const Rect& b = l.body;
+        RoundRect(cr, b.x, b.y, b.w, b.h, 26 * s);
+        FillVertical(cr, b.y, b.y + b.h, 0x2C313B, 0x1A1D24);
+        RoundRect(cr, b.x + 0.75, b.y + 0.75, b.w - 1.5, b.h - 1.5, 26 * s - 0.75);
+        SetColor(cr, 0x5A6272);
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+        RoundRect(cr, b.x + 3 * s, b.y + 3 * s, b.w - 6 * s, b.h - 6 * s, 23 * s);
+        SetColor(cr, 0x000000, 0.35);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+
+        // The glass around the display.
+        const Rect& d = l.display;
+        RoundRect(cr, d.x - 3 * s, d.y - 3 * s, d.w + 6 * s, d.h + 6 * s, 3 * s);
+        SetColor(cr, 0x050608);
+        cairo_fill(cr);
+
+        const Rect& sp = l.speaker;
+        RoundRect(cr, sp.x, sp.y, sp.w, sp.h, sp.h / 2.0);
+        SetColor(cr, 0x0B0D11);
+        cairo_fill(cr);
+        cairo_arc(cr, sp.x + sp.w + 14 * s, sp.y + sp.h / 2.0, 2.5 * s, 0, 2 * M_PI);
+        SetColor(cr, 0x0B0D11);
+        cairo_fill(cr);
+        cairo_arc(cr, sp.x + sp.w + 14 * s, sp.y + sp.h / 2.0, 1.0 * s, 0, 2 * M_PI);
+        SetColor(cr, 0x23324A);
+        cairo_fill(cr);
+
+        const Rect& h = l.homeButton;
+        cairo_arc(cr, h.x + h.w / 2.0, h.y + h.h / 2.0, h.w / 2.0 - s, 0, 2 * M_PI);
+        SetColor(cr, 0x4A5263);
+        cairo_set_line_width(cr, 1.5 * s);
+        cairo_stroke(cr);
+    });
+}
+
+void Window::PaintPanel() {
+    panelDirty_ = false;
+    const Rect p = ToPixels(layout_.panel);
+    const Layout& l = layout_;
+    const std::int64_t now = clock_.NowMs();
+    PaintInto(panelTexture_, p.w, p.h, ratio_, [&](cairo_t* cr) {
+        // The backdrop behind the panel's rounded corners, as the chrome has it.
+        cairo_save(cr);
+        cairo_translate(cr, -l.panel.x, -l.panel.y);
+        cairo_rectangle(cr, 0, 0, l.width, l.height);
+        FillVertical(cr, 0, l.height, kBackdropTop, kBackdropBottom);
+        cairo_restore(cr);
+        panel_.Paint(cr, l.panel.w, l.panel.h, now);
+    });
+}
+
+void Window::SaveShot() {
+    shotWanted_ = false;
+    std::string path = Env("KV_WINDOW_SHOT");
+    if (path.empty()) {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char name[64];
+        std::strftime(name, sizeof name, "window-%Y%m%d-%H%M%S.png", &tm);
+        std::error_code ec;
+        std::filesystem::create_directories(shotsDir_, ec);
+        path = (std::filesystem::path(shotsDir_) / name).string();
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, outputW_, outputH_);
+    cairo_surface_flush(s);
+    const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, cairo_image_surface_get_data(s),
+                                           cairo_image_surface_get_stride(s)) == 0;
+    cairo_surface_mark_dirty(s);
+    if (read && cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS)
+        std::fprintf(stderr, "kelvora: picture of the window: %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "kelvora: cannot write the picture %s\n", path.c_str());
+    cairo_surface_destroy(s);
+}
+
+// ---- what the platform did ----
+
+void Window::OnLogLine(const std::string& jsonLine) {
+    panel_.AddLogLine(jsonLine);
+    panelDirty_ = dirty_ = true;
+}
+
+void Window::OnSmsSent(const std::vector<std::string>& to, const std::string& text) {
+    panel_.AddSms(to, text);
+    panelDirty_ = dirty_ = true;
+}
+
+void Window::OnScreenHold(bool on) {
+    // The desktop's screen saver stands in for the phone's display timeout.
+    if (on) SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
+    panel_.SetScreenHeld(on);
+    panelDirty_ = dirty_ = true;
+}
+
+}  // namespace kv::sdl

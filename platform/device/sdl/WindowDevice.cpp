@@ -1,0 +1,69 @@
+#include "device/sdl/WindowDevice.h"
+
+#include "device/sdl/MixerAudio.h"
+#include "device/sdl/Motion.h"
+#include "device/sdl/Window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace kv::sdl {
+
+namespace {
+
+void SetHints() {
+    SDL_SetHint(SDL_HINT_APP_NAME, "Kelvora");
+    // The first click on the window is a touch, not just a focus change.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The display may sleep unless the application holds it on.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+}
+
+}  // namespace
+
+int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
+    SetHints();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "kelvora: cannot open a window (%s); without a display use --headless --script FILE\n",
+                     SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    int status = 1;
+    {
+        SteadyClock clock(config.wallStartEpochSec);
+        PanelAccelerometer accel(clock);
+        Window window(clock, accel, (std::filesystem::path(config.paths.dataDir) / "shots").string());
+        std::string error;
+        if (!window.Open(error)) {
+            std::fprintf(stderr, "kelvora: cannot open a window: %s\n", error.c_str());
+        } else {
+            MixerAudioOut audioOut;
+            SdlMic mic;
+            Device device;
+            device.clock = &clock;
+            device.events = &window;
+            device.display = &window;
+            device.audioOut = &audioOut;
+            device.audioIn = &mic;
+            device.accel = &accel;
+            device.observer = &window;
+            Runtime::Install(device, config.paths);
+            if (!config.logFile.empty() && !Runtime::Get().log.Open(config.logFile)) {
+                std::fprintf(stderr, "kelvora: cannot write the log %s\n", config.logFile.c_str());
+            } else {
+                status = runApplication() == 0 ? 0 : 1;
+            }
+            Runtime::Uninstall();
+        }
+    }
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace kv::sdl

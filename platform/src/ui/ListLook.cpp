@@ -1,0 +1,170 @@
+#include "ui/ListLook.h"
+
+#include "ui/Theme.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Osp::Graphics;
+using namespace Osp::Ui;
+using namespace Osp::Ui::Controls;
+
+namespace kv::listlook {
+
+namespace {
+
+// The theme's palette (Theme.cpp): the popup surface, light text, dim text.
+constexpr theme::Rgba kSurface{0x24 / 255.0, 0x32 / 255.0, 0x4A / 255.0, 1.0};
+constexpr theme::Rgba kTextDim{0xC9 / 255.0, 0xD1 / 255.0, 0xDD / 255.0, 1.0};
+
+// A row on a 240-pixel display shows a few dozen characters; anything past
+// this many UTF-16 units is never seen, and would only cost shaping time.
+constexpr int kMaxShownUnits = 256;
+
+void Fill(cairo_t* cr, double x, double y, double w, double h, double r, double g, double b, double a) {
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_set_source_rgba(cr, r, g, b, a);
+    cairo_fill(cr);
+}
+
+}  // namespace
+
+void VisibleSize(const Control& control, int& width, int& height) {
+    const Rectangle b = control.GetBounds();
+    width = b.width;
+    height = b.height;
+    const Container* parent = control.GetParent();
+    if (!parent) return;
+    Rectangle area;
+    if (auto* form = dynamic_cast<const Form*>(parent)) {
+        area = form->GetClientAreaBounds();
+        area.x = area.y = 0;
+    } else if (auto* popup = dynamic_cast<const Popup*>(parent)) {
+        area = popup->GetClientAreaBounds();
+    } else {
+        const Point co = parent->ClientOrigin();
+        area = Rectangle(0, 0, parent->GetBounds().width - co.x, parent->GetBounds().height - co.y);
+    }
+    width = std::clamp(area.width - b.x, 0, b.width);
+    height = std::clamp(area.height - b.y, 0, b.height);
+}
+
+std::string Shown(const Osp::Base::String& text) {
+    std::u16string units = text.Utf16().substr(0, kMaxShownUnits + 1);
+    if (static_cast<int>(units.size()) > kMaxShownUnits) {
+        std::size_t cut = kMaxShownUnits;
+        // Do not split a surrogate pair.
+        if (units[cut - 1] >= 0xD800 && units[cut - 1] <= 0xDBFF) --cut;
+        units.resize(cut);
+    }
+    const std::string raw = Osp::Base::String::FromUtf16(units).ToUtf8();
+    gchar* valid = g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size()));
+    std::string out(valid);
+    g_free(valid);
+    // One line: line breaks would make a row's text jump out of its row.
+    for (char& c : out)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    return out;
+}
+
+std::string Ellipsize(const std::string& utf8, double size, int width) {
+    if (utf8.empty() || width <= 0) return {};
+    int w = 0, h = 0;
+    theme::MeasureText(utf8, size, false, -1, w, h);
+    if (w <= width) return utf8;
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    const glong chars = g_utf8_strlen(utf8.data(), static_cast<gssize>(utf8.size()));
+    auto prefix = [&](glong n) {
+        const char* end = g_utf8_offset_to_pointer(utf8.data(), n);
+        return utf8.substr(0, static_cast<std::size_t>(end - utf8.data())) + kEllipsis;
+    };
+    // The longest prefix that fits, by bisection on the character count.
+    glong lo = 0, hi = chars - 1;
+    while (lo < hi) {
+        const glong mid = (lo + hi + 1) / 2;
+        theme::MeasureText(prefix(mid), size, false, -1, w, h);
+        if (w <= width) lo = mid;
+        else hi = mid - 1;
+    }
+    if (lo == 0) {
+        theme::MeasureText(kEllipsis, size, false, -1, w, h);
+        return w <= width ? kEllipsis : std::string();
+    }
+    return prefix(lo);
+}
+
+void PaintBackground(cairo_t* cr, int width, int height, const Color* color) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, width, height);
+    if (color) cairo_set_source_rgba(cr, color->red / 255.0, color->green / 255.0, color->blue / 255.0,
+                                     color->alpha / 255.0);
+    else cairo_set_source_rgba(cr, kSurface.r, kSurface.g, kSurface.b, kSurface.a);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void PaintPressed(cairo_t* cr, int y, int width, int height) {
+    cairo_save(cr);
+    Fill(cr, 0, y, width, height, 1, 1, 1, 0.10);
+    cairo_restore(cr);
+}
+
+void PaintDivider(cairo_t* cr, int y, int width) {
+    // A dark hairline over a light one reads as a groove on any background.
+    cairo_save(cr);
+    Fill(cr, 6, y - 2, width - 12, 1, 0, 0, 0, 0.30);
+    Fill(cr, 6, y - 1, width - 12, 1, 1, 1, 1, 0.12);
+    cairo_restore(cr);
+}
+
+void PaintMark(cairo_t* cr, int x, int y, bool radio, bool checked, bool pressed) {
+    // The check button's own mark, so that lists and check buttons look alike;
+    // it draws a (height - 2) box 4 pixels in from its left edge.
+    cairo_save(cr);
+    cairo_translate(cr, x - 4, y - 1);
+    theme::PaintCheckButton(cr, kMarkSize + 8, kMarkSize + 2, std::string(), radio, checked, pressed);
+    cairo_restore(cr);
+}
+
+void PaintLine(cairo_t* cr, const std::string& utf8, double size, const Color& color, int x, int y, int width,
+               int height) {
+    if (utf8.empty() || width <= 0) return;
+    const std::string fitted = Ellipsize(utf8, size, width);
+    if (fitted.empty()) return;
+    int w = 0, h = 0;
+    theme::MeasureText(fitted, size, false, -1, w, h);
+    const theme::Rgba c{color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
+    theme::DrawText(cr, x, y + static_cast<int>(std::floor((height - h) / 2.0)), fitted, size, c);
+}
+
+void PaintEmptyText(cairo_t* cr, const std::string& utf8, int width, int height) {
+    if (utf8.empty() || width <= 16) return;
+    int w = 0, h = 0;
+    theme::MeasureText(utf8, 15, false, width - 16, w, h);
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_clip(cr);
+    theme::DrawText(cr, 8, std::max(0, (height - h) / 2), utf8, 15, kTextDim, false, width - 16, true);
+    cairo_restore(cr);
+}
+
+void PaintScrollBar(cairo_t* cr, int width, int view, long long content, int scroll, bool active) {
+    if (view <= 0 || content <= view) return;
+    const double barH = std::max(24.0, double(view) * view / double(content));
+    const double y = (view - barH) * scroll / double(content - view);
+    const double x = width - 5, w = 3, r = 1.5;
+    cairo_save(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + r, y + 2 + r, r, M_PI, 1.5 * M_PI);
+    cairo_arc(cr, x + w - r, y + 2 + r, r, 1.5 * M_PI, 0);
+    cairo_arc(cr, x + w - r, y + barH - 2 - r, r, 0, 0.5 * M_PI);
+    cairo_arc(cr, x + r, y + barH - 2 - r, r, 0.5 * M_PI, M_PI);
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, active ? 0.7 : 0.45);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace kv::listlook

@@ -1,0 +1,46 @@
+// What List and CustomList share: their look (rows, dividers, marks, the
+// empty text, the scroll bar) and the geometry of what of them is visible.
+#pragma once
+
+#include <osp/controls.h>
+
+#include <cairo.h>
+
+#include <string>
+
+namespace kv::listlook {
+
+// Movement beyond this many pixels turns a tap into a drag.
+constexpr int kTapSlop = 8;
+// Side of the mark (radio or check box) drawn in a list row.
+constexpr int kMarkSize = 18;
+// Pixel size of a row's main text.
+constexpr int kTextSize = 16;
+
+// The part of the control inside its parent's client area (a list may be
+// larger than the popup or form holding it), as a width and height.
+void VisibleSize(const Osp::Ui::Control& control, int& width, int& height);
+
+// A display copy of a text: valid UTF-8, cut to what a row could ever show.
+std::string Shown(const Osp::Base::String& text);
+
+void PaintBackground(cairo_t* cr, int width, int height, const Osp::Graphics::Color* color);
+// The feedback under the finger on a pressed row.
+void PaintPressed(cairo_t* cr, int y, int width, int height);
+// A thin line across the bottom of a row ending at y.
+void PaintDivider(cairo_t* cr, int y, int width);
+// A radio mark or check box whose top-left is (x, y), kMarkSize square.
+void PaintMark(cairo_t* cr, int x, int y, bool radio, bool checked, bool pressed);
+// One line of text in the box, vertically centred; ellipsized to the box.
+void PaintLine(cairo_t* cr, const std::string& utf8, double size, const Osp::Graphics::Color& color, int x, int y,
+               int width, int height);
+// The empty-list text centred in the visible area.
+void PaintEmptyText(cairo_t* cr, const std::string& utf8, int width, int height);
+// A thin position bar on the right while the content is taller than the view.
+void PaintScrollBar(cairo_t* cr, int width, int view, long long content, int scroll, bool active);
+
+// The longest prefix of `utf8` (valid) that fits `width` at `size`, with an
+// ellipsis when it had to be cut.
+std::string Ellipsize(const std::string& utf8, double size, int width);
+
+}  // namespace kv::listlook

@@ -1,0 +1,533 @@
+#include "EmerContactListForm.h"
+
+#include <osp/media.h>
+
+#include <algorithm>
+
+#include "RequestCodes.h"
+#include "ScreenDrawing.h"
+#include "ScreenRequest.h"
+#include "TimedMessage.h"
+
+using namespace Osp::Base;
+using namespace Osp::Base::Collection;
+using namespace Osp::Base::Runtime;
+using namespace Osp::Graphics;
+using namespace Osp::Io;
+using namespace Osp::Social;
+using namespace Osp::Ui;
+using namespace Osp::Ui::Controls;
+
+namespace {
+
+const wchar_t* const FORM_NAME = L"EmerContactListForm";
+
+constexpr int LOAD_DELAY_MS = 10;
+constexpr int SEARCH_DELAY_MS = 10;
+constexpr int KEYPAD_LIMIT = 100;
+constexpr int MIN_SEARCH_LENGTH = 2;
+constexpr int LIST_CAPACITY = 10;
+constexpr int TITLE_BAR_HEIGHT = 40;
+
+// The list starts 18 pixels above the search field's bottom edge.
+constexpr int LIST_TOP = 79;
+constexpr int LIST_OVERLAP = 18;
+
+const Color TEXT_BLACK(0, 0, 0, 255);
+const Color HINT_GREY(120, 120, 120, 255);
+const Color LIST_BACKGROUND(60, 60, 60, 255);
+
+const wchar_t* const SQL_SELECT_CONTACTS = L"select * from EMERGENCY_CONTACT";
+const wchar_t* const SQL_DELETE_ALL_CONTACTS = L"delete from EMERGENCY_CONTACT";
+const wchar_t* const SQL_INSERT_CONTACT = L"INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( ?, ? )";
+const wchar_t* const SQL_DELETE_CONTACT_BY_NAME = L"DELETE FROM EMERGENCY_CONTACT WHERE NAME = ?";
+
+// Deletes the list together with its elements.
+void DeleteList(IList*& pList) {
+    if (pList == nullptr) return;
+    pList->RemoveAll(true);
+    delete pList;
+    pList = nullptr;
+}
+
+void DeleteList(ArrayList*& pList) {
+    if (pList == nullptr) return;
+    pList->RemoveAll(true);
+    delete pList;
+    pList = nullptr;
+}
+
+ArrayList* NewContactList() {
+    ArrayList* pList = new ArrayList();
+    pList->Construct(LIST_CAPACITY);
+    return pList;
+}
+
+// Name and first phone number of an address-book contact; the others are
+// never used.
+EmerContactListForm::ContactItem* NewContactItem(const Contact& contact) {
+    String name;
+    contact.GetValue(CONTACT_PROPERTY_ID_DISPLAY_NAME, name);
+    String phone;
+    IList* pPhones = contact.GetValuesN(CONTACT_MPROPERTY_ID_PHONE_NUMBERS);
+    if (pPhones != nullptr) {
+        if (pPhones->GetCount() > 0) {
+            const PhoneNumber* pFirst = dynamic_cast<const PhoneNumber*>(pPhones->GetAt(0));
+            if (pFirst != nullptr) phone = pFirst->GetPhoneNumber();
+        }
+        DeleteList(pPhones);
+    }
+    return new EmerContactListForm::ContactItem(contact.GetRecordId(), name, phone);
+}
+
+// Runs a prepared statement with its parameters already bound.
+bool Execute(Database& db, DbStatement& statement) {
+    delete db.ExecuteStatementN(statement);
+    return GetLastResult() == E_SUCCESS;
+}
+
+bool ExecuteWithName(Database& db, DbStatement& statement, const String& name) {
+    return statement.BindString(0, name) == E_SUCCESS && Execute(db, statement);
+}
+
+bool ExecuteWithNameAndPhone(Database& db, DbStatement& statement, const String& name, const String& phone) {
+    return statement.BindString(0, name) == E_SUCCESS && statement.BindString(1, phone) == E_SUCCESS &&
+           Execute(db, statement);
+}
+
+}  // namespace
+
+EmerContactListForm::EmerContactListForm()
+    : pBgBitmap(nullptr),
+      pTitleBarBitmap(nullptr),
+      pCloseNormalBitmap(nullptr),
+      pClosePressedBitmap(nullptr),
+      closePressed(false),
+      pSearchEditNormalBitmap(nullptr),
+      pSearchEditPressedBitmap(nullptr),
+      searchEditPressed(false),
+      pSearchBtnNormalBitmap(nullptr),
+      pSearchBtnPressedBitmap(nullptr),
+      searchBtnPressed(false),
+      pKeypad(nullptr),
+      pLoadTimer(nullptr),
+      pSearchTimer(nullptr),
+      pCheckList(nullptr),
+      itemCount(0),
+      dbPath(L"/Home/kelvora.db"),
+      pAddressbook(nullptr),
+      pContactList(nullptr),
+      mode(0),
+      pStoredList(nullptr),
+      pSearchResult(nullptr),
+      wholeBookShown(false) {
+    closeRect.SetBounds(182, 24, 53, 27);
+    searchEditRect.SetBounds(0, 59, 198, 38);
+    searchBtnRect.SetBounds(searchEditRect.x + searchEditRect.width, 59, 40, 38);
+    pContactList = NewContactList();
+    pStoredList = NewContactList();
+}
+
+EmerContactListForm::~EmerContactListForm() {
+    // Normally OnTerminating has released everything already. A list still
+    // held is a child control, which the form's own destructor deletes.
+    pCheckList = nullptr;
+    ReleaseAll();
+}
+
+bool EmerContactListForm::Initialize() {
+    Construct(FORM_STYLE_INDICATOR);
+    SetName(FORM_NAME);
+    return true;
+}
+
+result EmerContactListForm::OnInitializing() {
+    AddTouchEventListener(*this);
+    SetOrientation(ORIENTATION_PORTRAIT);
+
+    Osp::Media::Image image;
+    image.Construct();
+    pBgBitmap = DecodeImage(image, L"/res/image240/bg_default.png");
+    pTitleBarBitmap = DecodeImage(image, L"/res/image240/bg_title_bar.png");
+    pCloseNormalBitmap = DecodeImage(image, L"/res/image240/btn_Close_normal.png");
+    pClosePressedBitmap = DecodeImage(image, L"/res/image240/btn_Close_pressed.png");
+    pSearchEditNormalBitmap = DecodeImage(image, L"/res/image240/search_edit_normal.png");
+    pSearchEditPressedBitmap = DecodeImage(image, L"/res/image240/search_edit_pressed.png");
+    pSearchBtnNormalBitmap = DecodeImage(image, L"/res/image240/btn_ctrl_search_normal.png");
+    pSearchBtnPressedBitmap = DecodeImage(image, L"/res/image240/btn_ctrl_search_pressed.png");
+
+    // Unreadable stored contacts only mean that nothing is pre-checked.
+    QueryEmerContactDb();
+    InitCheckListCtrl();
+    AddKeyEventListener(*this);
+
+    // The screen shows "Loading..." first; the address book is read after.
+    pLoadTimer = new Timer();
+    pLoadTimer->Construct(*this);
+    pLoadTimer->Start(LOAD_DELAY_MS);
+    return E_SUCCESS;
+}
+
+result EmerContactListForm::OnDraw() {
+    Canvas* pCanvas = GetCanvasN();
+    if (pCanvas == nullptr) return E_SUCCESS;
+
+    Rectangle clientArea = GetClientAreaBounds();
+    if (IsPortrait(*this)) {
+        DrawScaledBitmap(*pCanvas, clientArea, pBgBitmap);
+        DrawScaledBitmap(*pCanvas, Rectangle(0, clientArea.y, 240, TITLE_BAR_HEIGHT), pTitleBarBitmap);
+        SetTextFont(*pCanvas, 20);
+        DrawTextAt(*pCanvas, Point(30, 27), L"Emergency Contacts", TEXT_BLACK);
+        DrawImageButton(*pCanvas, closeRect, pCloseNormalBitmap, pClosePressedBitmap, closePressed);
+        DrawImageButton(*pCanvas, searchEditRect, pSearchEditNormalBitmap, pSearchEditPressedBitmap,
+                        searchEditPressed);
+        DrawImageButton(*pCanvas, searchBtnRect, pSearchBtnNormalBitmap, pSearchBtnPressedBitmap,
+                        searchBtnPressed);
+
+        // An empty text from the keypad leaves the last search on show.
+        if (!searchText.IsEmpty()) shownText = searchText;
+        Point textPos(searchEditRect.x + 10, searchEditRect.y + 9);
+        if (!shownText.IsEmpty()) {
+            DrawTextAt(*pCanvas, textPos, shownText, TEXT_BLACK);
+        } else {
+            DrawTextAt(*pCanvas, textPos, L"Input search name.", HINT_GREY);
+        }
+    }
+
+    delete pCanvas;
+    return E_SUCCESS;
+}
+
+void EmerContactListForm::OnActionPerformed(const Control& source, int actionId) {}
+
+void EmerContactListForm::OnTouchPressed(const Control& source, const Point& currentPosition,
+                                         const TouchEventInfo& touchInfo) {
+    // Each target is tested on its own.
+    if (closeRect.Contains(currentPosition)) {
+        closePressed = true;
+        RequestRedraw(true);
+    }
+    if (searchEditRect.Contains(currentPosition)) {
+        searchEditPressed = true;
+        RequestRedraw(true);
+    }
+    if (searchBtnRect.Contains(currentPosition)) {
+        searchBtnPressed = true;
+        RequestRedraw(true);
+    }
+}
+
+void EmerContactListForm::OnTouchReleased(const Control& source, const Point& currentPosition,
+                                          const TouchEventInfo& touchInfo) {
+    if (closePressed && closeRect.Contains(currentPosition)) {
+        closePressed = false;
+        // Leaving always saves; there is no cancel. The outcome is not shown.
+        if (pCheckList != nullptr) {
+            if (mode == 0) {
+                // A list that does not show the whole address book is no choice
+                // of the whole book: storing it would drop the contacts not shown.
+                if (wholeBookShown) InsertEmerContactDb();
+            } else {
+                UpdateEmerContactDb();
+            }
+        }
+        // This screen is gone when the call returns.
+        RequestScreen(REQUEST_MY_INFO_FORM, FORM_NAME);
+        return;
+    }
+    closePressed = false;
+    RequestRedraw(true);
+
+    if (searchEditPressed && searchEditRect.Contains(currentPosition)) {
+        searchEditPressed = false;
+        RequestRedraw(true);
+        delete pKeypad;
+        pKeypad = new Keypad();
+        pKeypad->Construct(KEYPAD_STYLE_NORMAL, KEYPAD_MODE_ALPHA, KEYPAD_LIMIT);
+        pKeypad->AddTextEventListener(*this);
+        pKeypad->SetShowState(true);
+        pKeypad->Show();
+    } else {
+        searchEditPressed = false;
+        RequestRedraw(true);
+    }
+
+    if (searchBtnPressed && searchBtnRect.Contains(currentPosition)) {
+        searchBtnPressed = false;
+        if (searchText.GetLength() < MIN_SEARCH_LENGTH) {
+            ShowMessage(L"The name must be longer than 1 character.", 2000);
+            return;
+        }
+        // Every search looks through the whole address book again.
+        DeleteList(pSearchResult);
+        if (pAddressbook != nullptr) pSearchResult = pAddressbook->SearchContactsByNameN(searchText);
+        if (pSearchResult == nullptr || pSearchResult->GetCount() == 0) {
+            ShowMessage(L"Can't find name.", 1000);
+            RequestRedraw(true);
+            return;
+        }
+        UpdateForm();
+    } else {
+        searchBtnPressed = false;
+        RequestRedraw(true);
+    }
+}
+
+void EmerContactListForm::OnItemStateChanged(const Control& source, int index, int itemId, ItemStatus status) {}
+
+void EmerContactListForm::OnItemStateChanged(const Control& source, int index, int itemId, int elementId,
+                                             ItemStatus status) {}
+
+void EmerContactListForm::OnRecordChangedN(RecordEventType eventType, RecordType recordType, Record& record,
+                                           IList* changedProperties) {
+    // The list is not refreshed while the screen is open.
+}
+
+void EmerContactListForm::OnTimerExpired(Timer& timer) {
+    if (pLoadTimer != nullptr && timer.Equals(*pLoadTimer)) {
+        mode = 0;
+        int taken = LoadContacts();
+        if (pCheckList == nullptr) return;
+        pCheckList->SetTextOfEmptyList(itemCount > 0 ? L"Loading..." : L"Empty");
+        pCheckList->Draw();
+        pCheckList->Show();
+        FillCheckList();
+        // An address book that failed to open, or gave fewer contacts than it
+        // holds, is not the whole book.
+        wholeBookShown = pAddressbook != nullptr && taken == pAddressbook->GetContactCount() &&
+                         pCheckList->GetItemCount() == taken;
+        return;
+    }
+    if (pSearchTimer != nullptr && timer.Equals(*pSearchTimer)) {
+        mode = 1;
+        itemCount = pContactList->GetCount();
+        FillCheckList();
+    }
+}
+
+void EmerContactListForm::OnAnimationStopped(const Control& source) {}
+
+void EmerContactListForm::OnTextValueChangeCanceled(const Control& source) {}
+
+void EmerContactListForm::OnTextValueChanged(const Control& source) {
+    if (pKeypad != nullptr) searchText = pKeypad->GetText();
+    RequestRedraw(true);
+}
+
+void EmerContactListForm::OnKeyPressed(const Control& source, KeyCode keyCode) {}
+
+void EmerContactListForm::OnKeyReleased(const Control& source, KeyCode keyCode) {}
+
+void EmerContactListForm::OnKeyLongPressed(const Control& source, KeyCode keyCode) {}
+
+bool EmerContactListForm::QueryEmerContactDb() {
+    Database db;
+    if (db.Construct(dbPath, false) != E_SUCCESS) return false;
+
+    DbEnumerator* pEnum = db.QueryN(SQL_SELECT_CONTACTS);
+    if (pEnum == nullptr) {
+        RequestRedraw(true);
+        return false;
+    }
+    ArrayList* pRows = NewContactList();
+    while (pEnum->MoveNext() == E_SUCCESS) {
+        long long id = 0;
+        String name;
+        String phone;
+        pEnum->GetInt64At(0, id);
+        pEnum->GetStringAt(1, name);
+        pEnum->GetStringAt(2, phone);
+        pRows->Add(*new ContactItem(id, name, phone));
+    }
+    delete pEnum;
+    DeleteList(pStoredList);
+    pStoredList = pRows;
+    return true;
+}
+
+void EmerContactListForm::InitCheckListCtrl() {
+    if (pCheckList == nullptr) {
+        CheckListControl* pList = new CheckListControl();
+        Rectangle clientArea = GetClientAreaBounds();
+        int titleBarHeight = pTitleBarBitmap != nullptr ? pTitleBarBitmap->GetHeight() : TITLE_BAR_HEIGHT;
+        // Reaches below the display: the list is shown, and scrolls, within the
+        // form's client area.
+        int height = clientArea.height + LIST_OVERLAP - searchEditRect.height - titleBarHeight;
+        if (pList->Construct(Rectangle(0, LIST_TOP, clientArea.width, height), CUSTOM_LIST_STYLE_MARK, true) !=
+            E_SUCCESS) {
+            // Without a list nothing can be chosen, and nothing is saved.
+            delete pList;
+            return;
+        }
+        pList->SetBackgroundColor(LIST_BACKGROUND);
+        pList->AddCustomItemEventListener(*this);
+        pList->RemoveAllItems();
+        AddControl(*pList);
+        pCheckList = pList;
+    }
+    pCheckList->RemoveAllItems();
+    pCheckList->SetTextOfEmptyList(L"Loading...");
+    pCheckList->Draw();
+    pCheckList->Show();
+}
+
+int EmerContactListForm::LoadContacts() {
+    delete pAddressbook;
+    pAddressbook = new Addressbook();
+    result r = pAddressbook->Construct(this);
+    if (r != E_SUCCESS) {
+        // Searches then find nothing.
+        delete pAddressbook;
+        pAddressbook = nullptr;
+        return static_cast<int>(r);
+    }
+
+    DeleteList(pContactList);
+    pContactList = NewContactList();
+
+    int count = pAddressbook->GetContactCount();
+    itemCount = 0;
+    if (count <= 0) return 0;
+    // One page holding every contact.
+    IList* pPage = pAddressbook->GetContactsN(1, count);
+    if (pPage == nullptr) return 0;
+    for (int i = 0; i < pPage->GetCount(); ++i) {
+        const Contact* pContact = dynamic_cast<const Contact*>(pPage->GetAt(i));
+        if (pContact != nullptr) pContactList->Add(*NewContactItem(*pContact));
+    }
+    DeleteList(pPage);
+    // The rows shown and saved are the contacts actually taken.
+    itemCount = pContactList->GetCount();
+    return itemCount;
+}
+
+void EmerContactListForm::UpdateForm() {
+    // From here until the search timer fills the list, it shows neither the
+    // whole book nor the result: a save then changes nothing.
+    wholeBookShown = false;
+    DeleteList(pContactList);
+    pContactList = NewContactList();
+    for (int i = 0; i < pSearchResult->GetCount(); ++i) {
+        const Contact* pContact = dynamic_cast<const Contact*>(pSearchResult->GetAt(i));
+        if (pContact != nullptr) pContactList->Add(*NewContactItem(*pContact));
+    }
+    InitCheckListCtrl();
+
+    delete pSearchTimer;
+    pSearchTimer = new Timer();
+    pSearchTimer->Construct(*this);
+    pSearchTimer->Start(SEARCH_DELAY_MS);
+}
+
+void EmerContactListForm::FillCheckList() {
+    if (pCheckList == nullptr) return;
+    for (int i = 0; i < pContactList->GetCount(); ++i) {
+        const ContactItem* pEntry = static_cast<const ContactItem*>(pContactList->GetAt(i));
+        pCheckList->AddCheckListItem(pEntry->name, pEntry->phone);
+        // Stored contacts are recognised by their exact name alone.
+        for (int j = 0; j < pStoredList->GetCount(); ++j) {
+            if (static_cast<const ContactItem*>(pStoredList->GetAt(j))->name == pEntry->name) {
+                pCheckList->SetItemChecked(i, true);
+                break;
+            }
+        }
+    }
+    pCheckList->Draw();
+    pCheckList->Show();
+}
+
+bool EmerContactListForm::DeleteAllEmerContactDb(Database& db) {
+    return db.ExecuteSql(SQL_DELETE_ALL_CONTACTS, true) == E_SUCCESS;
+}
+
+bool EmerContactListForm::InsertEmerContactDb() {
+    if (!Database::Exists(dbPath)) return false;
+    Database db;
+    if (db.Construct(dbPath, true) != E_SUCCESS) return false;
+    if (db.BeginTransaction() != E_SUCCESS) return false;
+    // The old list and the new one in one transaction: a failed insert keeps
+    // the stored contacts instead of leaving fewer than were checked.
+    if (!DeleteAllEmerContactDb(db)) return false;
+
+    DbStatement* pInsert = db.CreateStatementN(SQL_INSERT_CONTACT);
+    if (pInsert == nullptr) return false;
+    int rows = std::min({itemCount, pCheckList->GetItemCount(), pContactList->GetCount()});
+    bool ok = true;
+    for (int i = 0; ok && i < rows; ++i) {
+        if (!pCheckList->IsItemChecked(i)) continue;
+        const ContactItem* pEntry = static_cast<const ContactItem*>(pContactList->GetAt(i));
+        ok = ExecuteWithNameAndPhone(db, *pInsert, pEntry->name, pEntry->phone);
+    }
+    delete pInsert;
+    // Closing the database without a commit abandons the transaction.
+    return ok && db.CommitTransaction() == E_SUCCESS;
+}
+
+bool EmerContactListForm::UpdateEmerContactDb() {
+    if (!Database::Exists(dbPath)) return false;
+    Database db;
+    if (db.Construct(dbPath, true) != E_SUCCESS) return false;
+    if (db.BeginTransaction() != E_SUCCESS) return false;
+
+    DbStatement* pDelete = db.CreateStatementN(SQL_DELETE_CONTACT_BY_NAME);
+    DbStatement* pInsert = db.CreateStatementN(SQL_INSERT_CONTACT);
+    bool ok = pDelete != nullptr && pInsert != nullptr;
+    int rows = std::min({itemCount, pCheckList->GetItemCount(), pContactList->GetCount()});
+    // Every shown name is cleared before any is stored again: two contacts of
+    // the same name, both shown, must not delete each other's row.
+    for (int i = 0; ok && i < rows; ++i) {
+        ok = ExecuteWithName(db, *pDelete, static_cast<const ContactItem*>(pContactList->GetAt(i))->name);
+    }
+    for (int i = 0; ok && i < rows; ++i) {
+        if (!pCheckList->IsItemChecked(i)) continue;
+        const ContactItem* pEntry = static_cast<const ContactItem*>(pContactList->GetAt(i));
+        ok = ExecuteWithNameAndPhone(db, *pInsert, pEntry->name, pEntry->phone);
+    }
+    delete pInsert;
+    delete pDelete;
+    return ok && db.CommitTransaction() == E_SUCCESS;
+}
+
+void EmerContactListForm::ShowMessage(const String& text, unsigned long timeoutMs) {
+    // Drawn now so the button shows released under the box: a requested
+    // redraw waits until the box has closed.
+    Draw();
+    Show();
+    ShowTimedMessage(text, timeoutMs);
+}
+
+result EmerContactListForm::OnTerminating() {
+    ReleaseAll();
+    return E_SUCCESS;
+}
+
+void EmerContactListForm::ReleaseAll() {
+    Bitmap** bitmaps[] = {&pBgBitmap,
+                          &pTitleBarBitmap,
+                          &pCloseNormalBitmap,
+                          &pClosePressedBitmap,
+                          &pSearchEditNormalBitmap,
+                          &pSearchEditPressedBitmap,
+                          &pSearchBtnNormalBitmap,
+                          &pSearchBtnPressedBitmap};
+    for (Bitmap** ppBitmap : bitmaps) {
+        delete *ppBitmap;
+        *ppBitmap = nullptr;
+    }
+    delete pKeypad;
+    pKeypad = nullptr;
+    delete pLoadTimer;
+    pLoadTimer = nullptr;
+    delete pSearchTimer;
+    pSearchTimer = nullptr;
+    if (pCheckList != nullptr) {
+        // The form owns the list: removing it releases it.
+        RemoveControl(*pCheckList);
+        pCheckList = nullptr;
+    }
+    delete pAddressbook;
+    pAddressbook = nullptr;
+    DeleteList(pContactList);
+    DeleteList(pStoredList);
+    DeleteList(pSearchResult);
+}

@@ -1,0 +1,106 @@
+// The screen on which the emergency contacts are picked from the address
+// book, optionally narrowed by a name search; closing it stores the choice.
+#pragma once
+
+#include <osp/base.h>
+#include <osp/controls.h>
+#include <osp/graphics.h>
+#include <osp/io.h>
+#include <osp/social.h>
+#include <osp/ui.h>
+
+#include "CheckListControl.h"
+#include "ListenerAdaptors.h"
+
+class EmerContactListForm : public Osp::Ui::Controls::Form,
+                            public Osp::Ui::IActionEventListener,
+                            public TouchEventListenerAdaptor,
+                            public Osp::Ui::ICustomItemEventListener,
+                            public Osp::Social::IRecordEventListener,
+                            public TimerEventListenerAdaptor,
+                            public Osp::Ui::IAnimationEventListener,
+                            public TextEventListenerAdaptor,
+                            public Osp::Ui::IKeyEventListener {
+public:
+    // One contact as listed and stored.
+    class ContactItem : public Osp::Base::Object {
+    public:
+        ContactItem(long long id, const Osp::Base::String& name, const Osp::Base::String& phone)
+            : id(id), name(name), phone(phone) {}
+        long long id;
+        Osp::Base::String name;
+        Osp::Base::String phone;
+    };
+
+    EmerContactListForm();
+    ~EmerContactListForm() override;
+
+    bool Initialize();
+
+    Osp::Base::result OnInitializing() override;
+    Osp::Base::result OnTerminating() override;
+    Osp::Base::result OnDraw() override;
+    void OnActionPerformed(const Osp::Ui::Control& source, int actionId) override;
+    void OnTouchPressed(const Osp::Ui::Control& source, const Osp::Graphics::Point& currentPosition,
+                        const Osp::Ui::TouchEventInfo& touchInfo) override;
+    void OnTouchReleased(const Osp::Ui::Control& source, const Osp::Graphics::Point& currentPosition,
+                         const Osp::Ui::TouchEventInfo& touchInfo) override;
+    void OnItemStateChanged(const Osp::Ui::Control& source, int index, int itemId,
+                            Osp::Ui::ItemStatus status) override;
+    void OnItemStateChanged(const Osp::Ui::Control& source, int index, int itemId, int elementId,
+                            Osp::Ui::ItemStatus status) override;
+    void OnRecordChangedN(Osp::Social::RecordEventType eventType, Osp::Social::RecordType recordType,
+                          Osp::Social::Record& record, Osp::Base::Collection::IList* changedProperties) override;
+    void OnTimerExpired(Osp::Base::Runtime::Timer& timer) override;
+    void OnAnimationStopped(const Osp::Ui::Control& source) override;
+    void OnTextValueChangeCanceled(const Osp::Ui::Control& source) override;
+    void OnTextValueChanged(const Osp::Ui::Control& source) override;
+    void OnKeyPressed(const Osp::Ui::Control& source, Osp::Ui::KeyCode keyCode) override;
+    void OnKeyReleased(const Osp::Ui::Control& source, Osp::Ui::KeyCode keyCode) override;
+    void OnKeyLongPressed(const Osp::Ui::Control& source, Osp::Ui::KeyCode keyCode) override;
+
+    bool QueryEmerContactDb();
+    void InitCheckListCtrl();
+    int LoadContacts();
+    void UpdateForm();
+    // Runs inside the caller's transaction, so that the old list goes only
+    // together with the new one being stored.
+    bool DeleteAllEmerContactDb(Osp::Io::Database& db);
+    bool InsertEmerContactDb();
+    bool UpdateEmerContactDb();
+
+private:
+    void FillCheckList();
+    void ShowMessage(const Osp::Base::String& text, unsigned long timeoutMs);
+    void ReleaseAll();
+    Osp::Graphics::Bitmap* pBgBitmap;
+    Osp::Graphics::Bitmap* pTitleBarBitmap;
+    Osp::Graphics::Bitmap* pCloseNormalBitmap;
+    Osp::Graphics::Bitmap* pClosePressedBitmap;
+    bool closePressed;
+    Osp::Graphics::Rectangle closeRect;
+    Osp::Graphics::Bitmap* pSearchEditNormalBitmap;
+    Osp::Graphics::Bitmap* pSearchEditPressedBitmap;
+    bool searchEditPressed;
+    Osp::Graphics::Rectangle searchEditRect;
+    Osp::Graphics::Bitmap* pSearchBtnNormalBitmap;
+    Osp::Graphics::Bitmap* pSearchBtnPressedBitmap;
+    bool searchBtnPressed;
+    Osp::Graphics::Rectangle searchBtnRect;
+    Osp::Ui::Controls::Keypad* pKeypad;
+    Osp::Base::String searchText;
+    Osp::Base::String shownText;
+    Osp::Base::Runtime::Timer* pLoadTimer;
+    Osp::Base::Runtime::Timer* pSearchTimer;
+    CheckListControl* pCheckList;
+    int itemCount;
+    Osp::Base::String dbPath;
+    Osp::Social::Addressbook* pAddressbook;
+    Osp::Base::Collection::ArrayList* pContactList;
+    unsigned char mode;
+    Osp::Base::Collection::ArrayList* pStoredList;
+    Osp::Base::Collection::IList* pSearchResult;
+    // Set once the list shows every contact of the address book: only then may
+    // a save replace all stored contacts with the checked ones.
+    bool wholeBookShown;
+};

@@ -1,0 +1,564 @@
+#include "MyInfoForm.h"
+
+#include "AlarmSounds.h"
+#include "PinDigest.h"
+#include "RequestCodes.h"
+#include "ScreenDrawing.h"
+#include "ScreenRequest.h"
+#include "TimedMessage.h"
+
+#include <osp/io.h>
+
+#include <memory>
+
+using namespace Osp::Base;
+using namespace Osp::Graphics;
+using namespace Osp::Io;
+using namespace Osp::Media;
+using namespace Osp::Ui;
+using namespace Osp::Ui::Controls;
+
+namespace {
+
+const wchar_t* const SQL_SELECT_PRIVATE_INFO = L"select * from PrivateInfo";
+const wchar_t* const SQL_SELECT_EMERGENCY_CONTACT = L"select * from EMERGENCY_CONTACT";
+const wchar_t* const SQL_UPDATE_SOUND_IDX = L"UPDATE PrivateInfo SET EMER_SOUND_IDX = ? WHERE _ID = '1'";
+const wchar_t* const SQL_UPDATE_EMER_MSG = L"UPDATE PrivateInfo SET EMER_MSG = ? WHERE _ID = '1'";
+
+// Column positions of the two tables.
+constexpr int COL_PASSWORD = 1;
+constexpr int COL_EMER_SOUND_IDX = 2;
+constexpr int COL_EMER_MSG = 3;
+constexpr int COL_CONTACT_NAME = 1;
+
+// Stored for "no message of my own"; guard mode then sends its default text.
+const wchar_t* const NO_MESSAGE = L"0";
+// Only a hint in the empty field, never stored (two spaces on purpose).
+const wchar_t* const MESSAGE_GUIDE_TEXT = L"HELP!  I'm in danger.  Please contact me ASAP.";
+constexpr int MESSAGE_MAX_LENGTH = 1000;
+
+const wchar_t* const MISSING_BOTH_TEXT = L"You must choose a password and select emergency contacts.";
+const wchar_t* const MISSING_PIN_TEXT = L"You must choose a password.";
+const wchar_t* const MISSING_CONTACTS_TEXT = L"You must select emergency contacts.";
+constexpr unsigned long CHECK_MESSAGE_TIMEOUT = 2000;
+
+constexpr int PREVIEW_VOLUME_START = 10;
+constexpr int PREVIEW_VOLUME_STEP = 5;
+constexpr int PREVIEW_VOLUME_MAX = 95;
+
+// The three sound choices, in the order of the players and the radio buttons.
+struct SoundChoice {
+    const wchar_t* label;
+    const wchar_t* name;
+    int y;
+    int checkedId;
+    int uncheckedId;
+};
+const SoundChoice SOUND_CHOICES[3] = {
+    {L"Alert sound", L"Check1", 5, MyInfoForm::ID_SOUND1_CHECKED, MyInfoForm::ID_SOUND1_UNCHECKED},
+    {L"Fire alarm", L"Check2", 40, MyInfoForm::ID_SOUND2_CHECKED, MyInfoForm::ID_SOUND2_UNCHECKED},
+    {L"Police siren", L"Check3", 75, MyInfoForm::ID_SOUND3_CHECKED, MyInfoForm::ID_SOUND3_UNCHECKED},
+};
+
+// A clip is open: the player's volume can be set.
+bool HasClipOpen(const Player* player) {
+    if (player == nullptr) return false;
+    PlayerState state = player->GetState();
+    return state >= PLAYER_STATE_OPENING && state <= PLAYER_STATE_PAUSED;
+}
+
+template <typename T>
+void DeleteAndClear(T*& p) {
+    delete p;
+    p = nullptr;
+}
+
+Button* MakeButton(const Rectangle& rect, const wchar_t* text, int actionId, const IActionEventListener& listener) {
+    Button* button = new Button();
+    button->Construct(rect, text);
+    button->SetActionId(actionId);
+    button->AddActionEventListener(listener);
+    return button;
+}
+
+}  // namespace
+
+MyInfoForm::MyInfoForm()
+    : pBgBitmap_(nullptr),
+      pTitleBarBitmap_(nullptr),
+      pBackNormalBitmap_(nullptr),
+      pBackPressedBitmap_(nullptr),
+      backPressed_(false),
+      passwordPressed_(false),
+      emerContactsPressed_(false),
+      alertSoundsPressed_(false),
+      emerMessagePressed_(false),
+      pSaveNormalBitmap_(nullptr),
+      pSavePressedBitmap_(nullptr),
+      savePressed_(false),
+      pSoundSelPopup_(nullptr),
+      pMsgInputPopup_(nullptr),
+      pEmerContactListPopup_(nullptr),
+      dbPath_(L"/Home/kelvora.db"),
+      soundIdx_(0),
+      pContactList_(nullptr),
+      pPlayerListener_(nullptr),
+      pPrePlayers_{nullptr, nullptr, nullptr},
+      previewVolume_(PREVIEW_VOLUME_START) {
+    backRect_.SetBounds(5, 24, 53, 27);
+    // The four labels sit 46 pixels apart, each inside its row of the background.
+    passwordRect_.SetBounds(85, 117, 200, 20);
+    emerContactsRect_.SetBounds(48, 163, 200, 20);
+    alertSoundsRect_.SetBounds(75, 209, 200, 20);
+    emerMessageRect_.SetBounds(47, 255, 200, 20);
+    saveRect_.SetBounds(75, 335, 95, 48);
+}
+
+MyInfoForm::~MyInfoForm() {
+    // Normally OnTerminating has released everything already.
+    ReleaseAll();
+}
+
+bool MyInfoForm::Initialize() {
+    Construct(FORM_STYLE_INDICATOR);
+    SetName(L"MyInfoForm");
+    return true;
+}
+
+result MyInfoForm::OnInitializing() {
+    AddTouchEventListener(*this);
+    SetOrientation(ORIENTATION_PORTRAIT);
+
+    Image image;
+    image.Construct();
+    pBgBitmap_ = DecodeImage(image, L"/res/image240/bg_myinfo.png");
+    pTitleBarBitmap_ = DecodeImage(image, L"/res/image240/bg_title_bar.png");
+    pBackNormalBitmap_ = DecodeImage(image, L"/res/image240/btn_back_normal.png");
+    pBackPressedBitmap_ = DecodeImage(image, L"/res/image240/btn_back_pressed.png");
+    pSaveNormalBitmap_ = DecodeImage(image, L"/res/image240/btn_info_save_normal.png");
+    pSavePressedBitmap_ = DecodeImage(image, L"/res/image240/btn_info_save_pressed.png");
+
+    // No clip yet: each preview opens its own file when it starts.
+    pPlayerListener_ = new AudioListenerAdaptor();
+    for (Player*& player : pPrePlayers_) {
+        player = new Player();
+        player->Construct(*pPlayerListener_, nullptr);
+    }
+
+    AddKeyEventListener(*this);
+    return E_SUCCESS;
+}
+
+result MyInfoForm::OnDraw() {
+    std::unique_ptr<Canvas> canvas(GetCanvasN());
+    if (canvas == nullptr) return E_SUCCESS;
+    Rectangle client = GetClientAreaBounds();
+    if (IsPortrait(*this)) {
+        DrawScaledBitmap(*canvas, client, pBgBitmap_);
+        DrawScaledBitmap(*canvas, Rectangle(0, client.y, 240, 40), pTitleBarBitmap_);
+        DrawImageButton(*canvas, backRect_, pBackNormalBitmap_, pBackPressedBitmap_, backPressed_);
+        DrawImageButton(*canvas, saveRect_, pSaveNormalBitmap_, pSavePressedBitmap_, savePressed_);
+        SetTextFont(*canvas, 20);
+        DrawTextAt(*canvas, Point(73, 27), L"Personal Info", Color(0, 0, 0, 255));
+        DrawTextButton(*canvas, passwordRect_, L"Password", passwordPressed_);
+        DrawTextButton(*canvas, emerContactsRect_, L"Emergency Contacts", emerContactsPressed_);
+        DrawTextButton(*canvas, alertSoundsRect_, L"Alert Sounds", alertSoundsPressed_);
+        DrawTextButton(*canvas, emerMessageRect_, L"Emergency Message", emerMessagePressed_);
+    }
+    return E_SUCCESS;
+}
+
+void MyInfoForm::OnTouchPressed(const Control& source, const Point& currentPosition,
+                                const TouchEventInfo& touchInfo) {
+    bool hit = true;
+    if (backRect_.Contains(currentPosition)) backPressed_ = true;
+    else if (passwordRect_.Contains(currentPosition)) passwordPressed_ = true;
+    else if (emerContactsRect_.Contains(currentPosition)) emerContactsPressed_ = true;
+    else if (alertSoundsRect_.Contains(currentPosition)) alertSoundsPressed_ = true;
+    else if (emerMessageRect_.Contains(currentPosition)) emerMessagePressed_ = true;
+    else hit = false;
+    if (hit) RequestRedraw(true);
+
+    // Save is tested on its own, outside the chain above.
+    if (saveRect_.Contains(currentPosition)) {
+        savePressed_ = true;
+        RequestRedraw(true);
+    }
+}
+
+void MyInfoForm::OnTouchReleased(const Control& source, const Point& currentPosition,
+                                 const TouchEventInfo& touchInfo) {
+    if (backPressed_ && backRect_.Contains(currentPosition)) {
+        backPressed_ = false;
+        // Removes and terminates this screen; nothing of it may be touched after.
+        RequestScreen(REQUEST_MAIN_FORM, L"MyInfoForm");
+        return;
+    }
+    if (passwordPressed_ && passwordRect_.Contains(currentPosition)) {
+        passwordPressed_ = false;
+        // This screen waits in the frame; the PIN set-up comes back to it.
+        RequestScreen(REQUEST_PASSWORD_FORM, String());
+        return;
+    }
+    if (emerContactsPressed_ && emerContactsRect_.Contains(currentPosition)) {
+        emerContactsPressed_ = false;
+        ShowEmerContactListPopup();
+        RequestRedraw(true);
+        return;
+    }
+    if (alertSoundsPressed_ && alertSoundsRect_.Contains(currentPosition)) {
+        alertSoundsPressed_ = false;
+        ShowSoundSelPopup();
+        RequestRedraw(true);
+        return;
+    }
+    if (emerMessagePressed_ && emerMessageRect_.Contains(currentPosition)) {
+        emerMessagePressed_ = false;
+        ShowMsgInputPopup();
+        RequestRedraw(true);
+        return;
+    }
+    if (savePressed_ && saveRect_.Contains(currentPosition)) {
+        savePressed_ = false;
+        if (CheckDb()) {
+            RequestScreen(REQUEST_MAIN_FORM, L"MyInfoForm");
+            return;
+        }
+        RequestRedraw(true);
+        return;
+    }
+    backPressed_ = false;
+    passwordPressed_ = false;
+    emerContactsPressed_ = false;
+    alertSoundsPressed_ = false;
+    emerMessagePressed_ = false;
+    savePressed_ = false;
+    RequestRedraw(true);
+}
+
+void MyInfoForm::OnActionPerformed(const Control& source, int actionId) {
+    switch (actionId) {
+        case ID_SOUND1_CHECKED:
+            PreviewSound(1);
+            break;
+        case ID_SOUND2_CHECKED:
+            PreviewSound(2);
+            break;
+        case ID_SOUND3_CHECKED:
+            PreviewSound(3);
+            break;
+        case ID_SOUND_OK: {
+            if (pSoundSelPopup_ != nullptr) {
+                auto* group = dynamic_cast<RadioGroup*>(pSoundSelPopup_->GetControl(L"RadioGroup", false));
+                const Control* selected = group != nullptr ? group->GetSelectedItem() : nullptr;
+                int chosen = 0;
+                for (int i = 0; i < 3 && selected != nullptr; ++i)
+                    if (selected == pSoundSelPopup_->GetControl(SOUND_CHOICES[i].name, false)) chosen = i + 1;
+                // With nothing selected the stored choice stays as it was.
+                if (chosen != 0) {
+                    soundIdx_ = chosen;
+                    UpdatePrivateDb(DB_SOUND_IDX);
+                }
+            }
+            HideSoundSelPopup();
+            StopPrePlay();
+            break;
+        }
+        case ID_SOUND_CANCEL:
+            HideSoundSelPopup();
+            StopPrePlay();
+            break;
+        case ID_MSG_OK: {
+            if (pMsgInputPopup_ != nullptr) {
+                auto* edit = dynamic_cast<EditArea*>(pMsgInputPopup_->GetControl(L"MsgEdit", false));
+                String text = edit != nullptr ? edit->GetText() : String();
+                message_ = text.IsEmpty() ? String(NO_MESSAGE) : text;
+                UpdatePrivateDb(DB_EMER_MSG);
+            }
+            HideMsgInputPopup();
+            break;
+        }
+        case ID_MSG_CANCEL:
+            HideMsgInputPopup();
+            break;
+        case ID_CONTACT_ADD:
+            HideEmerContactListPopup();
+            // Removes and terminates this screen, this popup with it.
+            RequestScreen(REQUEST_EMER_CONTACT_LIST_FORM, L"MyInfoForm");
+            return;
+        case ID_CONTACT_CANCEL:
+            HideEmerContactListPopup();
+            break;
+        default:
+            // Unticking a radio button: only a newly ticked one plays.
+            break;
+    }
+}
+
+// The contact list only shows names.
+void MyInfoForm::OnItemStateChanged(const Control& source, int index, int itemId, ItemStatus status) {}
+
+void MyInfoForm::OnTextValueChanged(const Control& source) {
+    SetFocus();
+    // The field may have been emptied: the hint shows then.
+    if (pMsgInputPopup_ != nullptr) {
+        auto* edit = dynamic_cast<EditArea*>(pMsgInputPopup_->GetControl(L"MsgEdit", false));
+        if (edit != nullptr) edit->SetGuideText(MESSAGE_GUIDE_TEXT);
+    }
+    RequestRedraw(true);
+}
+
+void MyInfoForm::OnTextValueChangeCanceled(const Control& source) { SetFocus(); }
+
+// Volume keys: every player with a clip open takes one step, so a press moves
+// the volume once per sound previewed so far.
+void MyInfoForm::OnKeyPressed(const Control& source, KeyCode keyCode) {
+    if (keyCode != KEY_SIDE_UP && keyCode != KEY_SIDE_DOWN) return;
+    for (Player* player : pPrePlayers_) {
+        if (!HasClipOpen(player)) continue;
+        if (keyCode == KEY_SIDE_UP) {
+            if (previewVolume_ <= PREVIEW_VOLUME_MAX - PREVIEW_VOLUME_STEP) previewVolume_ += PREVIEW_VOLUME_STEP;
+        } else {
+            if (previewVolume_ >= PREVIEW_VOLUME_STEP) previewVolume_ -= PREVIEW_VOLUME_STEP;
+        }
+        player->SetVolume(previewVolume_);
+    }
+}
+
+void MyInfoForm::OnKeyReleased(const Control& source, KeyCode keyCode) {}
+
+void MyInfoForm::OnKeyLongPressed(const Control& source, KeyCode keyCode) {}
+
+bool MyInfoForm::CheckDb() {
+    Database db;
+    if (db.Construct(dbPath_, false) != E_SUCCESS) return false;
+
+    String password;
+    {
+        std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_PRIVATE_INFO));
+        if (rows != nullptr)
+            while (rows->MoveNext() == E_SUCCESS) rows->GetStringAt(COL_PASSWORD, password);
+    }
+    String firstName;
+    {
+        std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_EMERGENCY_CONTACT));
+        // Only the first contact counts, as in the home screen's Start check.
+        if (rows != nullptr && rows->MoveNext() == E_SUCCESS) rows->GetStringAt(COL_CONTACT_NAME, firstName);
+    }
+
+    const bool pinSet = IsPinSet(password);
+    const bool contactsSet = !firstName.IsEmpty();
+    if (!pinSet && !contactsSet) {
+        ShowTimedMessage(MISSING_BOTH_TEXT, CHECK_MESSAGE_TIMEOUT);
+        return false;
+    }
+    if (!pinSet) {
+        ShowTimedMessage(MISSING_PIN_TEXT, CHECK_MESSAGE_TIMEOUT);
+        return false;
+    }
+    if (!contactsSet) {
+        ShowTimedMessage(MISSING_CONTACTS_TEXT, CHECK_MESSAGE_TIMEOUT);
+        return false;
+    }
+    return true;
+}
+
+void MyInfoForm::ShowSoundSelPopup() {
+    // The popup shows what is stored, which guard mode will play.
+    QueryPrivateDb(DB_SOUND_IDX);
+
+    DeleteAndClear(pSoundSelPopup_);
+    pSoundSelPopup_ = new Popup();
+    pSoundSelPopup_->Construct(true, Dimension(140, 220));
+    pSoundSelPopup_->SetTitleText(L"Alert Sounds");
+
+    CheckButton* buttons[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const SoundChoice& choice = SOUND_CHOICES[i];
+        CheckButton* button = new CheckButton();
+        button->Construct(Rectangle(12, choice.y, 170, 35), CHECK_BUTTON_STYLE_RADIO, BACKGROUND_STYLE_DEFAULT,
+                          false, choice.label, GROUP_STYLE_NONE);
+        button->SetName(choice.name);
+        button->SetActionId(choice.checkedId, choice.uncheckedId, -1);
+        button->SetShowState(true);
+        button->AddActionEventListener(*this);
+        pSoundSelPopup_->AddControl(*button);
+        buttons[i] = button;
+    }
+
+    RadioGroup* group = new RadioGroup();
+    group->Construct();
+    group->SetName(L"RadioGroup");
+    for (CheckButton* button : buttons) group->Add(*button);
+    if (soundIdx_ >= 1 && soundIdx_ <= 3) group->SetSelectedItem(*buttons[soundIdx_ - 1]);
+    pSoundSelPopup_->AddControl(*group);
+
+    pSoundSelPopup_->AddControl(*MakeButton(Rectangle(25, 125, 60, 35), L"OK", ID_SOUND_OK, *this));
+    pSoundSelPopup_->AddControl(*MakeButton(Rectangle(105, 125, 60, 35), L"Cancel", ID_SOUND_CANCEL, *this));
+
+    // The volume keys are meant for the previews heard in this popup, and
+    // while it is shown the keys go to it rather than to the screen.
+    pSoundSelPopup_->AddKeyEventListener(*this);
+
+    pSoundSelPopup_->SetShowState(true);
+    pSoundSelPopup_->Show();
+}
+
+void MyInfoForm::HideSoundSelPopup() {
+    if (pSoundSelPopup_ == nullptr) return;
+    pSoundSelPopup_->SetShowState(false);
+    RequestRedraw(true);
+}
+
+void MyInfoForm::ShowMsgInputPopup() {
+    QueryPrivateDb(DB_EMER_MSG);
+
+    DeleteAndClear(pMsgInputPopup_);
+    pMsgInputPopup_ = new Popup();
+    pMsgInputPopup_->Construct(true, Dimension(235, 223));
+    pMsgInputPopup_->SetTitleText(L"Emergency message");
+
+    EditArea* edit = new EditArea();
+    edit->Construct(Rectangle(7, 12, 213, 102), EDIT_AREA_INPUT_STYLE_FULLSCREEN, MESSAGE_MAX_LENGTH);
+    edit->SetName(L"MsgEdit");
+    edit->AddTextEventListener(*this);
+    if (message_ != String(NO_MESSAGE)) edit->SetText(message_);
+    else edit->SetGuideText(MESSAGE_GUIDE_TEXT);
+    pMsgInputPopup_->AddControl(*edit);
+
+    pMsgInputPopup_->AddControl(*MakeButton(Rectangle(30, 130, 70, 35), L"OK", ID_MSG_OK, *this));
+    pMsgInputPopup_->AddControl(*MakeButton(Rectangle(130, 130, 70, 35), L"Cancel", ID_MSG_CANCEL, *this));
+
+    pMsgInputPopup_->SetShowState(true);
+    pMsgInputPopup_->Show();
+}
+
+void MyInfoForm::HideMsgInputPopup() {
+    if (pMsgInputPopup_ == nullptr) return;
+    pMsgInputPopup_->SetShowState(false);
+    RequestRedraw(true);
+}
+
+void MyInfoForm::ShowEmerContactListPopup() {
+    // The list goes with the popup that owns it.
+    pContactList_ = nullptr;
+    DeleteAndClear(pEmerContactListPopup_);
+    pEmerContactListPopup_ = new Popup();
+    pEmerContactListPopup_->Construct(true, Dimension(220, 345));
+    pEmerContactListPopup_->SetTitleText(L"Emergency contact list");
+
+    pContactList_ = new List();
+    pContactList_->Construct(Rectangle(0, 0, 220, 240), LIST_STYLE_NORMAL, LIST_ITEM_SINGLE_TEXT, 40, 0, 220, 0);
+    pContactList_->SetTextOfEmptyList(L"Empty");
+    pContactList_->AddItemEventListener(*this);
+
+    // Any failure leaves the list empty, which then says so.
+    {
+        Database db;
+        db.Construct(dbPath_, false);
+        std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_EMERGENCY_CONTACT));
+        if (rows != nullptr) {
+            while (rows->MoveNext() == E_SUCCESS) {
+                String name;
+                rows->GetStringAt(COL_CONTACT_NAME, name);
+                pContactList_->AddItem(&name, nullptr, nullptr, nullptr, -1);
+            }
+        }
+    }
+
+    pEmerContactListPopup_->AddControl(*pContactList_);
+    pEmerContactListPopup_->AddControl(*MakeButton(Rectangle(27, 255, 65, 35), L"Add", ID_CONTACT_ADD, *this));
+    pEmerContactListPopup_->AddControl(
+        *MakeButton(Rectangle(120, 255, 65, 35), L"Cancel", ID_CONTACT_CANCEL, *this));
+
+    pEmerContactListPopup_->SetShowState(true);
+    pEmerContactListPopup_->Show();
+}
+
+void MyInfoForm::HideEmerContactListPopup() {
+    if (pEmerContactListPopup_ == nullptr) return;
+    pEmerContactListPopup_->SetShowState(false);
+    RequestRedraw(true);
+}
+
+void MyInfoForm::StopPrePlay() {
+    for (Player* player : pPrePlayers_)
+        if (player != nullptr && player->GetState() == PLAYER_STATE_PLAYING) player->Stop();
+}
+
+void MyInfoForm::PreviewSound(int soundIdx) {
+    StopPrePlay();
+    // A fresh player per preview: the previous clip goes with the old one.
+    Player*& player = pPrePlayers_[soundIdx - 1];
+    DeleteAndClear(player);
+    player = new Player();
+    player->Construct(*pPlayerListener_, nullptr);
+    player->OpenFile(AlarmSoundPath(soundIdx), false);
+    player->SetVolume(previewVolume_);
+    player->SetLooping(true);
+    player->Play();
+}
+
+bool MyInfoForm::QueryPrivateDb(int which) {
+    Database db;
+    if (db.Construct(dbPath_, false) != E_SUCCESS) return false;
+    std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_PRIVATE_INFO));
+    if (rows == nullptr) {
+        RequestRedraw(true);
+        return false;
+    }
+    while (rows->MoveNext() == E_SUCCESS) {
+        if (which == DB_EMER_MSG) {
+            rows->GetStringAt(COL_EMER_MSG, message_);
+        } else if (which == DB_SOUND_IDX) {
+            String text;
+            rows->GetStringAt(COL_EMER_SOUND_IDX, text);
+            // Text that is not a number leaves the index as it was.
+            Integer::Parse(text, soundIdx_);
+        }
+    }
+    return true;
+}
+
+bool MyInfoForm::UpdatePrivateDb(int which) {
+    if (which != DB_SOUND_IDX && which != DB_EMER_MSG) return false;
+    Database db;
+    if (db.Construct(dbPath_, false) != E_SUCCESS) return false;
+    if (db.BeginTransaction() != E_SUCCESS) return false;
+    std::unique_ptr<DbStatement> statement(
+        db.CreateStatementN(which == DB_SOUND_IDX ? SQL_UPDATE_SOUND_IDX : SQL_UPDATE_EMER_MSG));
+    if (statement == nullptr) return false;
+    // The user's text goes in only as a bound value.
+    result r = statement->BindString(0, which == DB_SOUND_IDX ? Integer::ToString(soundIdx_) : message_);
+    if (r == E_SUCCESS) {
+        delete db.ExecuteStatementN(*statement);
+        r = GetLastResult();
+    }
+    statement.reset();
+    if (r != E_SUCCESS) return false;
+    return db.CommitTransaction() == E_SUCCESS;
+}
+
+void MyInfoForm::ReleaseAll() {
+    DeleteAndClear(pBgBitmap_);
+    DeleteAndClear(pTitleBarBitmap_);
+    DeleteAndClear(pBackNormalBitmap_);
+    DeleteAndClear(pBackPressedBitmap_);
+    DeleteAndClear(pSaveNormalBitmap_);
+    DeleteAndClear(pSavePressedBitmap_);
+
+    // Players go before the listener they report to; deleting one ends its
+    // preview.
+    for (Player*& player : pPrePlayers_) DeleteAndClear(player);
+    DeleteAndClear(pPlayerListener_);
+
+    DeleteAndClear(pSoundSelPopup_);
+    DeleteAndClear(pMsgInputPopup_);
+    pContactList_ = nullptr;
+    DeleteAndClear(pEmerContactListPopup_);
+}
+
+result MyInfoForm::OnTerminating() {
+    ReleaseAll();
+    return E_SUCCESS;
+}

@@ -1,0 +1,339 @@
+// The emergency contact picker: the address book listed with the stored
+// contacts ticked, the name search, and what closing stores.
+#include "StoreSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using kvtest::Device;
+using kvtest::MakeStore;
+using kvtest::Shot;
+using Rows = std::vector<std::vector<std::string>>;
+
+namespace {
+
+struct Person {
+    std::string name;
+    std::optional<std::string> phone;  // none: the card has no number
+};
+using Book = std::vector<Person>;
+
+const char* const kTooShort = "The name must be longer than 1 character.";
+const char* const kNotFound = "Can't find name.";
+
+// The picker is current and has read the address book.
+const char* const kOpenPicker = "wait 100\nrequest 104\nwait 100\n";
+const char* const kTapClose = "tap 208 37\nwait 100\n";
+const char* const kOpenKeypad = "tap 99 78\nwait 50\n";
+const char* const kTapSearch = "tap 218 78\nwait 100\n";
+
+// Types `text` on a fresh keypad, confirms it and searches.
+std::string Search(const std::string& text) {
+    std::string script = kOpenKeypad;
+    if (!text.empty()) script += "type " + text + "\n";
+    return script + "keypad done\nwait 50\n" + kTapSearch;
+}
+
+std::string Tick(const std::string& name) { return "tap-item " + name + "\nwait 50\n"; }
+
+// The address book as a vCard file, handed to the launcher.
+void UseBook(Device& dev, const Book& book) {
+    const auto path = dev.Data() / "book.vcf";
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& p : book) {
+        out << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" << p.name << ";;;;\r\nFN:" << p.name << "\r\n";
+        if (p.phone) out << "TEL;TYPE=CELL:" << *p.phone << "\r\n";
+        out << "END:VCARD\r\n";
+    }
+    dev.options = {"--contacts", path.string()};
+}
+
+void Store(const Device& dev, const std::vector<std::pair<std::string, std::string>>& contacts) {
+    MakeStore(dev);
+    for (const auto& [name, phone] : contacts)
+        dev.Sql("INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( " + kvtest::SqlText(name) + ", " +
+                kvtest::SqlText(phone) + " );");
+}
+
+bool PickerShown(const kvtest::RunResult& r) {
+    const auto forms = r.Forms();
+    return std::find(forms.begin(), forms.end(), "EmerContactListForm") != forms.end();
+}
+
+Rows Stored(const Device& dev) { return dev.Query("SELECT NAME, PHONE FROM EMERGENCY_CONTACT ORDER BY _ID"); }
+
+const Book kAnnBobCarl = {{"Ann", "+15550101"}, {"Bob", "+15550102"}, {"Carl", "+15550103"}};
+
+TEST(ContactPicker, ClosingStoresExactlyTheTickedContacts) {
+    struct Case {
+        const char* what;
+        Book book;
+        std::vector<std::pair<std::string, std::string>> stored;
+        std::string actions;
+        Rows expected;
+    } cases[] = {
+        {"stored Bob comes ticked; ticking Ann adds her",
+         kAnnBobCarl,
+         {{"Bob", "+15550999"}},
+         Tick("Ann"),
+         {{"Ann", "+15550101"}, {"Bob", "+15550102"}}},
+        {"nothing changed keeps Bob", kAnnBobCarl, {{"Bob", "+15550102"}}, "", {{"Bob", "+15550102"}}},
+        {"unticking the only contact removes it", kAnnBobCarl, {{"Bob", "+15550102"}}, Tick("Bob"), {}},
+        {"an empty address book removes every stored contact", {}, {{"Ann", "+1"}, {"Bob", "+2"}}, "", {}},
+        {"names match case-sensitively", kAnnBobCarl, {{"bob", "+15550102"}}, "", {}},
+        {"a stored name ticks every contact of that name",
+         {{"Bob", "+15550201"}, {"Carl", "+15550103"}, {"Bob", "+15550202"}},
+         {{"Bob", "+15550999"}},
+         "",
+         {{"Bob", "+15550201"}, {"Bob", "+15550202"}}},
+        {"a contact without a number is stored with an empty one", {{"Ann", std::nullopt}}, {}, Tick("Ann"),
+         {{"Ann", ""}}},
+        {"apostrophes and other scripts are stored exactly",
+         {{"O'Brien", "+15550301"}, {"Zoë 王小明", "+15550302"}, {"Ann", "+15550101"}},
+         {},
+         Tick("O'Brien") + Tick("Zoë 王小明"),
+         {{"O'Brien", "+15550301"}, {"Zoë 王小明", "+15550302"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        UseBook(dev, c.book);
+        Store(dev, c.stored);
+        auto r = dev.Run(kOpenPicker + c.actions + kTapClose);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(PickerShown(r));
+        EXPECT_TRUE(r.MessageTexts().empty());
+        EXPECT_EQ(Stored(dev), c.expected);
+    }
+}
+
+TEST(ContactPicker, ReachedFromPersonalInfoAndBackThere) {
+    Device dev;
+    UseBook(dev, kAnnBobCarl);
+    Store(dev, {{"Bob", "+15550102"}});
+    // Home, "Personal Info", "Emergency Contacts", then the popup's "Add".
+    auto r = dev.Run("wait 100\ntap 120 237\nwait 300\ntap 120 173\nwait 300\ntap-button Add\nwait 100\n" +
+                     Tick("Carl") + kTapClose);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.Forms(),
+              (std::vector<std::string>{"MainForm", "MyInfoForm", "EmerContactListForm", "MyInfoForm"}));
+    EXPECT_EQ(Stored(dev), (Rows{{"Bob", "+15550102"}, {"Carl", "+15550103"}}));
+}
+
+TEST(ContactPicker, AnEmptyBookShowsEmptyAfterLoading) {
+    // "Loading..." until the book has been read, then "Empty": the same for a
+    // book without cards and for one that cannot be read.
+    Device empty, unreadable;
+    UseBook(empty, {});
+    const auto folder = unreadable.Data() / "unreadable.vcf";
+    std::filesystem::create_directories(folder);
+    unreadable.options = {"--contacts", folder.string()};
+    const std::string script = "wait 100\nrequest 104\nwait 5\nshot loading.png\nwait 100\nshot loaded.png\n";
+    ASSERT_EQ(empty.Run(script).exitCode, 0);
+    ASSERT_EQ(unreadable.Run(script).exitCode, 0);
+    Shot loading(empty.Shots() / "loading.png"), loaded(empty.Shots() / "loaded.png"),
+        unreadableLoaded(unreadable.Shots() / "loaded.png");
+    ASSERT_TRUE(loading.Ok() && loaded.Ok() && unreadableLoaded.Ok());
+    // The list area, below the search field.
+    EXPECT_FALSE(loading.SameInside(loaded, 0, 98, 240, 302));
+    // Below the indicator bar, whose clock may have moved on.
+    EXPECT_TRUE(loaded.SameInside(unreadableLoaded, 0, 19, 240, 381));
+}
+
+TEST(ContactPicker, ClosingASearchResultChangesOnlyTheContactsFound) {
+    const Book book = {{"Ann", "+15550101"}, {"Bob", "+15550102"}, {"Boris", "+15550104"}, {"Carl", "+15550103"}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> stored;
+        std::string actions;
+        Rows expected;
+    } cases[] = {
+        {"Bob found and kept is stored once", {{"Bob", "+15550102"}}, Search("Bob"), {{"Bob", "+15550102"}}},
+        {"Boris unticked goes, Ann not found stays",
+         {{"Ann", "+15550101"}, {"Boris", "+15550104"}, {"Boris", "+15550104"}},
+         Search("Bo") + Tick("Boris"),
+         {{"Ann", "+15550101"}}},
+        {"Bob ticked in the result joins Ann",
+         {{"Ann", "+15550101"}},
+         Search("Bo") + Tick("Bob"),
+         {{"Ann", "+15550101"}, {"Bob", "+15550102"}}},
+        {"a second search replaces the first", {}, Search("Bo") + Search("Carl") + Tick("Carl"),
+         {{"Carl", "+15550103"}}},
+        {"the search ignores case, the ticks do not", {{"ann", "+15550101"}}, Search("AN"),
+         {{"ann", "+15550101"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        UseBook(dev, book);
+        Store(dev, c.stored);
+        auto r = dev.Run(kOpenPicker + c.actions + kTapClose);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(r.MessageTexts().empty());
+        EXPECT_EQ(Stored(dev), c.expected);
+    }
+}
+
+TEST(ContactPicker, SavingTheSameSearchTwiceKeepsOneRow) {
+    Device dev;
+    UseBook(dev, kAnnBobCarl);
+    Store(dev, {});
+    auto first = dev.Run(kOpenPicker + Search("Bob") + Tick("Bob") + kTapClose);
+    ASSERT_EQ(first.exitCode, 0) << first.stderrText;
+    auto second = dev.Run(kOpenPicker + Search("Bob") + kTapClose);
+    ASSERT_EQ(second.exitCode, 0) << second.stderrText;
+    EXPECT_EQ(Stored(dev), (Rows{{"Bob", "+15550102"}}));
+}
+
+TEST(ContactPicker, NamesThatCouldBreakTheStatementsAreSearchedAndStored) {
+    const Book book = {{"O'Brien", "+15550301"}, {"Robert'); DROP TABLE EMERGENCY_CONTACT;--", "+15550302"}};
+    Device dev;
+    UseBook(dev, book);
+    Store(dev, {{"O'Brien", "+15550301"}, {"Ann", "+15550101"}});
+    // O'Brien comes ticked; unticking it in a search result removes it.
+    auto r = dev.Run(kOpenPicker + Search("O'B") + Tick("O'Brien") + kTapClose);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Stored(dev), (Rows{{"Ann", "+15550101"}}));
+
+    r = dev.Run(kOpenPicker + Search("Robert") + Tick("Robert'); DROP TABLE EMERGENCY_CONTACT;--") + kTapClose);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Stored(dev), (Rows{{"Ann", "+15550101"}, {"Robert'); DROP TABLE EMERGENCY_CONTACT;--", "+15550302"}}));
+}
+
+TEST(ContactPicker, SearchMessages) {
+    const Rows annAndBob = {{"Ann", "+15550101"}, {"Bob", "+15550102"}};
+    struct Case {
+        const char* what;
+        std::string search;
+        const char* message;
+        long long timeout;
+        // Ticked after the box has gone: the list and its mode are those from
+        // before the failed search.
+        std::string tick;
+        Rows expected;
+    } cases[] = {
+        {"one character", Search("B"), kTooShort, 2000, Tick("Ann"), annAndBob},
+        {"nothing typed", kTapSearch, kTooShort, 2000, Tick("Ann"), annAndBob},
+        {"an empty text after a real search", Search("Carl") + Search(""), kTooShort, 2000, Tick("Carl"),
+         {{"Bob", "+15550102"}, {"Carl", "+15550103"}}},
+        {"no match", Search("Zed"), kNotFound, 1000, Tick("Ann"), annAndBob},
+        {"no match after a real search", Search("Carl") + Search("Zed"), kNotFound, 1000, Tick("Carl"),
+         {{"Bob", "+15550102"}, {"Carl", "+15550103"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        UseBook(dev, kAnnBobCarl);
+        Store(dev, {{"Bob", "+15550102"}});
+        auto r = dev.Run(kOpenPicker + c.search + "wait 2500\n" + c.tick + kTapClose);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(r.MessageTexts(), std::vector<std::string>{c.message});
+        const auto* box = r.Last("msgbox");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Int("style"), 0);
+        EXPECT_EQ(box->Int("timeout"), c.timeout);
+        EXPECT_EQ(Stored(dev), c.expected);
+    }
+}
+
+TEST(ContactPicker, FieldKeepsTheLastSearchTextWhenTheKeypadReturnsNothing) {
+    Device dev;
+    UseBook(dev, kAnnBobCarl);
+    Store(dev, {});
+    auto r = dev.Run(std::string(kOpenPicker) + "shot hint.png\n" + kOpenKeypad + "type Bob\nshot keypad.png\n" +
+                     "keypad done\nwait 50\nshot typed.png\n" + kOpenKeypad + "keypad done\nwait 50\nshot after.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    Shot hint(dev.Shots() / "hint.png"), keypad(dev.Shots() / "keypad.png"), typed(dev.Shots() / "typed.png"),
+        after(dev.Shots() / "after.png");
+    ASSERT_TRUE(hint.Ok() && typed.Ok() && after.Ok() && keypad.Ok());
+    // The field's text area: the grey hint first, then the typed name.
+    EXPECT_FALSE(hint.SameInside(typed, 2, 61, 194, 34));
+    EXPECT_TRUE(typed.SameInside(after, 2, 61, 194, 34));
+    EXPECT_FALSE(keypad.SameAs(typed));
+}
+
+TEST(ContactPicker, TheLastContactScrollsFullyIntoView) {
+    // The first and the last row show the same contact, so they must look alike.
+    Book book = {{"Same Name", "+15550100"}};
+    for (int i = 1; i <= 12; ++i) book.push_back({"Filler " + std::to_string(i), "+155502" + std::to_string(i)});
+    book.push_back({"Same Name", "+15550100"});
+    Device dev;
+    UseBook(dev, book);
+    Store(dev, {});
+    std::string script = std::string(kOpenPicker) + "shot top.png\n";
+    for (int i = 0; i < 6; ++i) script += "drag 120 390 120 110\nwait 50\n";
+    auto r = dev.Run(script + "shot end.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    Shot top(dev.Shots() / "top.png"), end(dev.Shots() / "end.png");
+    ASSERT_TRUE(top.Ok() && end.Ok());
+    // The list starts right under the search field, and its last row must end
+    // on the display's bottom edge, not below it.
+    const int rowHeight = 40, firstRowTop = 98, lastRowTop = end.Height() - rowHeight;
+    int differing = 0;
+    for (int y = 0; y < rowHeight; ++y)
+        for (int x = 0; x < 230; ++x)  // left of the scroll indicator
+            if (top.Pixel(x, firstRowTop + y) != end.Pixel(x, lastRowTop + y)) ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
+// Closing must never drop stored contacts because the list could not show
+// the address book.
+TEST(ContactPicker, ClosingKeepsStoredContactsWhenTheBookWasNotShown) {
+    struct Case {
+        const char* what;
+        bool unreadableBook;
+        std::string script;
+    } cases[] = {
+        {"address book cannot be read", true, std::string(kOpenPicker) + kTapClose},
+        {"closed before the book was read", false, std::string("wait 100\nrequest 104\nwait 5\n") + kTapClose},
+        {"closed while a search result is being filled", false,
+         kOpenPicker + std::string(kOpenKeypad) + "type Bob\nkeypad done\nwait 50\ntap 218 78\nwait 5\n" +
+             kTapClose},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        UseBook(dev, kAnnBobCarl);
+        if (c.unreadableBook) {
+            // A folder where the card file should be.
+            const auto folder = dev.Data() / "unreadable.vcf";
+            std::filesystem::create_directories(folder);
+            dev.options = {"--contacts", folder.string()};
+        }
+        Store(dev, {{"Ann", "+15550101"}, {"Dora", "+15550105"}});
+        auto r = dev.Run(c.script);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(PickerShown(r));
+        EXPECT_EQ(Stored(dev), (Rows{{"Ann", "+15550101"}, {"Dora", "+15550105"}}));
+    }
+}
+
+TEST(ContactPicker, AFailedSaveKeepsTheStoredContacts) {
+    Device dev;
+    UseBook(dev, kAnnBobCarl);
+    Store(dev, {{"Ann", "+15550101"}, {"Dora", "+15550105"}});
+    // The store refuses one of the new rows.
+    dev.Sql("CREATE TRIGGER refuse_carl BEFORE INSERT ON EMERGENCY_CONTACT WHEN NEW.NAME = 'Carl' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    auto r = dev.Run(kOpenPicker + Tick("Bob") + Tick("Carl") + kTapClose);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Stored(dev), (Rows{{"Ann", "+15550101"}, {"Dora", "+15550105"}}));
+}
+
+TEST(ContactPicker, SameNameInASearchResultKeepsTheTickedOne) {
+    Device dev;
+    UseBook(dev, {{"Bob", "+15550201"}, {"Bob", "+15550202"}, {"Ann", "+15550101"}});
+    Store(dev, {});
+    // tap-item ticks the first row showing the name.
+    auto r = dev.Run(kOpenPicker + Search("Bob") + Tick("Bob") + kTapClose);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Stored(dev), (Rows{{"Bob", "+15550201"}}));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The window device as a person meets it: a real window on a private X
+# server, clicked with real X pointer events. It opens the tutorial from the
+# home screen and goes back, then checks the forms in the event log, the
+# picture of the window (the display as the headless device draws the same
+# steps, a drawn side panel, the F12 picture equal to what the X server shows)
+# and a clean end on Ctrl+Q.
+#
+# usage: smoke_test.sh KELVORA WINDOW_PROBE [--picture OUT.png]
+#   --picture: also save a picture of the tutorial in the window (docs/window.png)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+KV_BIN=$1
+KV_PROBE=$2
+picture=
+if [[ "${3:-}" == --picture ]]; then picture=$(realpath -m "${4:?--picture needs a file}"); fi
+
+# shellcheck source=session.sh
+source "$here/session.sh"
+kv_need Xvfb xdotool
+KV_TMP=$(mktemp -d)
+trap kv_cleanup EXIT
+
+# Under LeakSanitizer: the X, GL and sound libraries keep some allocations
+# until exit by design (added to any suppressions already given).
+supp="$KV_TMP/lsan.supp"
+cp "$here/lsan.supp" "$supp"
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) && -r "${BASH_REMATCH[1]}" ]]; then
+  cat "${BASH_REMATCH[1]}" >>"$supp"
+fi
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp"
+
+clock="2026-12-21 09:30"
+KV_LOG="$KV_TMP/log.jsonl"
+
+# The display as it must look at the end, drawn by the headless device.
+mkdir -p "$KV_TMP/ref"
+printf 'tap 127 271\nwait 300\ntap 31 37\nwait 300\nshot home.png\n' >"$KV_TMP/ref/steps.kvs"
+"$KV_BIN" --headless --script "$KV_TMP/ref/steps.kvs" --data "$KV_TMP/ref/data" --clock "$clock" \
+  --shots "$KV_TMP/ref" >/dev/null || kv_fail "the headless reference run failed"
+
+kv_start_xvfb
+kv_start_window --data "$KV_TMP/data" --clock "$clock" --log "$KV_LOG"
+kv_wait_forms "MainForm"
+
+kv_tap 127 271 # "Tutorial": (92, 261, 70, 20)
+kv_wait_forms "MainForm InfoForm"
+kv_tap 31 37 # the back button: (5, 24, 53, 27)
+kv_wait_forms "MainForm InfoForm MainForm"
+
+# What the X server shows: the home screen again, pixel for pixel at scale 2.
+# The window draws a moment after the log line, so look until it does.
+shows_home() {
+  "$KV_PROBE" grab "$KV_WID" "$KV_TMP/x.png" &&
+    "$KV_PROBE" match "$KV_TMP/x.png" "$KV_TMP/ref/home.png" "$KV_DX" "$KV_DY" "$KV_SCALE" >"$KV_TMP/why"
+}
+kv_wait 30 "home screen in the window" shows_home
+rm -f "$KV_TMP/why"
+read -r px py pw ph <<<"$KV_PANEL"
+"$KV_PROBE" varied "$KV_TMP/x.png" "$px" "$py" "$pw" "$ph" 8 || kv_fail "the side panel is not drawn"
+
+kv_f12 "$KV_TMP/f12-copy.png"
+"$KV_PROBE" same "$KV_TMP/f12-copy.png" "$KV_TMP/x.png" || kv_fail "the F12 picture is not what the window shows"
+
+if [[ -n "$picture" ]]; then
+  kv_tap 127 271
+  kv_wait_forms "MainForm InfoForm MainForm InfoForm"
+  kv_drag 120 360 120 160 25 0.01
+  kv_f12 "$picture"
+  echo "window picture: $picture"
+fi
+
+kv_close
+((KV_STATUS == 0)) || kv_fail "the window exited with status $KV_STATUS"
+last=$(tail -n1 "$KV_LOG")
+[[ "$last" == *'"ev":"exit","code":0}' ]] || kv_fail "the log does not end with a clean exit: $last"
+if [[ -z "$picture" ]]; then
+  [[ "$(kv_forms)" == "MainForm InfoForm MainForm" ]] || kv_fail "forms after closing: $(kv_forms)"
+fi
+echo "window smoke test passed (display at $KV_DX,$KV_DY scale $KV_SCALE in a ${KV_WW}x${KV_WH} window)"
