@@ -54,6 +54,12 @@ void BM_ContactPickerOpen(benchmark::State& state) {
         dev.Advance(10);
         kv::input::RenderNow();
         state.PauseTiming();
+        auto* list = dynamic_cast<Osp::Ui::Controls::CustomList*>(picker->GetControl(0));
+        if (list == nullptr || list->GetItemCount() != state.range(0)) {
+            state.ResumeTiming();
+            state.SkipWithError("the list was not filled");
+            break;
+        }
         frame->RemoveControl(*picker);
         dev.Drain();
         state.ResumeTiming();

@@ -280,7 +280,9 @@ void EmerContactListForm::OnItemStateChanged(const Control& source, int index, i
 
 void EmerContactListForm::OnRecordChangedN(RecordEventType eventType, RecordType recordType, Record& record,
                                            IList* changedProperties) {
-    // The list is not refreshed while the screen is open.
+    // The list is not refreshed while the screen is open. The changed
+    // properties come to the listener to release, as any ...N result does.
+    DeleteList(changedProperties);
 }
 
 void EmerContactListForm::OnTimerExpired(Timer& timer) {

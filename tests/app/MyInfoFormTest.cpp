@@ -479,12 +479,21 @@ TEST(ContactListPopup, ListsTheStoredNamesInTableOrderOrEmpty) {
     EXPECT_FALSE(none.SameInside(annBob, kListX, kListY + 2 * kRowH, kListW, 4 * kRowH));
 }
 
-TEST(ContactListPopup, AddOpensTheContactPicker) {
+// Add leaves this screen for the picker; the picker's return makes a new
+// one, whose previews start again at volume 10.
+TEST(ContactListPopup, AddOpensTheContactPickerWhichReturnsToANewScreen) {
     Device dev;
     MakeStore(dev, "0", "0", {"Ann"});
-    auto r = dev.Run(kOpen + kTapContacts + "wait 300\ntap-button Add\nwait 500\n");
+    auto r = dev.Run(kOpen + kTapSounds + "wait 300\ntap-button Alert sound\nwait 300\nkey up\n" +
+                     "tap-button Cancel\nwait 300\n" + kTapContacts + "wait 300\ntap-button Add\nwait 1000\n" +
+                     // the picker's close button
+                     "tap 208 37\nwait 500\n" + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(r.Forms(), (Forms{"MainForm", "MyInfoForm", "EmerContactListForm"}));
+    EXPECT_EQ(r.Forms(), (Forms{"MainForm", "MyInfoForm", "EmerContactListForm", "MyInfoForm"}));
+    EXPECT_GE(PopupHidden(r, "Emergency contact list"), 0);
+    const auto play = LastPreview(r);
+    ASSERT_TRUE(play.has_value());
+    EXPECT_EQ(play->Int("volume"), 10);
 }
 
 }  // namespace

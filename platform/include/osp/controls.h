@@ -97,6 +97,7 @@ public:
     bool IsVisibleNow() const;
 
 private:
+    void FitChildren();
     const Form* owner_ = nullptr;
     std::uint64_t ownerSerial_ = 0;
     bool hasTitle_ = false;

@@ -60,6 +60,7 @@ result Popup::SetShowState(bool state) {
     const bool changed = state != shown_;
     shown_ = state;
     if (state) {
+        FitChildren();
         kv::ui::BringToTop(this);
         // A popup belongs to the screen it was shown over: another screen
         // made current meanwhile (the black screen) is not covered by it.
@@ -73,6 +74,23 @@ result Popup::SetShowState(bool state) {
     }
     if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
     return E_SUCCESS;
+}
+
+void Popup::FitChildren() {
+    // Controls placed beyond the popup's edge would be cut off and could not
+    // be touched; the popup grows around them instead, staying centred.
+    const Point o = ClientOrigin();
+    int right = 0, bottom = 0;
+    for (Control* c : children_) {
+        const Rectangle b = c->GetBounds();
+        right = std::max(right, b.x + b.width);
+        bottom = std::max(bottom, b.y + b.height);
+    }
+    const int width = std::min(kv::kDisplayWidth, std::max(bounds_.width, right + 2 * kv::theme::kPopupBorder));
+    const int height =
+        std::min(kv::kDisplayHeight, std::max(bounds_.height, bottom + o.y + kv::theme::kPopupBorder));
+    if (width == bounds_.width && height == bounds_.height) return;
+    bounds_ = Rectangle((kv::kDisplayWidth - width) / 2, (kv::kDisplayHeight - height) / 2, width, height);
 }
 
 bool Popup::IsVisibleNow() const {
