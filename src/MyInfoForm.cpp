@@ -396,10 +396,6 @@ void MyInfoForm::ShowSoundSelPopup() {
     pSoundSelPopup_->AddControl(*MakeButton(Rectangle(25, 125, 60, 35), L"OK", ID_SOUND_OK, *this));
     pSoundSelPopup_->AddControl(*MakeButton(Rectangle(105, 125, 60, 35), L"Cancel", ID_SOUND_CANCEL, *this));
 
-    // The volume keys are meant for the previews heard in this popup, and
-    // while it is shown the keys go to it rather than to the screen.
-    pSoundSelPopup_->AddKeyEventListener(*this);
-
     pSoundSelPopup_->SetShowState(true);
     pSoundSelPopup_->Show();
 }

@@ -289,9 +289,10 @@ void Key(int keyCode) {
     if (Popup* popup = kv::ui::TopPopup()) {
         target = kv::ui::FindKeyTarget(*popup);
         if (!target && popup->HasKeyListeners()) target = popup;
-    } else if (Form* form = kv::ui::CurrentForm()) {
-        target = form->HasKeyListeners() ? form : kv::ui::FindKeyTarget(*form);
     }
+    // A popup with nothing that listens leaves the keys to its screen.
+    if (!target)
+        if (Form* form = kv::ui::CurrentForm()) target = form->HasKeyListeners() ? form : kv::ui::FindKeyTarget(*form);
     if (!target) return;
     const std::uint64_t serial = target->Serial();
     target->DeliverKey(static_cast<KeyCode>(keyCode), true);
