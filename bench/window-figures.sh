@@ -86,16 +86,22 @@ report "taps: back, Tutorial, ... (7)" "$a" "$(lines)"
 on_home() { [[ "$(kv_forms)" == *MainForm ]]; }
 kv_wait 30 "home screen" on_home
 sleep 2
+# The whole process, and its main thread alone (the others are SDL's audio
+# thread feeding the output device and the GL driver's).
 cpu() { awk '{print $14 + $15}' "/proc/$KV_PID/stat"; }
+main_cpu() { awk '{print $14 + $15}' "/proc/$KV_PID/task/$KV_PID/stat"; }
 c0=$(cpu)
+m0=$(main_cpu)
 w0=$(grep -c '^wake' "$stats" || true)
 f0=$(grep -c '^frame' "$stats" || true)
 sleep "$idle"
 c1=$(cpu)
+m1=$(main_cpu)
 w1=$(grep -c '^wake' "$stats" || true)
 f1=$(grep -c '^frame' "$stats" || true)
 hz=$(getconf CLK_TCK)
-awk -v c=$((c1 - c0)) -v hz="$hz" -v s="$idle" -v w=$((w1 - w0)) -v f=$((f1 - f0)) 'BEGIN {
-  printf "%-34s CPU %.2f%% over %d s; %d wake-ups, %d frames\n", "idle on the home screen", 100.0 * c / hz / s, s, w, f }'
+awk -v c=$((c1 - c0)) -v m=$((m1 - m0)) -v hz="$hz" -v s="$idle" -v w=$((w1 - w0)) -v f=$((f1 - f0)) 'BEGIN {
+  printf "%-34s CPU %.2f%% (main thread %.2f%%) over %d s; %d wake-ups, %d frames\n", "idle on the home screen",
+         100.0 * c / hz / s, 100.0 * m / hz / s, s, w, f }'
 
 kv_close

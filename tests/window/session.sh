@@ -74,15 +74,16 @@ kv_find_window() {
   [[ -n "$KV_WID" && -s "$KV_INFO" ]]
 }
 
-# kv_start_window ARGS...: runs kelvora in a window at scale 2 with silent
-# audio, waits for it to show and gives it the keyboard. Sets KV_PID, KV_WID
+# kv_start_window ARGS...: runs kelvora in a window at scale 2 (or
+# KV_WINDOW_SCALE) with silent audio, and its statistics in KV_WINDOW_STATS
+# when set; waits for it to show and gives it the keyboard. Sets KV_PID, KV_WID
 # and the layout: KV_DX KV_DY (the display's top-left corner in the window),
 # KV_SCALE, KV_WW KV_WH (the window), KV_PANEL (x y w h).
 kv_start_window() {
   KV_INFO="$KV_TMP/window.info"
   rm -f "$KV_INFO" "$KV_TMP/f12.png"
   env SDL_AUDIODRIVER=dummy KV_WINDOW_SCALE="${KV_WINDOW_SCALE:-2}" KV_WINDOW_INFO="$KV_INFO" \
-    KV_WINDOW_SHOT="$KV_TMP/f12.png" "$KV_BIN" "$@" >"$KV_TMP/window.out" 2>&1 &
+    KV_WINDOW_SHOT="$KV_TMP/f12.png" KV_WINDOW_STATS="${KV_WINDOW_STATS:-}" "$KV_BIN" "$@" >"$KV_TMP/window.out" 2>&1 &
   KV_PID=$!
   kv_wait 60 "window" kv_find_window
   local key a b c d

@@ -22,8 +22,14 @@ kv_need Xvfb xdotool
 KV_TMP=$(mktemp -d)
 trap kv_cleanup EXIT
 
-# Under LeakSanitizer: the X, GL and sound libraries keep some allocations
-# until exit by design (added to any suppressions already given).
+# Under the sanitizers the window draws with SDL's own software renderer:
+# Mesa's GL keeps its one-time set-up until exit (reported as leaks) and its
+# compiled shaders defeat the leak checker's stack walks. The pixels are the
+# same; other builds test the default (GL) renderer. SDL's session bus
+# connection is kept until exit by design: lsan.supp.
+if [[ "$(ldd "$KV_BIN")" == *libasan* ]]; then
+  export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+fi
 supp="$KV_TMP/lsan.supp"
 cp "$here/lsan.supp" "$supp"
 if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) && -r "${BASH_REMATCH[1]}" ]]; then

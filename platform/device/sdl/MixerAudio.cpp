@@ -168,8 +168,8 @@ bool SdlMic::Start(int sampleRate) {
         return false;
     }
     char* name = nullptr;
-    SDL_AudioSpec spec{};
-    if (SDL_GetDefaultAudioInfo(&name, &spec, 1) == 0 && name != nullptr) name_ = name;
+    SDL_AudioSpec defaults{};
+    if (SDL_GetDefaultAudioInfo(&name, &defaults, 1) == 0 && name != nullptr) name_ = name;
     else name_ = "default input device";
     SDL_free(name);
     SDL_PauseAudioDevice(device_, 0);

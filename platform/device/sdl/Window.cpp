@@ -92,13 +92,17 @@ Window::~Window() {
 }
 
 bool Window::Open(std::string& error) {
-    // The scale asked for, else 2 (4 on a high-density screen that SDL does not
-    // scale for us), made smaller until the window fits.
+    // The scale asked for, else 2 (4 on a high-density X11 screen: X11 windows
+    // are not scaled for us, unlike Wayland's and macOS's), made smaller until
+    // the window fits.
     int scale = EnvInt("KV_WINDOW_SCALE", 1, 8, 0);
     if (scale == 0) {
         scale = 2;
         float ddpi = 0, hdpi = 0, vdpi = 0;
-        if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0 && hdpi >= 168.0f) scale = 4;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::string(driver) == "x11" && SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0 &&
+            hdpi >= 168.0f)
+            scale = 4;
         SDL_Rect usable{};
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
             scale = FittingScale(scale, usable.w, usable.h - 40);  // room for a title bar
@@ -214,7 +218,10 @@ bool Window::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     if (wake < 0) got = SDL_WaitEvent(&e);
     else if (wake <= now) got = SDL_PollEvent(&e);
     else got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(wake - now, INT_MAX)));
-    if (stats_) std::fprintf(stats_, "wake %llu\n", static_cast<unsigned long long>(SDL_GetTicks64()));
+    if (stats_) {
+        std::fprintf(stats_, "wake %llu\n", static_cast<unsigned long long>(SDL_GetTicks64()));
+        std::fflush(stats_);
+    }
 
     const std::int64_t after = clock_.NowMs();
     if (after >= nextMinuteMs_) {
@@ -224,7 +231,7 @@ bool Window::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     }
     const std::int64_t tick = panel_.NextTickMs(now);
     if (tick >= 0 && after >= tick) panelDirty_ = dirty_ = true;
-    if (got) Handle(e, loop);
+    if (got) Handle(e);
     return !quit_;
 }
 
@@ -234,7 +241,7 @@ void Window::MarkInput(Uint32 timestamp) {
     inputStamp_ = timestamp;
 }
 
-void Window::Handle(const SDL_Event& e, EventLoop& loop) {
+void Window::Handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT: quit_ = true; break;
         case SDL_WINDOWEVENT:
@@ -246,14 +253,23 @@ void Window::Handle(const SDL_Event& e, EventLoop& loop) {
                     dirty_ = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    // A finger cannot stay on a phone the pointer has left.
+                    // The button-up will go elsewhere: lift the finger now.
                     if (fingerDown_) {
                         fingerDown_ = false;
                         input::Touch(input::Phase::Release, lastX_, lastY_);
                     }
+                    if (sideButton_) {
+                        sideButton_ = 0;
+                        chromeDirty_ = dirty_ = true;
+                    }
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                    // What the window showed may be gone.
                     dirty_ = true;
                     break;
-                default: dirty_ = true; break;
+                default: break;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -297,7 +313,6 @@ void Window::Handle(const SDL_Event& e, EventLoop& loop) {
             break;
         default: break;
     }
-    (void)loop;
 }
 
 void Window::MouseDown(int x, int y) {

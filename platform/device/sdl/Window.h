@@ -50,7 +50,7 @@ public:
     void OnScreenHold(bool on) override;
 
 private:
-    void Handle(const SDL_Event& e, EventLoop& loop);
+    void Handle(const SDL_Event& e);
     void MouseDown(int x, int y);
     void MouseUp(int x, int y);
     void Key(const SDL_KeyboardEvent& k);

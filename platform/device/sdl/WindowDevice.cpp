@@ -7,7 +7,9 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace kv::sdl {
 
@@ -27,12 +29,29 @@ void SetHints() {
 }  // namespace
 
 int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    const std::string askedDriver = env("SDL_VIDEODRIVER");
+    if (env("DISPLAY").empty() && env("WAYLAND_DISPLAY").empty() && askedDriver.empty()) {
+        std::fprintf(stderr, "kelvora: no display to open a window on; without one use --headless --script FILE\n");
+        return kNoDisplayStatus;
+    }
     SetHints();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "kelvora: cannot open a window (%s); without a display use --headless --script FILE\n",
                      SDL_GetError());
         SDL_Quit();
-        return 1;
+        return kNoDisplayStatus;
+    }
+    // SDL falls back to drawing nowhere when no display answers; that is no
+    // window unless someone asked for it.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && askedDriver != driver) {
+        std::fprintf(stderr, "kelvora: no display answers; without one use --headless --script FILE\n");
+        SDL_Quit();
+        return kNoDisplayStatus;
     }
     int status = 1;
     {

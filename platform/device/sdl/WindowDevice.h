@@ -20,8 +20,11 @@ struct WindowConfig {
 // Opens the window, installs the runtime on the window device, runs the
 // application (`runApplication` returns its exit code) until it ends or the
 // window is closed, and takes everything down again. Returns the process's
-// exit status: 0 when the application returned 0, 1 otherwise or when no
-// window could be opened.
+// exit status: 0 when the application returned 0, kNoDisplayStatus when no
+// display answers, 1 otherwise.
+// The launcher's exit status when there is no display to open a window on.
+constexpr int kNoDisplayStatus = 3;
+
 int RunWindow(const WindowConfig& config, std::function<int()> runApplication);
 
 }  // namespace kv::sdl
