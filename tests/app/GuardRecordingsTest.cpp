@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -424,6 +425,20 @@ TEST(RecordList, VolumeKeysReachAStoppedRecordingWithThePopupClosed) {
     auto r = RunOnGuardScreen(dev, kOpenRecordings + PlayItem("KV_20113597.wav") + kClose + Keys("up", 2) +
                                        kOpenRecordings + PlayItem("KV_20113597.wav"));
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Volumes(r), (std::vector<long long>{30, 35, 40, 40}));
+}
+
+// Guard mode on and off again starts the screen over, but the volume chosen
+// for the recordings stays.
+TEST(RecordList, TheVolumeOutlivesGuardModeOnAndOff) {
+    kvtest::Device dev;
+    PlaceWav(dev, "KV_20113597.wav");
+    auto r = RunOnGuardScreen(dev, kOpenRecordings + PlayItem("KV_20113597.wav") + Keys("up", 2) + kClose +
+                                       ArmGuard() + EnterPinOnBlackScreen() + kOpenRecordings +
+                                       PlayItem("KV_20113597.wav"));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const auto forms = r.Forms();
+    ASSERT_NE(std::find(forms.begin(), forms.end(), "BlackScreenForm"), forms.end());
     EXPECT_EQ(Volumes(r), (std::vector<long long>{30, 35, 40, 40}));
 }
 
