@@ -244,3 +244,69 @@ TEST_F(EventLoopTest, RedrawRequestsAreCoalesced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen that asks to be drawn from inside its own OnDraw.
+class EagerForm : public Form {
+public:
+    result OnDraw() override {
+        ++draws;
+        Draw();
+        Show();
+        return E_SUCCESS;
+    }
+    int draws = 0;
+};
+
+TEST_F(EventLoopTest, DrawAndShowFromInsideOnDrawDoNotRecurse) {
+    auto* f = new EagerForm();
+    f->Construct(FORM_STYLE_INDICATOR);
+    frame->AddControl(*f);
+    frame->SetCurrentForm(*f);
+    dev.Drain();
+    EXPECT_EQ(f->draws, 1);
+    f->RequestRedraw(true);
+    dev.Drain();
+    EXPECT_EQ(f->draws, 2);
+}
+
+TEST_F(EventLoopTest, NestedBoxesEachWaitForTheirOwnTimeOut) {
+    RecordingTimers listener;
+    Timer app;
+    app.Construct(listener);
+    listener.names[&app] = "app";
+    app.Start(100);
+    MessageBox outer, inner;
+    outer.Construct("", "Outer", MSGBOX_STYLE_NONE, 1000);
+    inner.Construct("", "Inner", MSGBOX_STYLE_NONE, 3000);
+    int innerResult = -1;
+    long long innerClosedAt = -1;
+    dev.inModal.push_back([&] {
+        inner.ShowAndWait(innerResult);
+        innerClosedAt = dev.Now();
+    });
+    int outerResult = -1;
+    outer.ShowAndWait(outerResult);
+    EXPECT_EQ(innerClosedAt, 3000);
+    EXPECT_EQ(dev.Now(), 3000) << "the outer box's time-out waited for the inner box";
+    EXPECT_TRUE(g_trace.empty());
+    dev.Advance(0);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"app@3000"}));
+}
+
+TEST_F(EventLoopTest, InputEndingInsideABoxClosesItAndEveryLaterBox) {
+    MessageBox box;
+    box.Construct("", "Sure?", MSGBOX_STYLE_YESNO, 0);
+    int result = -1;
+    ASSERT_EQ(box.ShowAndWait(result), E_SUCCESS);
+    EXPECT_EQ(result, MSGBOX_RESULT_CLOSE);
+    EXPECT_TRUE(dev.Loop().Quitting());
+    MessageBox later;
+    later.Construct("", "Again?", MSGBOX_STYLE_YESNO, 0);
+    result = -1;
+    ASSERT_EQ(later.ShowAndWait(result), E_SUCCESS);
+    EXPECT_EQ(result, MSGBOX_RESULT_CLOSE);
+}
+
+}  // namespace

@@ -74,6 +74,13 @@ TEST(Launcher, BadScriptLineNamesTheLineAndNothingAfterItRuns) {
     }
 }
 
+TEST(Launcher, LinesOfOnlyWhiteSpaceAreBlank) {
+    kvtest::Device dev;
+    kvtest::RunResult r = dev.Run("wait 10\n\f\n \v\t\r\n\vshot a.png\f\n");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(fs::exists(dev.Shots() / "a.png"));
+}
+
 TEST(Launcher, FirstRunCreatesTheDataFolderLayout) {
     kvtest::Device dev;
     kvtest::RunResult r = dev.Run("wait 10\n");

@@ -18,10 +18,14 @@ namespace kv::headless {
 
 namespace {
 
+// The white space that separates words (as `>>` sees it): a line of only
+// these is blank, and a trimmed line starts with its command word.
+constexpr const char* kSpace = " \t\r\n\v\f";
+
 std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
+    size_t b = s.find_first_not_of(kSpace);
     if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
+    size_t e = s.find_last_not_of(kSpace);
     return s.substr(b, e - b + 1);
 }
 

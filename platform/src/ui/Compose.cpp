@@ -141,6 +141,14 @@ void OnControlGone(const Control* control) {
 void Compose() {
     Runtime& rt = Runtime::Get();
     if (!rt.display) return;
+    // Draw() or Show() from inside OnDraw: the composition under way puts it
+    // on the display once OnDraw returns.
+    static bool composing = false;
+    if (composing) return;
+    struct Guard {
+        Guard() { composing = true; }
+        ~Guard() { composing = false; }
+    } guard;
     Canvas canvas;
     if (IsFailed(canvas.ConstructOn(rt.display, Rectangle(0, 0, kDisplayWidth, kDisplayHeight), Point(0, 0))))
         return;
@@ -224,23 +232,29 @@ TouchStatus ToStatus(Phase p) {
     }
 }
 
+// The window that takes touches now: the top message box, the keypad, the
+// top popup or the current form.
+Container* TouchWindow() {
+    if (MessageBox* box = kv::ui::TopBox()) return box;
+    if (Keypad* pad = kv::ui::ShownKeypad()) return pad;
+    if (Popup* popup = kv::ui::TopPopup()) return popup;
+    return kv::ui::CurrentForm();
+}
+
+// The box, keypad, popup or form holding `c`.
+const Control* WindowOf(const Control* c) {
+    while (c->GetParent() && !dynamic_cast<const Frame*>(c->GetParent())) c = c->GetParent();
+    return c;
+}
+
 void Press(int x, int y) {
-    Runtime& rt = Runtime::Get();
     const Point pt(x, y);
     g_capture = Capture{CaptureMode::Swallow, nullptr, 0, pt};
-    Container* window = nullptr;
-    if (MessageBox* box = kv::ui::TopBox()) {
-        if (!box->GetBounds().Contains(pt)) return;  // swallowed
-        window = box;
-    } else if (Keypad* pad = kv::ui::ShownKeypad()) {
-        window = pad;
-    } else if (Popup* popup = kv::ui::TopPopup()) {
-        if (!popup->GetBounds().Contains(pt)) return;  // modal to touches
-        window = popup;
-    } else if (Form* form = kv::ui::CurrentForm()) {
-        window = form;
-    }
+    Container* window = TouchWindow();
     if (!window) return;
+    // Boxes and popups are modal to touches: a press outside goes nowhere.
+    if ((dynamic_cast<MessageBox*>(window) || dynamic_cast<Popup*>(window)) && !window->GetBounds().Contains(pt))
+        return;
     Point o = window->ScreenOrigin();
     Point co = window->ClientOrigin();
     window->touchTarget_ = nullptr;
@@ -259,7 +273,6 @@ void Press(int x, int y) {
         g_capture = Capture{CaptureMode::FormListeners, form, form->Serial(), pt};
         form->DeliverTouchToListeners(TOUCH_PHASE_PRESS, pt, TouchEventInfo(TOUCH_PRESSED, pt, pt));
     }
-    (void)rt;
 }
 
 }  // namespace
@@ -273,9 +286,13 @@ void Touch(Phase phase, int x, int y) {
     if (phase == Phase::Release) g_capture = Capture{};
     if (!cap.target || !Control::IsLive(cap.target, cap.serial)) return;
     const Point pt(x, y);
-    // A modal box that opened after the press takes the rest of the gesture.
-    if (MessageBox* box = kv::ui::TopBox())
-        if (cap.target != box && cap.target->GetParent() != box) return;
+    // The rest of the gesture is lost when what it began on can no longer be
+    // touched: hidden, or its window hidden, covered (a box, the keypad, a
+    // popup) or no longer the current screen.
+    if (!cap.target->IsOnScreen() || WindowOf(cap.target) != TouchWindow()) {
+        if (phase != Phase::Release) g_capture = Capture{CaptureMode::Swallow};
+        return;
+    }
     if (cap.mode == CaptureMode::Control) {
         cap.target->HandleTouch(ToPhase(phase), kv::ui::Local(*cap.target, x, y));
     } else if (cap.mode == CaptureMode::FormListeners) {

@@ -26,7 +26,10 @@ Container::~Container() {
 
 result Container::AddControl(const Control& control) {
     auto* c = const_cast<Control*>(&control);
-    if (c == this || c->GetParent() || std::find(children_.begin(), children_.end(), c) != children_.end())
+    // A removed control is already waiting for deletion: holding it again
+    // would leave this container with a pointer to freed memory.
+    if (c == this || c->GetParent() || !IsLive(c, c->Serial()) ||
+        std::find(children_.begin(), children_.end(), c) != children_.end())
         return E_INVALID_ARG;
     children_.push_back(c);
     c->SetParentInternal(this);

@@ -95,7 +95,9 @@ void Popup::FitChildren() {
 
 bool Popup::IsVisibleNow() const {
     if (!shown_) return false;
-    if (!owner_ || !Control::IsLive(owner_, ownerSerial_)) return true;
+    if (!owner_) return true;
+    // The screen it was shown over is gone: so is its place on the display.
+    if (!Control::IsLive(owner_, ownerSerial_)) return false;
     return owner_ == kv::ui::CurrentForm();
 }
 

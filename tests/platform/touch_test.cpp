@@ -1,0 +1,156 @@
+// Touches that outlive what they landed on: a press captured by a control
+// whose window is hidden, covered or replaced before the finger lifts, and
+// windows deleted from inside the callbacks of their own controls.
+#include "support/TestDevice.h"
+
+#include "core/Input.h"
+#include "ui/UiInternal.h"
+
+#include <osp/controls.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Osp::Base;
+using namespace Osp::Graphics;
+using namespace Osp::Ui;
+using namespace Osp::Ui::Controls;
+using kv::input::Phase;
+
+namespace {
+
+class Actions : public IActionEventListener {
+public:
+    void OnActionPerformed(const Control&, int actionId) override {
+        ids.push_back(actionId);
+        if (then) then();
+    }
+    std::vector<int> ids;
+    std::function<void()> then;
+};
+
+Point Centre(const Control& c) {
+    const Point o = c.ScreenOrigin();
+    return Point(o.x + c.GetBounds().width / 2, o.y + c.GetBounds().height / 2);
+}
+
+class TouchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new Frame();
+        kv::Runtime::Get().frame = frame;
+        kv::Runtime::Get().loop->renderHook = [] { kv::input::RenderNow(); };
+        form = AddForm("Screen");
+        formButton = AddButton(*form, Rectangle(20, 300, 100, 40), 7);
+        popup = new Popup();
+        popup->Construct(true, Dimension(200, 160));
+        popup->SetTitleText("Info");
+        popupButton = AddButton(*popup, Rectangle(20, 60, 100, 40), 9);
+    }
+    void TearDown() override {
+        delete popup;
+        frame->RemoveAllControls();
+        dev.Drain();
+        kv::Runtime::Get().frame = nullptr;
+        delete frame;
+    }
+    Form* AddForm(const char* name) {
+        auto* f = new Form();
+        f->Construct(FORM_STYLE_INDICATOR);
+        f->SetName(name);
+        frame->AddControl(*f);
+        frame->SetCurrentForm(*f);
+        return f;
+    }
+    Button* AddButton(Container& into, const Rectangle& r, int id) {
+        auto* b = new Button();
+        b->Construct(r, "Press");
+        b->SetActionId(id);
+        b->AddActionEventListener(actions);
+        into.AddControl(*b);
+        return b;
+    }
+
+    kvtest::TestDevice dev;
+    Actions actions;
+    Frame* frame = nullptr;
+    Form* form = nullptr;
+    Button* formButton = nullptr;
+    Popup* popup = nullptr;
+    Button* popupButton = nullptr;
+};
+
+// Between the press and the release something else happens (as a timer
+// would do it); the release must not act on a control the person can no
+// longer see or reach.
+TEST_F(TouchTest, ReleaseDoesNotActOnAControlThatLeftTheScreenAfterThePress) {
+    struct Case {
+        const char* name;
+        bool onPopup;
+        std::function<void()> meanwhile;
+        std::vector<int> fired;
+    };
+    const std::vector<Case> cases = {
+        {"nothing happens", false, [] {}, {7}},
+        {"nothing happens to its popup", true, [] {}, {9}},
+        {"its popup is hidden", true, [this] { popup->SetShowState(false); }},
+        {"the button is hidden", false, [this] { formButton->SetShowState(false); }},
+        {"another screen is made current", false, [this] { AddForm("Other"); }},
+        {"a popup is shown over it", false, [this] { popup->SetShowState(true); }},
+    };
+    for (const Case& c : cases) {
+        if (c.onPopup) popup->SetShowState(true);
+        dev.Drain();
+        const Point at = Centre(c.onPopup ? *popupButton : *formButton);
+        kv::input::Touch(Phase::Press, at.x, at.y);
+        c.meanwhile();
+        dev.Drain();
+        kv::input::Touch(Phase::Release, at.x, at.y);
+        dev.Drain();
+        EXPECT_EQ(actions.ids, c.fired) << c.name;
+        actions.ids.clear();
+        // A fresh screen and popup for the next case.
+        TearDown();
+        SetUp();
+    }
+}
+
+// The usual way to close a popup: delete it from its own button's callback.
+TEST_F(TouchTest, WindowsDeletedFromTheirOwnControlsCallbacksAreSafe) {
+    popup->SetShowState(true);
+    dev.Drain();
+    actions.then = [&] {
+        delete popup;
+        popup = nullptr;
+    };
+    const Point at = Centre(*popupButton);
+    kv::input::Touch(Phase::Press, at.x, at.y);
+    kv::input::Touch(Phase::Release, at.x, at.y);
+    dev.Drain();
+    EXPECT_EQ(actions.ids, std::vector<int>{9});
+    EXPECT_EQ(kv::ui::TopPopup(), nullptr);
+
+    // A screen whose own button ends it.
+    actions.then = [&] { frame->RemoveControl(*form); };
+    const Point f = Centre(*formButton);
+    kv::input::Touch(Phase::Press, f.x, f.y);
+    kv::input::Touch(Phase::Release, f.x, f.y);
+    dev.Drain();
+    EXPECT_EQ(actions.ids, (std::vector<int>{9, 7}));
+    EXPECT_EQ(frame->GetCurrentForm(), nullptr);
+    EXPECT_EQ(frame->GetControlCount(), 0);
+}
+
+TEST_F(TouchTest, ARemovedControlCannotBeAddedAgain) {
+    ASSERT_EQ(form->RemoveControl(*formButton), E_SUCCESS);
+    // Removing destroys it once the callbacks unwind; a container holding it
+    // again would point at freed memory.
+    EXPECT_EQ(form->AddControl(*formButton), E_INVALID_ARG);
+    dev.Drain();
+    EXPECT_EQ(form->GetControlCount(), 0);
+}
+
+}  // namespace
