@@ -43,8 +43,7 @@ void BM_ContactPickerOpen(benchmark::State& state) {
     kv::Runtime::Get().paths.resourceDir = KV_SOURCE_DIR;
     WriteBook(dev.DataDir() / "contacts.vcf", static_cast<int>(state.range(0)));
     WriteStore(dev.HomeDir() / "kelvora.db");
-    auto* frame = new Osp::Ui::Controls::Frame();
-    kv::Runtime::Get().frame = frame;
+    Osp::Ui::Controls::Frame* frame = &dev.UseFrame();
     for (auto _ : state) {
         auto* picker = new EmerContactListForm();
         picker->Initialize();
@@ -64,10 +63,6 @@ void BM_ContactPickerOpen(benchmark::State& state) {
         dev.Drain();
         state.ResumeTiming();
     }
-    frame->RemoveAllControls();
-    dev.Drain();
-    kv::Runtime::Get().frame = nullptr;
-    delete frame;
 }
 
 BENCHMARK(BM_ContactPickerOpen)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -14,8 +14,7 @@ namespace {
 void BM_HomeScreenFullRedraw(benchmark::State& state) {
     kvtest::TestDevice dev;
     kv::Runtime::Get().paths.resourceDir = KV_SOURCE_DIR;
-    auto* frame = new Osp::Ui::Controls::Frame();
-    kv::Runtime::Get().frame = frame;
+    Osp::Ui::Controls::Frame* frame = &dev.UseFrame();
     auto* home = new MainForm();
     home->Initialize();
     frame->AddControl(*home);
@@ -24,10 +23,6 @@ void BM_HomeScreenFullRedraw(benchmark::State& state) {
         home->RequestRedraw(true);
         kv::input::RenderNow();
     }
-    frame->RemoveAllControls();
-    dev.Drain();
-    kv::Runtime::Get().frame = nullptr;
-    delete frame;
 }
 
 BENCHMARK(BM_HomeScreenFullRedraw)->Unit(benchmark::kMicrosecond);

@@ -89,16 +89,10 @@ class EventLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_trace.clear();
-        frame = new Frame();
-        kv::Runtime::Get().frame = frame;
-        kv::Runtime::Get().loop->renderHook = [] { kv::input::RenderNow(); };
+        frame = &dev.UseFrame();
     }
-    void TearDown() override {
-        frame->RemoveAllControls();
-        dev.Drain();
-        kv::Runtime::Get().frame = nullptr;
-        delete frame;
-    }
+    // Before the flags the screens report into go.
+    void TearDown() override { dev.DropFrame(); }
     SelfRemovingForm* AddForm() {
         auto* f = new SelfRemovingForm(&terminated, &destroyed);
         f->Construct(FORM_STYLE_INDICATOR);

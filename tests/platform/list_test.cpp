@@ -133,21 +133,12 @@ std::vector<bool> Checks(const CustomList& list) {
 class ListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        frame = new Frame();
-        kv::Runtime::Get().frame = frame;
-        kv::Runtime::Get().loop->renderHook = [] { kv::input::RenderNow(); };
-        form = new Form();
-        form->Construct(FORM_STYLE_INDICATOR);
-        form->SetName("Screen");
-        frame->AddControl(*form);
-        frame->SetCurrentForm(*form);
+        frame = &dev.UseFrame();
+        form = &dev.AddScreen();
     }
     void TearDown() override {
         delete popup;
-        frame->RemoveAllControls();
-        dev.Drain();
-        kv::Runtime::Get().frame = nullptr;
-        delete frame;
+        dev.DropFrame();
     }
 
     // The record list popup's list: 231 x 345 titled popup, list (0, 0, 230, 240).

@@ -104,20 +104,12 @@ Rectangle Inner(const Rectangle& r, int by) { return Rectangle(r.x + by, r.y + b
 class TextEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        frame = new Frame();
-        kv::Runtime::Get().frame = frame;
-        form = new Form();
-        form->Construct(FORM_STYLE_INDICATOR);
-        form->SetName("Screen");
-        frame->AddControl(*form);
-        frame->SetCurrentForm(*form);
+        frame = &dev.UseFrame();
+        form = &dev.AddScreen();
     }
     void TearDown() override {
         delete popup;
-        frame->RemoveAllControls();
-        dev.Drain();
-        kv::Runtime::Get().frame = nullptr;
-        delete frame;
+        dev.DropFrame();
     }
     // The message popup's layout: an edit area over OK and Cancel.
     EditArea* MessagePopup(int limit = 1000) {

@@ -40,9 +40,7 @@ Point Centre(const Control& c) {
 class TouchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        frame = new Frame();
-        kv::Runtime::Get().frame = frame;
-        kv::Runtime::Get().loop->renderHook = [] { kv::input::RenderNow(); };
+        frame = &dev.UseFrame();
         form = AddForm("Screen");
         formButton = AddButton(*form, Rectangle(20, 300, 100, 40), 7);
         popup = new Popup();
@@ -52,10 +50,7 @@ protected:
     }
     void TearDown() override {
         delete popup;
-        frame->RemoveAllControls();
-        dev.Drain();
-        kv::Runtime::Get().frame = nullptr;
-        delete frame;
+        dev.DropFrame();
     }
     Form* AddForm(const char* name) {
         auto* f = new Form();

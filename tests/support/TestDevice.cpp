@@ -1,5 +1,7 @@
 #include "support/TestDevice.h"
 
+#include "core/Input.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -34,6 +36,7 @@ TestDevice::TestDevice(long long wallStartEpochSec) : clock_(wallStartEpochSec) 
 }
 
 TestDevice::~TestDevice() {
+    DropFrame();
     kv::Runtime::Get().loop->FlushDeferredDeletes();
     kv::Runtime::Uninstall();
     std::error_code ec;
@@ -41,6 +44,34 @@ TestDevice::~TestDevice() {
 }
 
 void TestDevice::Drain() { Loop().Drain(); }
+
+Osp::Ui::Controls::Frame& TestDevice::UseFrame() {
+    if (!frame_) {
+        frame_ = new Osp::Ui::Controls::Frame();
+        kv::Runtime::Get().frame = frame_;
+        Loop().renderHook = [] { kv::input::RenderNow(); };
+    }
+    return *frame_;
+}
+
+Osp::Ui::Controls::Form& TestDevice::AddScreen(const char* name) {
+    auto* form = new Osp::Ui::Controls::Form();
+    form->Construct(Osp::Ui::Controls::FORM_STYLE_INDICATOR);
+    form->SetName(name);
+    UseFrame().AddControl(*form);
+    frame_->SetCurrentForm(*form);
+    return *form;
+}
+
+void TestDevice::DropFrame() {
+    if (!frame_) return;
+    frame_->RemoveAllControls();
+    Drain();
+    Loop().renderHook = nullptr;
+    kv::Runtime::Get().frame = nullptr;
+    delete frame_;
+    frame_ = nullptr;
+}
 
 void TestDevice::Advance(long long ms) {
     const long long target = clock_.NowMs() + ms;

@@ -7,6 +7,8 @@
 #include "device/headless/HeadlessAudio.h"
 #include "device/headless/HeadlessDevice.h"
 
+#include <osp/controls.h>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -30,6 +32,14 @@ public:
     void Drain();
     long long Now() const { return clock_.NowMs(); }
     kv::EventLoop& Loop() { return *kv::Runtime::Get().loop; }
+
+    // The application frame as an application has it (composed by the loop),
+    // made on first use. DropFrame (or the device's end) removes its forms
+    // and deletes it.
+    Osp::Ui::Controls::Frame& UseFrame();
+    // A plain indicator form, added to the frame and made current.
+    Osp::Ui::Controls::Form& AddScreen(const char* name = "Screen");
+    void DropFrame();
 
     // Inside modal loops (message boxes) the fixture runs one of these per
     // turn, then lets time pass to the next timer.
@@ -56,6 +66,7 @@ public:
     void OnScreenHold(bool on) override { holds.push_back(on); }
 
 private:
+    Osp::Ui::Controls::Frame* frame_ = nullptr;
     kv::headless::VirtualClock clock_;
     kv::headless::OffscreenDisplay display_;
     std::filesystem::path data_;

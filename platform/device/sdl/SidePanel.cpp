@@ -1,5 +1,7 @@
 #include "device/sdl/SidePanel.h"
 
+#include "ui/Theme.h"
+
 #include <cairo.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
@@ -32,14 +34,6 @@ constexpr int kPad = 14;
 
 void SetColor(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
-void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
-    cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
-    cairo_close_path(cr);
-}
 
 // One pango layout reused for every text of a paint.
 class Pen {
@@ -122,7 +116,7 @@ private:
 void Heading(Pen& pen, int y, const std::string& title) { pen.Text(kPad, y, title, kDim, {.size = 11, .bold = true}); }
 
 void Button(cairo_t* cr, Pen& pen, const Rect& r, const std::string& text, bool lit) {
-    RoundRect(cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1, 5);
+    kv::theme::RoundRectPath(cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1, 5);
     SetColor(cr, lit ? kAccent : kButton);
     cairo_fill_preserve(cr);
     SetColor(cr, lit ? kAccent : kButtonEdge);
@@ -259,7 +253,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
     targets_.clear();
     Pen pen(cr);
     cairo_save(cr);
-    RoundRect(cr, 0, 0, width, height, 10);
+    kv::theme::RoundRectPath(cr, 0, 0, width, height, 10);
     SetColor(cr, kCard);
     cairo_fill(cr);
     cairo_restore(cr);
@@ -283,7 +277,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
         const Rect plus{value.x + value.w + 4, row.y, 28, row.h};
         Button(cr, pen, minus, "\u2212", false);
         Button(cr, pen, plus, "+", false);
-        RoundRect(cr, value.x + 0.5, value.y + 0.5, value.w - 1, value.h - 1, 4);
+        kv::theme::RoundRectPath(cr, value.x + 0.5, value.y + 0.5, value.w - 1, value.h - 1, 4);
         SetColor(cr, kWell);
         cairo_fill(cr);
         pen.Label(value, Fixed(tiltV[axis], "%+.2f"), kText, {.size = 13, .mono = true, .centre = true});
@@ -293,7 +287,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
 
         // A gauge of -2..+2 g: the tilt as a bar, the live reading as a tick.
         const Rect gauge{plus.x + plus.w + 12, row.y + 9, row.x + row.w - (plus.x + plus.w + 12), 8};
-        RoundRect(cr, gauge.x, gauge.y, gauge.w, gauge.h, 4);
+        kv::theme::RoundRectPath(cr, gauge.x, gauge.y, gauge.w, gauge.h, 4);
         SetColor(cr, kWell);
         cairo_fill(cr);
         const double mid = gauge.x + gauge.w / 2.0;
@@ -323,7 +317,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
 
     const Rect replay{width - kPad - 78, y, 78, 28};
     const Rect field{kPad, y, replay.x - 8 - kPad, 28};
-    RoundRect(cr, field.x + 0.5, field.y + 0.5, field.w - 1, field.h - 1, 4);
+    kv::theme::RoundRectPath(cr, field.x + 0.5, field.y + 0.5, field.w - 1, field.h - 1, 4);
     SetColor(cr, kWell);
     cairo_fill_preserve(cr);
     SetColor(cr, editing_ ? kAccent : kButtonEdge);

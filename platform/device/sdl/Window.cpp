@@ -3,6 +3,8 @@
 #include "core/Input.h"
 #include "core/Runtime.h"
 
+#include "ui/Theme.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -36,15 +38,6 @@ void SetColor(cairo_t* cr, unsigned rgb, double a = 1.0) {
     cairo_set_source_rgba(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a);
 }
 
-void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
 
 void FillVertical(cairo_t* cr, double y0, double y1, unsigned top, unsigned bottom) {
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
@@ -460,31 +453,31 @@ void Window::PaintChrome() {
         // The volume buttons first: the body hides their inner half.
         for (int b = 1; b <= 2; ++b) {
             const Rect& r = b == 1 ? l.volumeUp : l.volumeDown;
-            RoundRect(cr, r.x, r.y, r.w, r.h, 1.5 * s);
+            kv::theme::RoundRectPath(cr, r.x, r.y, r.w, r.h, 1.5 * s);
             SetColor(cr, sideButton_ == b ? 0xF5A623 : 0x4A5263);
             cairo_fill(cr);
         }
 
         const Rect& b = l.body;
-        RoundRect(cr, b.x, b.y, b.w, b.h, 26 * s);
+        kv::theme::RoundRectPath(cr, b.x, b.y, b.w, b.h, 26 * s);
         FillVertical(cr, b.y, b.y + b.h, 0x2C313B, 0x1A1D24);
-        RoundRect(cr, b.x + 0.75, b.y + 0.75, b.w - 1.5, b.h - 1.5, 26 * s - 0.75);
+        kv::theme::RoundRectPath(cr, b.x + 0.75, b.y + 0.75, b.w - 1.5, b.h - 1.5, 26 * s - 0.75);
         SetColor(cr, 0x5A6272);
         cairo_set_line_width(cr, 1.5);
         cairo_stroke(cr);
-        RoundRect(cr, b.x + 3 * s, b.y + 3 * s, b.w - 6 * s, b.h - 6 * s, 23 * s);
+        kv::theme::RoundRectPath(cr, b.x + 3 * s, b.y + 3 * s, b.w - 6 * s, b.h - 6 * s, 23 * s);
         SetColor(cr, 0x000000, 0.35);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
 
         // The glass around the display.
         const Rect& d = l.display;
-        RoundRect(cr, d.x - 3 * s, d.y - 3 * s, d.w + 6 * s, d.h + 6 * s, 3 * s);
+        kv::theme::RoundRectPath(cr, d.x - 3 * s, d.y - 3 * s, d.w + 6 * s, d.h + 6 * s, 3 * s);
         SetColor(cr, 0x050608);
         cairo_fill(cr);
 
         const Rect& sp = l.speaker;
-        RoundRect(cr, sp.x, sp.y, sp.w, sp.h, sp.h / 2.0);
+        kv::theme::RoundRectPath(cr, sp.x, sp.y, sp.w, sp.h, sp.h / 2.0);
         SetColor(cr, 0x0B0D11);
         cairo_fill(cr);
         cairo_arc(cr, sp.x + sp.w + 14 * s, sp.y + sp.h / 2.0, 2.5 * s, 0, 2 * M_PI);

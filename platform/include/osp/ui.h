@@ -251,6 +251,9 @@ public:
     Control* touchTarget_ = nullptr;
 
 protected:
+    // Deletes the children now (windows whose children point back at them
+    // call this before their own state goes).
+    void DeleteChildren();
     std::vector<Control*> children_;
 };
 

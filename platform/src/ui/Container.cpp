@@ -14,8 +14,10 @@ namespace Osp::Ui {
 
 Container::Container() = default;
 
-Container::~Container() {
-    // Children go with their container, last added first.
+Container::~Container() { DeleteChildren(); }
+
+void Container::DeleteChildren() {
+    // Last added first; each is unlinked before it goes.
     while (!children_.empty()) {
         Control* c = children_.back();
         children_.pop_back();

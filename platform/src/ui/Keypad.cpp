@@ -140,12 +140,7 @@ Keypad::~Keypad() {
     const bool wasShown = kv::ui::ShownKeypad() == this;
     std::erase(Keypads(), this);
     // The buttons point at their keypad; let them go first.
-    while (!children_.empty()) {
-        Control* c = children_.back();
-        children_.pop_back();
-        c->SetParentInternal(nullptr);
-        delete c;
-    }
+    DeleteChildren();
     if (wasShown && kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
 }
 

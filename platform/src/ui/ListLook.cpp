@@ -15,9 +15,8 @@ namespace kv::listlook {
 
 namespace {
 
-// The theme's palette (Theme.cpp): the popup surface, light text, dim text.
-constexpr theme::Rgba kSurface{0x24 / 255.0, 0x32 / 255.0, 0x4A / 255.0, 1.0};
-constexpr theme::Rgba kTextDim{0xC9 / 255.0, 0xD1 / 255.0, 0xDD / 255.0, 1.0};
+constexpr theme::Rgba kSurface = theme::pal::kSurface;
+constexpr theme::Rgba kTextDim = theme::pal::kTextDim;
 
 // A row on a 240-pixel display shows a few dozen characters; anything past
 // this many UTF-16 units is never seen, and would only cost shaping time.

@@ -94,13 +94,7 @@ result MessageBox::ShowAndWait(int& modalResult) {
     shown_ = false;
     std::erase(rt.openBoxes, this);
     // The buttons go now; nothing on the stack refers to them any more.
-    while (!children_.empty()) {
-        Control* c = children_.back();
-        children_.pop_back();
-        c->SetParentInternal(nullptr);
-        kv::ui::OnControlGone(c);
-        delete c;
-    }
+    DeleteChildren();
     modalResult = result_;
     rt.log.Write("msgbox_result", "\"result\":" + std::to_string(result_));
     rt.loop->RequestRender();

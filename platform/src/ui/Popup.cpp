@@ -20,12 +20,7 @@ Popup::~Popup() {
     const bool wasShown = shown_ && std::find(popups.begin(), popups.end(), this) != popups.end();
     std::erase(popups, this);
     // Children hold pointers into their popup; let them go first.
-    while (!children_.empty()) {
-        Control* c = children_.back();
-        children_.pop_back();
-        c->SetParentInternal(nullptr);
-        delete c;
-    }
+    DeleteChildren();
     if (wasShown && kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
 }
 

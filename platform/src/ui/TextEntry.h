@@ -36,13 +36,13 @@ std::u16string CutToLimit(const std::u16string& text, int limit);
 // The text field look shared by the edit area and the keypad: a dark well
 // with a 1-pixel border, amber while the field takes input.
 namespace field {
-constexpr theme::Rgba kWell{0x18 / 255.0, 0x20 / 255.0, 0x2E / 255.0, 1};
-constexpr theme::Rgba kBorder{1, 1, 1, 0.20};
-constexpr theme::Rgba kBorderActive{0xF5 / 255.0, 0xA6 / 255.0, 0x23 / 255.0, 1};
-constexpr theme::Rgba kText{1, 1, 1, 1};
-constexpr theme::Rgba kGuide{0x8D / 255.0, 0x99 / 255.0, 0xAD / 255.0, 1};
-constexpr theme::Rgba kSurfaceTop{0x24 / 255.0, 0x32 / 255.0, 0x4A / 255.0, 1};
-constexpr theme::Rgba kSurfaceBottom{0x1F / 255.0, 0x2B / 255.0, 0x41 / 255.0, 1};
+constexpr theme::Rgba kWell = theme::pal::kWell;
+constexpr theme::Rgba kBorder = theme::pal::kFrameLine;
+constexpr theme::Rgba kBorderActive = theme::pal::kAccent;
+constexpr theme::Rgba kText = theme::pal::kText;
+constexpr theme::Rgba kGuide = theme::pal::kMarkIdle;
+constexpr theme::Rgba kSurfaceTop = theme::pal::kSurface;
+constexpr theme::Rgba kSurfaceBottom = theme::pal::kSurfaceLo;
 constexpr int kPad = 6;
 constexpr double kTextSize = 15;
 

@@ -15,32 +15,7 @@ namespace kv::theme {
 
 namespace {
 
-constexpr Rgba Hex(unsigned rgb, double a = 1.0)
-{
-    return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a};
-}
 
-namespace pal {
-constexpr Rgba kSurface = Hex(0x24324A);
-constexpr Rgba kSurfaceLo = Hex(0x1F2B41);
-constexpr Rgba kTitleTop = Hex(0x30405C);
-constexpr Rgba kTitleBottom = Hex(0x293751);
-constexpr Rgba kRaisedTop = Hex(0x3C4D6C);
-constexpr Rgba kRaisedBottom = Hex(0x2F3D58);
-constexpr Rgba kFrameLine = Hex(0xFFFFFF, 0.20);
-constexpr Rgba kHighlight = Hex(0xFFFFFF, 0.10);
-constexpr Rgba kEdgeDark = Hex(0x000000, 0.45);
-constexpr Rgba kAccent = Hex(0xF5A623);
-constexpr Rgba kAccentHi = Hex(0xFFBE4D);
-constexpr Rgba kAccentLo = Hex(0xD1860C);
-constexpr Rgba kAccentInk = Hex(0x1B2230);  // text on amber
-constexpr Rgba kText = Hex(0xFFFFFF);
-constexpr Rgba kTextDim = Hex(0xC9D1DD);
-constexpr Rgba kMarkIdle = Hex(0x8D99AD);
-constexpr Rgba kWell = Hex(0x18202E);  // the inside of an empty check box
-constexpr Rgba kBarTop = Hex(0x141A25);
-constexpr Rgba kBarBottom = Hex(0x0D1118);
-}  // namespace pal
 
 constexpr const char* kFamily = "DejaVu Sans";
 // The indicator bar's height (kv::kIndicatorHeight of the runtime).
@@ -58,16 +33,6 @@ void SetColor(cairo_t* cr, Rgba c)
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
 }
 
-void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    r = std::max(0.0, std::min({r, w / 2, h / 2}));
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
 
 // Fills the current path with a vertical gradient from y0 to y1.
 void FillVertical(cairo_t* cr, double y0, double y1, Rgba top, Rgba bottom)
@@ -389,6 +354,17 @@ void TickPath(cairo_t* cr, double x, double y, double s)
 }
 
 }  // namespace
+
+void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    r = std::max(0.0, std::min({r, w / 2, h / 2}));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
 
 int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, double size, Rgba color, bool bold, int maxWidth,
              bool centred)

@@ -13,6 +13,36 @@ struct Rgba {
     double r, g, b, a;
 };
 
+constexpr Rgba Hex(unsigned rgb, double a = 1.0) {
+    return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a};
+}
+
+// The palette: dark navy surfaces, light text, a warm amber accent.
+namespace pal {
+constexpr Rgba kSurface = Hex(0x24324A);
+constexpr Rgba kSurfaceLo = Hex(0x1F2B41);
+constexpr Rgba kTitleTop = Hex(0x30405C);
+constexpr Rgba kTitleBottom = Hex(0x293751);
+constexpr Rgba kRaisedTop = Hex(0x3C4D6C);
+constexpr Rgba kRaisedBottom = Hex(0x2F3D58);
+constexpr Rgba kFrameLine = Hex(0xFFFFFF, 0.20);
+constexpr Rgba kHighlight = Hex(0xFFFFFF, 0.10);
+constexpr Rgba kEdgeDark = Hex(0x000000, 0.45);
+constexpr Rgba kAccent = Hex(0xF5A623);
+constexpr Rgba kAccentHi = Hex(0xFFBE4D);
+constexpr Rgba kAccentLo = Hex(0xD1860C);
+constexpr Rgba kAccentInk = Hex(0x1B2230);  // text on amber
+constexpr Rgba kText = Hex(0xFFFFFF);
+constexpr Rgba kTextDim = Hex(0xC9D1DD);
+constexpr Rgba kMarkIdle = Hex(0x8D99AD);
+constexpr Rgba kWell = Hex(0x18202E);  // the inside of an empty check box
+constexpr Rgba kBarTop = Hex(0x141A25);
+constexpr Rgba kBarBottom = Hex(0x0D1118);
+}  // namespace pal
+
+// A rounded rectangle as the current path (the radius is clamped to fit).
+void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r);
+
 // Text with pango (font fallback for any script); (x, y) is the top-left
 // corner of the layout. size is in pixels. Returns the layout's width.
 int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, double size, Rgba color, bool bold = false,
