@@ -40,7 +40,6 @@ const Color LIST_BACKGROUND(60, 60, 60, 255);
 const wchar_t* const SQL_SELECT_CONTACTS = L"select * from EMERGENCY_CONTACT";
 const wchar_t* const SQL_DELETE_ALL_CONTACTS = L"delete from EMERGENCY_CONTACT";
 const wchar_t* const SQL_INSERT_CONTACT = L"INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( ?, ? )";
-const wchar_t* const SQL_DELETE_CONTACT_BY_NAME = L"DELETE FROM EMERGENCY_CONTACT WHERE NAME = ?";
 
 // Deletes the list together with its elements.
 void DeleteList(IList*& pList) {
@@ -65,6 +64,20 @@ ArrayList* NewContactList() {
 
 // Name and first phone number of an address-book contact; the others are
 // never used.
+EmerContactListForm::ContactItem* NewContactItem(const EmerContactListForm::ContactItem& item) {
+    return new EmerContactListForm::ContactItem(item.id, item.name, item.phone);
+}
+
+// A stored contact is the address-book contact of the same name and number:
+// two cards of one name are two different people.
+bool SameContact(const EmerContactListForm::ContactItem& a, const EmerContactListForm::ContactItem& b) {
+    return a.name == b.name && a.phone == b.phone;
+}
+
+const EmerContactListForm::ContactItem& ItemAt(const ArrayList& list, int i) {
+    return *static_cast<const EmerContactListForm::ContactItem*>(list.GetAt(i));
+}
+
 EmerContactListForm::ContactItem* NewContactItem(const Contact& contact) {
     String name;
     contact.GetValue(CONTACT_PROPERTY_ID_DISPLAY_NAME, name);
@@ -84,10 +97,6 @@ EmerContactListForm::ContactItem* NewContactItem(const Contact& contact) {
 bool Execute(Database& db, DbStatement& statement) {
     delete db.ExecuteStatementN(statement);
     return GetLastResult() == E_SUCCESS;
-}
-
-bool ExecuteWithName(Database& db, DbStatement& statement, const String& name) {
-    return statement.BindString(0, name) == E_SUCCESS && Execute(db, statement);
 }
 
 bool ExecuteWithNameAndPhone(Database& db, DbStatement& statement, const String& name, const String& phone) {
@@ -120,12 +129,15 @@ EmerContactListForm::EmerContactListForm()
       mode(0),
       pStoredList(nullptr),
       pSearchResult(nullptr),
-      wholeBookShown(false) {
+      wholeBookRead(false),
+      storedRead(false),
+      pBookList(nullptr) {
     closeRect.SetBounds(182, 24, 53, 27);
     searchEditRect.SetBounds(0, 59, 198, 38);
     searchBtnRect.SetBounds(searchEditRect.x + searchEditRect.width, 59, 40, 38);
     pContactList = NewContactList();
     pStoredList = NewContactList();
+    pBookList = NewContactList();
 }
 
 EmerContactListForm::~EmerContactListForm() {
@@ -222,15 +234,8 @@ void EmerContactListForm::OnTouchReleased(const Control& source, const Point& cu
     if (closePressed && closeRect.Contains(currentPosition)) {
         closePressed = false;
         // Leaving always saves; there is no cancel. The outcome is not shown.
-        if (pCheckList != nullptr) {
-            if (mode == 0) {
-                // A list that does not show the whole address book is no choice
-                // of the whole book: storing it would drop the contacts not shown.
-                if (wholeBookShown) InsertEmerContactDb();
-            } else {
-                UpdateEmerContactDb();
-            }
-        }
+        // Before the whole address book was read there is no choice to store.
+        if (pCheckList != nullptr && wholeBookRead) InsertEmerContactDb();
         // This screen is gone when the call returns.
         RequestScreen(REQUEST_MY_INFO_FORM, FORM_NAME);
         return;
@@ -296,8 +301,8 @@ void EmerContactListForm::OnTimerExpired(Timer& timer) {
         FillCheckList();
         // An address book that failed to open, or gave fewer contacts than it
         // holds, is not the whole book.
-        wholeBookShown = pAddressbook != nullptr && taken == pAddressbook->GetContactCount() &&
-                         pCheckList->GetItemCount() == taken;
+        wholeBookRead = pAddressbook != nullptr && taken == pAddressbook->GetContactCount() &&
+                        pCheckList->GetItemCount() == taken;
         return;
     }
     if (pSearchTimer != nullptr && timer.Equals(*pSearchTimer)) {
@@ -328,6 +333,8 @@ bool EmerContactListForm::QueryEmerContactDb() {
 
     DbEnumerator* pEnum = db.QueryN(SQL_SELECT_CONTACTS);
     if (pEnum == nullptr) {
+        // A query without a row still tells that nothing is stored.
+        storedRead = GetLastResult() == E_SUCCESS;
         RequestRedraw(true);
         return false;
     }
@@ -344,6 +351,7 @@ bool EmerContactListForm::QueryEmerContactDb() {
     delete pEnum;
     DeleteList(pStoredList);
     pStoredList = pRows;
+    storedRead = true;
     return true;
 }
 
@@ -386,32 +394,70 @@ int EmerContactListForm::LoadContacts() {
 
     DeleteList(pContactList);
     pContactList = NewContactList();
+    DeleteList(pBookList);
+    pBookList = NewContactList();
+    bookIndexById.clear();
+    shownInBook.clear();
 
     int count = pAddressbook->GetContactCount();
     itemCount = 0;
-    if (count <= 0) return 0;
     // One page holding every contact.
-    IList* pPage = pAddressbook->GetContactsN(1, count);
-    if (pPage == nullptr) return 0;
-    for (int i = 0; i < pPage->GetCount(); ++i) {
+    IList* pPage = count > 0 ? pAddressbook->GetContactsN(1, count) : nullptr;
+    for (int i = 0; pPage != nullptr && i < pPage->GetCount(); ++i) {
         const Contact* pContact = dynamic_cast<const Contact*>(pPage->GetAt(i));
-        if (pContact != nullptr) pContactList->Add(*NewContactItem(*pContact));
+        if (pContact == nullptr) continue;
+        ContactItem* pItem = NewContactItem(*pContact);
+        bookIndexById.emplace(pItem->id, pBookList->GetCount());
+        shownInBook.push_back(pBookList->GetCount());
+        pBookList->Add(*pItem);
+        pContactList->Add(*NewContactItem(*pItem));
     }
     DeleteList(pPage);
+    MarkStoredContacts();
     // The rows shown and saved are the contacts actually taken.
     itemCount = pContactList->GetCount();
     return itemCount;
 }
 
+void EmerContactListForm::MarkStoredContacts() {
+    const int books = pBookList->GetCount(), stored = pStoredList->GetCount();
+    bookTicks.assign(books, false);
+    storedListed.assign(stored, false);
+    // Each stored row ticks one contact at most: a row stored once for one of
+    // two identical cards comes back once.
+    std::vector<bool> used(stored, false);
+    for (int i = 0; i < books; ++i) {
+        for (int j = 0; j < stored; ++j) {
+            if (!SameContact(ItemAt(*pBookList, i), ItemAt(*pStoredList, j))) continue;
+            storedListed[j] = true;
+            if (!bookTicks[i] && !used[j]) {
+                used[j] = true;
+                bookTicks[i] = true;
+            }
+        }
+    }
+}
+
+void EmerContactListForm::TakeShownTicks() {
+    if (pCheckList == nullptr) return;
+    int rows = std::min({pCheckList->GetItemCount(), pContactList->GetCount(), static_cast<int>(shownInBook.size())});
+    for (int i = 0; i < rows; ++i)
+        if (shownInBook[i] >= 0) bookTicks[shownInBook[i]] = pCheckList->IsItemChecked(i);
+}
+
 void EmerContactListForm::UpdateForm() {
-    // From here until the search timer fills the list, it shows neither the
-    // whole book nor the result: a save then changes nothing.
-    wholeBookShown = false;
+    // What the user ticked and unticked so far stays theirs, shown or not.
+    TakeShownTicks();
     DeleteList(pContactList);
     pContactList = NewContactList();
+    shownInBook.clear();
     for (int i = 0; i < pSearchResult->GetCount(); ++i) {
         const Contact* pContact = dynamic_cast<const Contact*>(pSearchResult->GetAt(i));
-        if (pContact != nullptr) pContactList->Add(*NewContactItem(*pContact));
+        if (pContact == nullptr) continue;
+        ContactItem* pItem = NewContactItem(*pContact);
+        const auto inBook = bookIndexById.find(pItem->id);
+        shownInBook.push_back(inBook != bookIndexById.end() ? inBook->second : -1);
+        pContactList->Add(*pItem);
     }
     InitCheckListCtrl();
 
@@ -426,13 +472,8 @@ void EmerContactListForm::FillCheckList() {
     for (int i = 0; i < pContactList->GetCount(); ++i) {
         const ContactItem* pEntry = static_cast<const ContactItem*>(pContactList->GetAt(i));
         pCheckList->AddCheckListItem(pEntry->name, pEntry->phone);
-        // Stored contacts are recognised by their exact name alone.
-        for (int j = 0; j < pStoredList->GetCount(); ++j) {
-            if (static_cast<const ContactItem*>(pStoredList->GetAt(j))->name == pEntry->name) {
-                pCheckList->SetItemChecked(i, true);
-                break;
-            }
-        }
+        if (i < static_cast<int>(shownInBook.size()) && shownInBook[i] >= 0 && bookTicks[shownInBook[i]])
+            pCheckList->SetItemChecked(i, true);
     }
     pCheckList->Draw();
     pCheckList->Show();
@@ -443,51 +484,38 @@ bool EmerContactListForm::DeleteAllEmerContactDb(Database& db) {
 }
 
 bool EmerContactListForm::InsertEmerContactDb() {
-    if (!Database::Exists(dbPath)) return false;
+    // Without the stored list, the contacts the book does not show could not
+    // be kept.
+    if (!storedRead || !Database::Exists(dbPath)) return false;
+    TakeShownTicks();
+    // The ticked contacts in list order, then the stored ones the book does
+    // not list (deleted or renamed there): nobody could untick those.
+    ArrayList* pRows = NewContactList();
+    for (int i = 0; i < pBookList->GetCount(); ++i)
+        if (i < static_cast<int>(bookTicks.size()) && bookTicks[i]) pRows->Add(*NewContactItem(ItemAt(*pBookList, i)));
+    for (int j = 0; j < pStoredList->GetCount(); ++j)
+        if (j >= static_cast<int>(storedListed.size()) || !storedListed[j])
+            pRows->Add(*NewContactItem(ItemAt(*pStoredList, j)));
+
+    bool unchanged = pRows->GetCount() == pStoredList->GetCount();
+    for (int i = 0; unchanged && i < pRows->GetCount(); ++i)
+        unchanged = SameContact(ItemAt(*pRows, i), ItemAt(*pStoredList, i));
+    bool ok = unchanged;
     Database db;
-    if (db.Construct(dbPath, true) != E_SUCCESS) return false;
-    if (db.BeginTransaction() != E_SUCCESS) return false;
-    // The old list and the new one in one transaction: a failed insert keeps
-    // the stored contacts instead of leaving fewer than were checked.
-    if (!DeleteAllEmerContactDb(db)) return false;
-
-    DbStatement* pInsert = db.CreateStatementN(SQL_INSERT_CONTACT);
-    if (pInsert == nullptr) return false;
-    int rows = std::min({itemCount, pCheckList->GetItemCount(), pContactList->GetCount()});
-    bool ok = true;
-    for (int i = 0; ok && i < rows; ++i) {
-        if (!pCheckList->IsItemChecked(i)) continue;
-        const ContactItem* pEntry = static_cast<const ContactItem*>(pContactList->GetAt(i));
-        ok = ExecuteWithNameAndPhone(db, *pInsert, pEntry->name, pEntry->phone);
+    if (!unchanged && db.Construct(dbPath, true) == E_SUCCESS && db.BeginTransaction() == E_SUCCESS &&
+        DeleteAllEmerContactDb(db)) {
+        // The old list and the new one in one transaction: a failed insert
+        // keeps the stored contacts instead of leaving fewer than were checked.
+        DbStatement* pInsert = db.CreateStatementN(SQL_INSERT_CONTACT);
+        ok = pInsert != nullptr;
+        for (int i = 0; ok && i < pRows->GetCount(); ++i)
+            ok = ExecuteWithNameAndPhone(db, *pInsert, ItemAt(*pRows, i).name, ItemAt(*pRows, i).phone);
+        delete pInsert;
+        // Closing the database without a commit abandons the transaction.
+        ok = ok && db.CommitTransaction() == E_SUCCESS;
     }
-    delete pInsert;
-    // Closing the database without a commit abandons the transaction.
-    return ok && db.CommitTransaction() == E_SUCCESS;
-}
-
-bool EmerContactListForm::UpdateEmerContactDb() {
-    if (!Database::Exists(dbPath)) return false;
-    Database db;
-    if (db.Construct(dbPath, true) != E_SUCCESS) return false;
-    if (db.BeginTransaction() != E_SUCCESS) return false;
-
-    DbStatement* pDelete = db.CreateStatementN(SQL_DELETE_CONTACT_BY_NAME);
-    DbStatement* pInsert = db.CreateStatementN(SQL_INSERT_CONTACT);
-    bool ok = pDelete != nullptr && pInsert != nullptr;
-    int rows = std::min({itemCount, pCheckList->GetItemCount(), pContactList->GetCount()});
-    // Every shown name is cleared before any is stored again: two contacts of
-    // the same name, both shown, must not delete each other's row.
-    for (int i = 0; ok && i < rows; ++i) {
-        ok = ExecuteWithName(db, *pDelete, static_cast<const ContactItem*>(pContactList->GetAt(i))->name);
-    }
-    for (int i = 0; ok && i < rows; ++i) {
-        if (!pCheckList->IsItemChecked(i)) continue;
-        const ContactItem* pEntry = static_cast<const ContactItem*>(pContactList->GetAt(i));
-        ok = ExecuteWithNameAndPhone(db, *pInsert, pEntry->name, pEntry->phone);
-    }
-    delete pInsert;
-    delete pDelete;
-    return ok && db.CommitTransaction() == E_SUCCESS;
+    DeleteList(pRows);
+    return ok;
 }
 
 void EmerContactListForm::ShowMessage(const String& text, unsigned long timeoutMs) {
@@ -532,4 +560,5 @@ void EmerContactListForm::ReleaseAll() {
     DeleteList(pContactList);
     DeleteList(pStoredList);
     DeleteList(pSearchResult);
+    DeleteList(pBookList);
 }

@@ -12,6 +12,9 @@
 #include "CheckListControl.h"
 #include "ListenerAdaptors.h"
 
+#include <unordered_map>
+#include <vector>
+
 class EmerContactListForm : public Osp::Ui::Controls::Form,
                             public Osp::Ui::IActionEventListener,
                             public TouchEventListenerAdaptor,
@@ -66,11 +69,14 @@ public:
     // Runs inside the caller's transaction, so that the old list goes only
     // together with the new one being stored.
     bool DeleteAllEmerContactDb(Osp::Io::Database& db);
+    // Stores the choice made in the whole address book, whether the list
+    // shows all of it or a search result.
     bool InsertEmerContactDb();
-    bool UpdateEmerContactDb();
 
 private:
     void FillCheckList();
+    void MarkStoredContacts();
+    void TakeShownTicks();
     void ShowMessage(const Osp::Base::String& text, unsigned long timeoutMs);
     void ReleaseAll();
     Osp::Graphics::Bitmap* pBgBitmap;
@@ -100,7 +106,18 @@ private:
     unsigned char mode;
     Osp::Base::Collection::ArrayList* pStoredList;
     Osp::Base::Collection::IList* pSearchResult;
-    // Set once the list shows every contact of the address book: only then may
-    // a save replace all stored contacts with the checked ones.
-    bool wholeBookShown;
+    // Set once every contact of the address book has been read and listed:
+    // only then is there a choice to store.
+    bool wholeBookRead;
+    // False when the stored contacts could not be read: a save would drop them.
+    bool storedRead;
+    // The whole address book as read, and the user's choice for each of its
+    // contacts. A search shows part of it; every tick lands here.
+    Osp::Base::Collection::ArrayList* pBookList;
+    std::vector<bool> bookTicks;
+    std::unordered_map<long long, int> bookIndexById;
+    // For each entry of the contacts list, its place in the book (-1: none).
+    std::vector<int> shownInBook;
+    // For each stored contact: some contact of the book has its name and number.
+    std::vector<bool> storedListed;
 };

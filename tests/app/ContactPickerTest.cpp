@@ -80,18 +80,35 @@ TEST(ContactPicker, ClosingStoresExactlyTheTickedContacts) {
     } cases[] = {
         {"stored Bob comes ticked; ticking Ann adds her",
          kAnnBobCarl,
-         {{"Bob", "+15550999"}},
+         {{"Bob", "+15550102"}},
          Tick("Ann"),
          {{"Ann", "+15550101"}, {"Bob", "+15550102"}}},
+        {"a stored contact the book no longer lists is kept after the ticked ones",
+         kAnnBobCarl,
+         {{"Dora", "+15550105"}, {"Bob", "+15550102"}, {"Ed", "+15550106"}},
+         Tick("Ann"),
+         {{"Ann", "+15550101"}, {"Bob", "+15550102"}, {"Dora", "+15550105"}, {"Ed", "+15550106"}}},
+        {"a stored number the book no longer has is kept, and the new one is not ticked",
+         kAnnBobCarl,
+         {{"Bob", "+15550999"}},
+         Tick("Ann"),
+         {{"Ann", "+15550101"}, {"Bob", "+15550999"}}},
         {"nothing changed keeps Bob", kAnnBobCarl, {{"Bob", "+15550102"}}, "", {{"Bob", "+15550102"}}},
         {"unticking the only contact removes it", kAnnBobCarl, {{"Bob", "+15550102"}}, Tick("Bob"), {}},
-        {"an empty address book removes every stored contact", {}, {{"Ann", "+1"}, {"Bob", "+2"}}, "", {}},
-        {"names match case-sensitively", kAnnBobCarl, {{"bob", "+15550102"}}, "", {}},
-        {"a stored name ticks every contact of that name",
+        {"an empty address book keeps every stored contact", {}, {{"Ann", "+1"}, {"Bob", "+2"}}, "",
+         {{"Ann", "+1"}, {"Bob", "+2"}}},
+        {"names match case-sensitively", kAnnBobCarl, {{"bob", "+15550102"}}, Tick("Bob"),
+         {{"Bob", "+15550102"}, {"bob", "+15550102"}}},
+        {"of two cards with one name only the stored number comes ticked",
          {{"Bob", "+15550201"}, {"Carl", "+15550103"}, {"Bob", "+15550202"}},
-         {{"Bob", "+15550999"}},
+         {{"Bob", "+15550202"}},
          "",
-         {{"Bob", "+15550201"}, {"Bob", "+15550202"}}},
+         {{"Bob", "+15550202"}}},
+        {"of two identical cards one stored row ticks one",
+         {{"Bob", "+15550201"}, {"Bob", "+15550201"}},
+         {{"Bob", "+15550201"}},
+         "",
+         {{"Bob", "+15550201"}}},
         {"a contact without a number is stored with an empty one", {{"Ann", std::nullopt}}, {}, Tick("Ann"),
          {{"Ann", ""}}},
         {"apostrophes and other scripts are stored exactly",
@@ -144,6 +161,90 @@ TEST(ContactPicker, AnEmptyBookShowsEmptyAfterLoading) {
     EXPECT_FALSE(loading.SameInside(loaded, 0, 98, 240, 302));
     // Below the indicator bar, whose clock may have moved on.
     EXPECT_TRUE(loaded.SameInside(unreadableLoaded, 0, 19, 240, 381));
+}
+
+// Every tick and untick counts at the save, whether made in the whole list
+// or in a search result, and whether the last search shows the contact.
+TEST(ContactPicker, TicksSurviveSearches) {
+    const Book book = {{"Ann", "+15550101"}, {"Bob", "+15550102"}, {"Boris", "+15550104"}, {"Carl", "+15550103"}};
+    struct Case {
+        const char* what;
+        std::string actions;
+        Rows expected;
+    } cases[] = {
+        {"made before a search that does not show them", Tick("Ann") + Tick("Carl") + Search("Bo") + Tick("Boris"),
+         {{"Bob", "+15550102"}, {"Boris", "+15550104"}, {"Carl", "+15550103"}}},
+        {"an untick shows again as unticked", Tick("Bob") + Search("Bob"), {{"Ann", "+15550101"}}},
+        {"a tick shows again as ticked", Tick("Carl") + Search("Carl") + Tick("Carl"),
+         {{"Ann", "+15550101"}, {"Bob", "+15550102"}}},
+        {"made in an earlier search", Search("Bo") + Tick("Bob") + Tick("Boris") + Search("Carl") + Tick("Carl"),
+         {{"Ann", "+15550101"}, {"Boris", "+15550104"}, {"Carl", "+15550103"}}},
+        {"a failed search changes none", Tick("Ann") + Search("Zed") + "wait 1500\n", {{"Bob", "+15550102"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        UseBook(dev, book);
+        Store(dev, {{"Ann", "+15550101"}, {"Bob", "+15550102"}});
+        auto r = dev.Run(kOpenPicker + c.actions + kTapClose);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(Stored(dev), c.expected);
+    }
+}
+
+// A book that cannot be read shows "Empty" like an empty one, leaves the
+// stored contacts alone, and the run says which file it was.
+TEST(ContactPicker, AnUnreadableBookChangesNothingAndIsNamed) {
+    const auto fixture = [](const char* name) {
+        return std::filesystem::path(KV_SOURCE_DIR) / "tests" / "platform" / "vcard" / name;
+    };
+    struct Case {
+        const char* what;
+        std::filesystem::path book;  // relative: made in the data folder
+        const char* reason;
+    } cases[] = {
+        {"a file that is not there", "missing.vcf", "no such file"},
+        {"random bytes", fixture("garbage.bin"), "no vCard in it"},
+        {"text without a card", fixture("no-card.csv"), "no vCard in it"},
+        {"a folder", "folder.vcf", "not a file"},
+    };
+    Device emptyBook;
+    UseBook(emptyBook, {});
+    const std::string script = std::string(kOpenPicker) + "shot loaded.png\n";
+    ASSERT_EQ(emptyBook.Run(script).exitCode, 0);
+    Shot empty(emptyBook.Shots() / "loaded.png");
+    ASSERT_TRUE(empty.Ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        const std::filesystem::path book = c.book.is_absolute() ? c.book : dev.Data() / c.book;
+        if (c.book == "folder.vcf") std::filesystem::create_directories(book);
+        dev.options = {"--contacts", book.string()};
+        Store(dev, {{"Ann", "+15550101"}, {"Dora", "+15550105"}});
+        auto r = dev.Run(script + kTapClose);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(Stored(dev), (Rows{{"Ann", "+15550101"}, {"Dora", "+15550105"}}));
+        Shot loaded(dev.Shots() / "loaded.png");
+        ASSERT_TRUE(loaded.Ok());
+        EXPECT_TRUE(loaded.SameInside(empty, 0, 19, 240, 381));
+        EXPECT_NE(r.stderrText.find(book.string()), std::string::npos) << r.stderrText;
+        const auto* event = r.First("contacts");
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(event->Str("path"), book.string());
+        EXPECT_EQ(event->Field("ok"), "false");
+        EXPECT_EQ(event->Str("reason"), c.reason);
+    }
+}
+
+TEST(ContactPicker, AUtf16ExportIsListedAndPicked) {
+    Device dev;
+    dev.options = {"--contacts",
+                   (std::filesystem::path(KV_SOURCE_DIR) / "tests" / "platform" / "vcard" / "utf16le-bom.vcf").string()};
+    Store(dev, {});
+    auto r = dev.Run(kOpenPicker + Tick("Zo\xc3\xab Lindqvist") + kTapClose);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.First("contacts"), nullptr);
+    EXPECT_EQ(Stored(dev), (Rows{{"Zo\xc3\xab Lindqvist", "+15550131"}}));
 }
 
 TEST(ContactPicker, ClosingASearchResultChangesOnlyTheContactsFound) {
@@ -203,7 +304,8 @@ TEST(ContactPicker, NamesThatCouldBreakTheStatementsAreSearchedAndStored) {
 
     r = dev.Run(kOpenPicker + Search("Robert") + Tick("Robert'); DROP TABLE EMERGENCY_CONTACT;--") + kTapClose);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(Stored(dev), (Rows{{"Ann", "+15550101"}, {"Robert'); DROP TABLE EMERGENCY_CONTACT;--", "+15550302"}}));
+    // The ticked contacts first, then Ann, whom the book does not list.
+    EXPECT_EQ(Stored(dev), (Rows{{"Robert'); DROP TABLE EMERGENCY_CONTACT;--", "+15550302"}, {"Ann", "+15550101"}}));
 }
 
 TEST(ContactPicker, SearchMessages) {

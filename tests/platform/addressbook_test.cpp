@@ -166,6 +166,39 @@ TEST_F(AddressbookTest, ReadsTheDialectsAndSurvivesDamage) {
     }
 }
 
+std::string Fixture(const std::string& name) {
+    std::ifstream in(fs::path(KV_SOURCE_DIR) / "tests" / "platform" / "vcard" / name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files as other programs export them, kept beside this test.
+TEST_F(AddressbookTest, ReadsExportedFiles) {
+    const std::vector<Seen> utf16 = {{"Zo\xc3\xab Lindqvist", "Zo\xc3\xab", "Lindqvist", {"M:+15550131"}},
+                                     {"\xe7\x8e\x8b\xe8\x8a\xb3 \xf0\x9f\x8c\xb8", "", "", {"H:+15550132"}}};
+    struct Case {
+        const char* file;
+        std::vector<Seen> contacts;
+    } cases[] = {
+        {"utf16le-bom.vcf", utf16},
+        {"utf16be-bom.vcf", utf16},
+        // PREF=1 wins over the names before it; without PREF the first FN;
+        // the lowest PREF wins.
+        {"preferred-name.vcf",
+         {{"Taro Yamada", "Taro", "Yamada", {"M:+15550141"}},
+          {"Anna M\xc3\xbcller", "", "", {"O:+15550142"}},
+          {"Li Wei", "", "", {}}}},
+        // Without CHARSET: UTF-8 when the bytes are UTF-8, else Latin-1.
+        {"qp-without-charset.vcf",
+         {{"Jos\xc3\xa9 Mart\xc3\xadnez", "", "", {"M:+15550151"}},
+          {"Se\xc3\xa1n O\xe2\x80\x99" "Brien", "Se\xc3\xa1n", "O\xe2\x80\x99" "Brien", {"M:+15550152"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(Read(Fixture(c.file)), c.contacts);
+    }
+}
+
 TEST_F(AddressbookTest, TheExampleBookHasItsTenContacts) {
     const std::vector<Seen> seen = Read([] {
         std::ifstream in(fs::path(KV_SOURCE_DIR) / "examples" / "contacts.vcf", std::ios::binary);
@@ -182,6 +215,62 @@ TEST_F(AddressbookTest, TheExampleBookHasItsTenContacts) {
                                 "\xa7\xd8\xa1 M:+15550107",
                                 "\xe7\x8e\x8b\xe8\x8a\xb3 M:+15550108", "Jos\xc3\xa9 Mart\xc3\xadnez M:+15550109",
                                 "Priya Raman H:+15550110"}));
+}
+
+// What cannot be read is no empty book: choosing from it would drop the
+// stored contacts. A blank file is an empty book.
+TEST_F(AddressbookTest, BytesThatHoldNoCardAreNoAddressBook) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool readable;
+    } cases[] = {
+        {"random bytes", Fixture("garbage.bin"), false},
+        {"text without a card", Fixture("no-card.csv"), false},
+        {"a card's end without its beginning", "FN:Ann\nTEL:+15550101\nEND:VCARD\n", false},
+        {"UTF-16 without its byte order mark", Fixture("utf16le-bom.vcf").substr(2), false},
+        {"nothing", "", true},
+        {"blank lines", "\r\n\n \t\n", true},
+        {"a byte order mark alone", "\xef\xbb\xbf", true},
+        {"a UTF-16 byte order mark alone", "\xff\xfe", true},
+        {"a card with nothing in it", "BEGIN:VCARD\nEND:VCARD\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(BookFile(), c.bytes);
+        Addressbook book;
+        EXPECT_EQ(book.Construct(nullptr) == E_SUCCESS, c.readable);
+        EXPECT_EQ(book.GetContactCount(), 0);
+        const bool logged = !dev.LogLines("contacts").empty();
+        EXPECT_EQ(logged, !c.readable);
+        dev.logLines.clear();
+    }
+}
+
+TEST_F(AddressbookTest, AnUnreadableBookIsLoggedWithItsPath) {
+    struct Case {
+        const char* what;
+        std::string file;  // under the data folder; "" for the default book
+        std::string reason;
+    } cases[] = {
+        {"a given file that is not there", "gone.vcf", "no such file"},
+        {"a folder", "folder.vcf", "not a file"},
+        {"not vCard text", "garbage.vcf", "no vCard in it"},
+    };
+    fs::create_directories(dev.DataDir() / "folder.vcf");
+    WriteFile(dev.DataDir() / "garbage.vcf", Fixture("garbage.bin"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dev.DataDir() / c.file;
+        kv::Runtime::Get().contactsPath = path.string();
+        dev.logLines.clear();
+        Addressbook book;
+        EXPECT_NE(book.Construct(nullptr), E_SUCCESS);
+        EXPECT_EQ(dev.LogLines("contacts"),
+                  (std::vector<std::string>{"{\"t\":0,\"ev\":\"contacts\",\"path\":" + kv::EventLog::Quote(path.string()) +
+                                            ",\"ok\":false,\"reason\":\"" + c.reason + "\"}"}));
+    }
+    kv::Runtime::Get().contactsPath.clear();
 }
 
 TEST_F(AddressbookTest, NoFileIsAnEmptyBookButAnUnreadableOneFails) {

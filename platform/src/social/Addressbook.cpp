@@ -2,6 +2,9 @@
 // constructed. Versions 2.1, 3.0 and 4.0 are understood as far as names and
 // phone numbers go; everything else in a card is skipped. A damaged card
 // never costs the others.
+#include "social/VCard.h"
+
+#include "base/Utf.h"
 #include "core/Runtime.h"
 
 #include <osp/social.h>
@@ -13,6 +16,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -162,11 +167,21 @@ std::string DecodeQuotedPrintable(std::string_view s) {
     return out;
 }
 
+bool IsUtf8(std::string_view bytes) {
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < bytes.size();) kv::utf::DecodeUtf8(bytes, i, ok);
+    return ok;
+}
+
+bool IsLatin1(const std::string& charset) {
+    const std::string cs = Upper(charset);
+    return cs == "ISO-8859-1" || cs == "LATIN1" || cs == "ISO8859-1" || cs == "WINDOWS-1252" || cs == "CP1252";
+}
+
 // Bytes in a declared charset to UTF-8. Latin-1 is common in old 2.1 cards;
 // anything else is taken as UTF-8 (bad bytes become U+FFFD later).
 std::string ToUtf8(const std::string& bytes, const std::string& charset) {
-    const std::string cs = Upper(charset);
-    if (cs == "ISO-8859-1" || cs == "LATIN1" || cs == "ISO8859-1" || cs == "WINDOWS-1252" || cs == "CP1252") {
+    if (IsLatin1(charset)) {
         std::string out;
         for (unsigned char c : bytes) {
             if (c < 0x80) {
@@ -240,7 +255,15 @@ bool ParseLine(std::string_view line, Property& out) {
         out.params.emplace_back(key, value);
     }
     const std::string_view raw = line.substr(colon + 1);
-    out.value = qp ? ToUtf8(DecodeQuotedPrintable(raw), charset) : ToUtf8(std::string(raw), charset);
+    if (qp) {
+        // Old phones leave CHARSET out of quoted-printable values and mean
+        // either UTF-8 or their Latin-1: bytes that are not UTF-8 are the latter.
+        std::string bytes = DecodeQuotedPrintable(raw);
+        if (charset.empty() && !IsUtf8(bytes)) charset = "ISO-8859-1";
+        out.value = ToUtf8(bytes, charset);
+    } else {
+        out.value = ToUtf8(std::string(raw), charset);
+    }
     return true;
 }
 
@@ -258,17 +281,41 @@ PhoneNumberType PhoneType(const Property& p) {
     return type;
 }
 
+// How strongly a card prefers this one of its names: PREF=1 (4.0) and a
+// TYPE or bare PREF (2.1, 3.0) first, then higher PREF numbers, then names
+// without any preference.
+constexpr int kNoPreference = 1000;
+
+int Preference(const Property& p) {
+    int rank = kNoPreference;
+    for (const auto& [key, value] : p.params) {
+        if (key == "PREF") {
+            const std::string_view v = TrimView(value);
+            if (!v.empty() && v.size() <= 3 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                rank = std::min(rank, std::max(1, std::stoi(std::string(v))));
+        } else if (key.empty() || key == "TYPE") {
+            for (std::string_view t : SplitOutsideQuotes(value, ','))
+                if (IEquals(TrimView(t), "PREF")) rank = 1;
+        }
+    }
+    return rank;
+}
+
 // The card being read.
 struct Card {
     bool open = false;
     bool v21 = false;  // 2.1 folds at white space and keeps it
     std::string fn, family, given, middle, prefix, suffix, org;
+    int fnPreference = kNoPreference + 1;  // of the name in fn
     std::vector<PhoneNumber> phones;
 };
 
 class Reader {
 public:
-    explicit Reader(std::vector<std::tuple<String, String, String, std::vector<PhoneNumber>>>& out) : out_(out) {}
+    explicit Reader(std::vector<kv::vcard::Card>& out) : out_(out) {}
+
+    // Cards begun, whether or not they held a name or a number.
+    int CardsSeen() const { return cardsSeen_; }
 
     // Physical lines in file order (without their line ends).
     void Feed(std::string_view physical) {
@@ -315,6 +362,7 @@ private:
             EndCard();  // a card without END ends where the next begins
             card_ = Card{};
             card_.open = true;
+            ++cardsSeen_;
             return;
         }
         if (!card_.open) return;  // outside any card: ignored
@@ -325,7 +373,14 @@ private:
         if (p.name == "VERSION") {
             card_.v21 = TrimView(p.value) == "2.1";
         } else if (p.name == "FN") {
-            card_.fn = OneLine(Unescape(p.value));
+            // Several names (languages, alternatives): the preferred one,
+            // else the first.
+            std::string name = OneLine(Unescape(p.value));
+            const int preference = Preference(p);
+            if (!name.empty() && preference < card_.fnPreference) {
+                card_.fn = std::move(name);
+                card_.fnPreference = preference;
+            }
         } else if (p.name == "N") {
             const std::vector<std::string> parts = SplitStructured(p.value);
             auto part = [&](std::size_t i) { return i < parts.size() ? OneLine(Unescape(parts[i])) : std::string(); };
@@ -356,12 +411,13 @@ private:
         if (display.empty() && !card_.phones.empty()) display = card_.phones.front().GetPhoneNumber().ToUtf8();
         // A card with neither a name nor a number is nobody.
         if (display.empty()) return;
-        out_.emplace_back(String::FromUtf8(display), String::FromUtf8(card_.given), String::FromUtf8(card_.family),
-                          card_.phones);
+        out_.push_back(kv::vcard::Card{String::FromUtf8(display), String::FromUtf8(card_.given),
+                                       String::FromUtf8(card_.family), card_.phones});
     }
 
-    std::vector<std::tuple<String, String, String, std::vector<PhoneNumber>>>& out_;
+    std::vector<kv::vcard::Card>& out_;
     Card card_;
+    int cardsSeen_ = 0;
     std::string pending_;
     bool havePending_ = false;
     bool pendingQp_ = false;
@@ -386,7 +442,84 @@ std::string BookPath() {
     return rt.paths.dataDir + "/contacts.vcf";
 }
 
+// Says which address book could not be read, and why, on stderr and in the log.
+result BookUnreadable(const std::string& path, const std::string& reason, result r) {
+    std::cerr << "kelvora: cannot read the address book " << path << ": " << reason << "\n";
+    kv::Runtime::Get().log.Write("contacts", "\"path\":" + kv::EventLog::Quote(path) +
+                                                 ",\"ok\":false,\"reason\":" + kv::EventLog::Quote(reason));
+    return r;
+}
+
+result ReadBook(const std::string& path, std::string& bytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int e = errno;
+        if (e == ENOENT) return BookUnreadable(path, "no such file", E_FILE_NOT_FOUND);
+        return BookUnreadable(path, std::strerror(e), e == EACCES ? E_ILLEGAL_ACCESS : E_IO);
+    }
+    if (!S_ISREG(st.st_mode)) return BookUnreadable(path, "not a file", E_IO);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        const int e = errno;
+        return BookUnreadable(path, std::strerror(e), e == EACCES ? E_ILLEGAL_ACCESS : E_IO);
+    }
+    char buf[64 * 1024];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return BookUnreadable(path, "read error", E_IO);
+    return E_SUCCESS;
+}
+
+// UTF-16 (as Windows programs export contacts) to UTF-8; a lone surrogate or
+// an odd last byte becomes U+FFFD.
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
+    }
+    std::string out = kv::utf::Utf16ToUtf8(units);
+    if (bytes.size() % 2 != 0) kv::utf::AppendUtf8(out, kv::utf::kReplacement);
+    return out;
+}
+
+bool Blank(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
 }  // namespace
+}  // namespace Osp::Social
+
+kv::vcard::Book kv::vcard::Parse(std::string_view bytes) {
+    using namespace Osp::Social;
+    std::string converted;
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+        converted = Utf16BytesToUtf8(bytes.substr(2), bytes[0] == '\xFE');
+        bytes = converted;
+    } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3);
+    }
+
+    Book book;
+    Reader reader(book.cards);
+    // Lines end in LF, CRLF or a lone CR.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n' && bytes[i] != '\r') continue;
+        reader.Feed(bytes.substr(start, std::min(i - start, kMaxLineBytes)));
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size()) reader.Feed(bytes.substr(start, std::min(bytes.size() - start, kMaxLineBytes)));
+    reader.Finish();
+    book.isVCard = reader.CardsSeen() > 0 || Blank(bytes);
+    return book;
+}
+
+namespace Osp::Social {
 
 // ---- Addressbook ----
 
@@ -399,58 +532,22 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     entries_.clear();
     constructed_ = false;
     const std::string path = BookPath();
-    // A phone without contacts is normal: no file is an empty book.
-    struct stat st {};
-    if (path.empty() || (::stat(path.c_str(), &st) != 0 && errno == ENOENT)) {
+    std::string bytes;
+    // A phone without contacts is normal: no book of its own is an empty
+    // book. A file the user named that is not there is a fault to tell.
+    const bool named = !kv::Runtime::Get().contactsPath.empty();
+    if (path.empty() || (!named && !std::filesystem::exists(path))) {
         constructed_ = true;
         return E_SUCCESS;
     }
-    if (S_ISDIR(st.st_mode)) return E_IO;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return errno == EACCES ? E_ILLEGAL_ACCESS : E_IO;
+    if (const result r = ReadBook(path, bytes); r != E_SUCCESS) return r;
 
-    std::vector<std::tuple<String, String, String, std::vector<PhoneNumber>>> cards;
-    Reader reader(cards);
-    std::string line;
-    bool first = true, failed = false;
-    char buf[64 * 1024];
-    // Lines end in LF, CRLF or a lone CR.
-    bool lastWasCr = false;
-    for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        if (n == 0) {
-            failed = std::ferror(f) != 0;
-            break;
-        }
-        std::string_view chunk(buf, n);
-        if (first) {
-            if (chunk.substr(0, 3) == "\xEF\xBB\xBF") chunk.remove_prefix(3);
-            first = false;
-        }
-        for (char c : chunk) {
-            if (c == '\n') {
-                if (!lastWasCr) reader.Feed(line);
-                line.clear();
-                lastWasCr = false;
-            } else if (c == '\r') {
-                reader.Feed(line);
-                line.clear();
-                lastWasCr = true;
-            } else {
-                lastWasCr = false;
-                if (line.size() < kMaxLineBytes) line += c;
-            }
-        }
-    }
-    std::fclose(f);
-    if (failed) return E_IO;
-    if (!line.empty()) reader.Feed(line);
-    reader.Finish();
-
-    entries_.reserve(cards.size());
+    kv::vcard::Book book = kv::vcard::Parse(bytes);
+    if (!book.isVCard) return BookUnreadable(path, "no vCard in it", E_UNSUPPORTED_FORMAT);
+    entries_.reserve(book.cards.size());
     RecordId id = 1;
-    for (auto& [display, first, last, phones] : cards)
-        entries_.push_back(Entry{id++, std::move(display), std::move(first), std::move(last), std::move(phones)});
+    for (kv::vcard::Card& c : book.cards)
+        entries_.push_back(Entry{id++, std::move(c.display), std::move(c.first), std::move(c.last), std::move(c.phones)});
     constructed_ = true;
     return E_SUCCESS;
 }
