@@ -1,7 +1,7 @@
 // The address book: the device's vCard file, read once when the book is
 // constructed. Versions 2.1, 3.0 and 4.0 are understood as far as names and
 // phone numbers go; everything else in a card is skipped. A damaged card
-// never costs the others.
+// never costs the others; a file without any card is no address book.
 #include "social/VCard.h"
 
 #include "base/Utf.h"
@@ -536,7 +536,9 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     // A phone without contacts is normal: no book of its own is an empty
     // book. A file the user named that is not there is a fault to tell.
     const bool named = !kv::Runtime::Get().contactsPath.empty();
-    if (path.empty() || (!named && !std::filesystem::exists(path))) {
+    std::error_code ec;
+    const bool absent = !std::filesystem::exists(path, ec) && !ec;
+    if (path.empty() || (!named && absent)) {
         constructed_ = true;
         return E_SUCCESS;
     }
