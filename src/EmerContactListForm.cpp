@@ -62,8 +62,6 @@ ArrayList* NewContactList() {
     return pList;
 }
 
-// Name and first phone number of an address-book contact; the others are
-// never used.
 EmerContactListForm::ContactItem* NewContactItem(const EmerContactListForm::ContactItem& item) {
     return new EmerContactListForm::ContactItem(item.id, item.name, item.phone);
 }
@@ -78,6 +76,8 @@ const EmerContactListForm::ContactItem& ItemAt(const ArrayList& list, int i) {
     return *static_cast<const EmerContactListForm::ContactItem*>(list.GetAt(i));
 }
 
+// Name and first phone number of an address-book contact; the others are
+// never used.
 EmerContactListForm::ContactItem* NewContactItem(const Contact& contact) {
     String name;
     contact.GetValue(CONTACT_PROPERTY_ID_DISPLAY_NAME, name);
