@@ -109,7 +109,10 @@ void ConfirmPasswordForm::OnTimerExpired(Timer& timer) {
     }
 }
 
-void ConfirmPasswordForm::OnSmsMessageSent(result r) {}
+// Only a help SMS that went out is claimed; the platform logs a failure.
+void ConfirmPasswordForm::OnSmsMessageSent(result r) {
+    if (!IsFailed(r)) ShowTimedMessage(L"Emergency message sent.", MESSAGE_TIMEOUT_MS);
+}
 
 void ConfirmPasswordForm::InputPassword(int digit) {
     RequestRedraw(true);
@@ -191,12 +194,8 @@ void ConfirmPasswordForm::SendSMS() {
 
     SmsMessage message;
     message.SetText(L"HELP! I'm in danger. Please contact me ASAP.");
-    result r = pSmsManager->Send(message, recipients, true);
-
-    // Claim the message went out only when a send to someone was accepted.
-    if (!IsFailed(r) && recipients.GetCount(RECIPIENT_TYPE_TO) > 0) {
-        ShowTimedMessage(L"Emergency message sent.", MESSAGE_TIMEOUT_MS);
-    }
+    // Accepted is not sent: OnSmsMessageSent tells how it went.
+    pSmsManager->Send(message, recipients, true);
 }
 
 result ConfirmPasswordForm::OnTerminating() {

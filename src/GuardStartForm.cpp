@@ -4,6 +4,7 @@
 #include <osp/system.h>
 
 #include "AlarmSounds.h"
+#include "GuardSettings.h"
 #include "MotionTest.h"
 #include "RecordFileName.h"
 #include "RequestCodes.h"
@@ -24,7 +25,6 @@ using namespace Osp::Uix;
 
 namespace {
 
-const wchar_t* const DEFAULT_EMER_MSG = L"HELP! I'm in danger. Please contact me ASAP.";
 const wchar_t* const RECORD_FOLDER = L"/Home/Record";
 const int RECORD_NAME_SHOWN_MAX = 50;
 const int RECORD_VOLUME_START = 30;
@@ -135,6 +135,7 @@ GuardStartForm::GuardStartForm()
       countdown(COUNTDOWN_START),
       smsOn(true),
       recording(false),
+      smsOutcomePending(false),
       playbackVolume(RECORD_VOLUME_START),
       pRecordItems(nullptr),
       recordItemCount(0),
@@ -493,6 +494,9 @@ void GuardStartForm::OnTimerExpired(Timer& timer) {
         RequestRedraw(true);
         pCountdownTimer->Start(COUNTDOWN_TICK_MS);
     } else if (Is(timer, pArmingTimer)) {
+        // A recording started during the countdown must not play over the
+        // alarm or into the next recording.
+        StopRecordFile();
         StartSensor();
         RequestScreen(REQUEST_BLACK_SCREEN_FORM, String());
     } else if (Is(timer, pAlarmTimer)) {
@@ -539,8 +543,15 @@ void GuardStartForm::OnAudioRecorderClosed(result r) {}
 
 void GuardStartForm::OnAudioRecorderErrorOccurred(RecorderErrorReason r) { Close(); }
 
-// The outcome of a send is neither shown nor retried.
-void GuardStartForm::OnSmsMessageSent(result r) {}
+// Only a send that went out is claimed; a failure shows nothing on the black
+// screen (the platform logs why). Either way the alarm's thirty seconds start
+// now, after the confirmation has closed.
+void GuardStartForm::OnSmsMessageSent(result r) {
+    if (!smsOutcomePending) return;
+    smsOutcomePending = false;
+    if (!IsFailed(r)) ShowTimedMessage(L"Emergency message sent.", 1000);
+    StartAlarmTimer();
+}
 
 // Volume keys act on the playback of a recording, never on the alarm.
 void GuardStartForm::OnKeyPressed(const Control& source, KeyCode keyCode) {
@@ -571,12 +582,14 @@ bool GuardStartForm::QueryPrivateDb() {
     }
     while (rows->MoveNext() == E_SUCCESS) {
         String text;
-        if (rows->GetStringAt(2, text) == E_SUCCESS) Integer::Parse(text, soundIdx);
-        if (soundIdx == 0) soundIdx = 1;
-        if (rows->GetStringAt(3, text) == E_SUCCESS) emerMsg = text;
-        if (emerMsg == String(L"0")) emerMsg = DEFAULT_EMER_MSG;
-        if (rows->GetStringAt(4, text) == E_SUCCESS) Integer::Parse(text, sensorLevel);
-        if (sensorLevel == 0) sensorLevel = 2;
+        rows->GetStringAt(2, text);
+        soundIdx = SoundNumberFromStore(text);
+        text.Clear();
+        rows->GetStringAt(3, text);
+        emerMsg = EmergencyMessageFromStore(text);
+        text.Clear();
+        rows->GetStringAt(4, text);
+        sensorLevel = SensitivityFromStore(text);
         if (rows->GetStringAt(5, text) == E_SUCCESS) Integer::Parse(text, noticeFlag);
     }
     delete rows;
@@ -652,7 +665,12 @@ void GuardStartForm::StartAlarm() {
 
 void GuardStartForm::StartEmergencyResponse() {
     if (smsOn) SendSMS();
-    // Counted from after the SMS confirmation has closed.
+    // A send under way starts the timer with its outcome, so that the alarm
+    // never sounds less than thirty seconds.
+    if (!smsOutcomePending) StartAlarmTimer();
+}
+
+void GuardStartForm::StartAlarmTimer() {
     DeleteAndClear(pAlarmTimer);
     pAlarmTimer = new Timer();
     pAlarmTimer->Construct(*this);
@@ -678,10 +696,8 @@ void GuardStartForm::SendSMS() {
 
     SmsMessage message;
     message.SetText(emerMsg);
-    result r = manager->Send(message, recipients, true);
-
-    // Claim the message went out only when a send to someone was accepted.
-    if (!IsFailed(r) && recipients.GetCount(RECIPIENT_TYPE_TO) > 0) ShowTimedMessage(L"Emergency message sent.", 1000);
+    // Accepted is not sent: OnSmsMessageSent tells how it went.
+    smsOutcomePending = !IsFailed(manager->Send(message, recipients, true));
 }
 
 void GuardStartForm::InitializeRecorder() {
@@ -993,10 +1009,11 @@ bool GuardStartForm::UpdatePrivateDb() {
 
 // ---- own helpers ----
 
+// What a store holding nothing reads as.
 void GuardStartForm::UseSettingDefaults() {
-    soundIdx = 1;
-    sensorLevel = 2;
-    emerMsg = DEFAULT_EMER_MSG;
+    soundIdx = SoundNumberFromStore(String());
+    sensorLevel = SensitivityFromStore(String());
+    emerMsg = EmergencyMessageFromStore(String());
     noticeFlag = 0;
 }
 
@@ -1029,6 +1046,7 @@ void GuardStartForm::InitValue() {
     motionDetected = false;
     alarmLatched = false;
     recording = false;
+    smsOutcomePending = false;
     soundIdx = 0;
     emerMsg.Clear();
     sensorLevel = 0;

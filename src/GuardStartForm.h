@@ -77,6 +77,7 @@ private:
     void GuardOff();
     void StartAlarm();
     void StartEmergencyResponse();
+    void StartAlarmTimer();
 
     // response
     void SendSMS();
@@ -170,6 +171,7 @@ private:
     int countdown;
     bool smsOn;
     bool recording;
+    bool smsOutcomePending;  // the emergency SMS was sent; its outcome is due
     int playbackVolume;
 
     Osp::Base::Collection::ArrayList* pRecordItems;

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "AlarmSounds.h"
+#include "GuardSettings.h"
 #include "PinDigest.h"
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
@@ -21,12 +22,9 @@ using namespace Osp::Ui::Controls;
 namespace {
 
 const wchar_t* const SQL_SELECT_PRIVATE_INFO = L"select * from PrivateInfo";
-const wchar_t* const SQL_SELECT_EMERGENCY_CONTACT = L"select * from EMERGENCY_CONTACT";
-
 // Column positions of the two tables.
 constexpr int COL_PASSWORD = 1;
 constexpr int COL_EMER_SOUND_IDX = 2;
-constexpr int COL_CONTACT_NAME = 1;
 
 const wchar_t* const START_CHECK_FAILED_TEXT =
     L"To activate Kelvora, create a password and set up an emergency contact list first under Personal Info "
@@ -79,8 +77,8 @@ result MainForm::OnInitializing() {
     pEmergencyNormalBitmap_ = DecodeImage(image, L"/res/image240/btn_home_emergency_normal.png");
     pEmergencyPressedBitmap_ = DecodeImage(image, L"/res/image240/btn_home_emergency_pressed.png");
 
-    // Without a readable store the number stays 0 and Emergency is silent.
-    QueryEmerSoundIdxDb();
+    // Emergency must sound even when the store cannot be read.
+    if (!QueryEmerSoundIdxDb()) soundIdx_ = 1;
 
     pPlayerListener_ = new AudioListenerAdaptor();
     pPlayer_ = new Player();
@@ -175,17 +173,12 @@ bool MainForm::QueryPrivateDb() {
         while (rows->MoveNext() == E_SUCCESS) rows->GetStringAt(COL_PASSWORD, password);
     }
 
-    String firstName;
-    {
-        std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_EMERGENCY_CONTACT));
-        if (rows == nullptr) {
-            RequestRedraw(true);
-            return false;
-        }
-        // Only the first contact counts.
-        if (rows->MoveNext() == E_SUCCESS) rows->GetStringAt(COL_CONTACT_NAME, firstName);
+    const EmergencyContactsOnFile contacts = ReadEmergencyContacts(db);
+    if (!contacts.readable) {
+        RequestRedraw(true);
+        return false;
     }
-    return IsPinSet(password) && !firstName.IsEmpty();
+    return IsPinSet(password) && contacts.Ready();
 }
 
 bool MainForm::QueryEmerSoundIdxDb() {
@@ -199,8 +192,7 @@ bool MainForm::QueryEmerSoundIdxDb() {
     while (rows->MoveNext() == E_SUCCESS) {
         String text;
         rows->GetStringAt(COL_EMER_SOUND_IDX, text);
-        Integer::Parse(text, soundIdx_);
-        if (soundIdx_ == 0) soundIdx_ = 1;
+        soundIdx_ = SoundNumberFromStore(text);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "MyInfoForm.h"
 
 #include "AlarmSounds.h"
+#include "GuardSettings.h"
 #include "PinDigest.h"
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
@@ -339,15 +340,9 @@ bool MyInfoForm::CheckDb() {
         if (rows != nullptr)
             while (rows->MoveNext() == E_SUCCESS) rows->GetStringAt(COL_PASSWORD, password);
     }
-    String firstName;
-    {
-        std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_EMERGENCY_CONTACT));
-        // Only the first contact counts, as in the home screen's Start check.
-        if (rows != nullptr && rows->MoveNext() == E_SUCCESS) rows->GetStringAt(COL_CONTACT_NAME, firstName);
-    }
-
+    // The same contacts as the home screen's Start check asks for.
     const bool pinSet = IsPinSet(password);
-    const bool contactsSet = !firstName.IsEmpty();
+    const bool contactsSet = ReadEmergencyContacts(db).Ready();
     if (!pinSet && !contactsSet) {
         ShowTimedMessage(MISSING_BOTH_TEXT, CHECK_MESSAGE_TIMEOUT);
         return false;

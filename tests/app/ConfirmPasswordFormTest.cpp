@@ -156,6 +156,23 @@ TEST(ConfirmPasswordForm, NoContactsIsNotReportedAsSent) {
     EXPECT_TRUE(dev.Outbox().empty());
 }
 
+TEST(ConfirmPasswordForm, AHelpSmsThatFailedIsNotReportedAsSent) {
+    Device dev;
+    kvtest::MakeStore(dev, Digest("7913"), "0", kOneContact);
+    // A folder in the outbox's place: no line can be written there.
+    std::filesystem::create_directories(dev.Data() / "outbox.jsonl");
+    RunResult r = dev.Run("request 106\nwait 42000\n" + TapDigits("7913") + "wait 200\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_EQ(r.Events("sms").size(), 1u);
+    const auto* outcome = r.First("sms_sent");
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_EQ(outcome->Field("ok"), "false");
+    EXPECT_EQ(outcome->Str("reason"), "outbox not writable");
+    EXPECT_TRUE(r.MessageTexts().empty());
+    // The PIN is still taken afterwards.
+    EXPECT_EQ(r.Forms().back(), "GuardStartForm");
+}
+
 TEST(ConfirmPasswordForm, NeitherTheDigitsNorTheDigestLeaveTheStore) {
     Device dev;
     std::string digest = Digest("7913");

@@ -33,7 +33,7 @@ void MakeStoreWithContacts(const kvtest::TestDevice& dev) {
 
 // What the 40-second timer does, called directly so that the completion the
 // send posted has not run yet when the call returns (the loop would run it at
-// once after the timer's handler). Its box closes on its own time-out.
+// once after the timer's handler).
 void SendHelpSms(ConfirmPasswordForm& form) { form.SendSMS(); }
 
 TEST(ConfirmPasswordSms, SendInFlightFinishesAfterTheScreenIsGone) {

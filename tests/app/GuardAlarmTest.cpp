@@ -287,7 +287,9 @@ TEST(GuardMotion, WhatTriggersTheAlarm) {
         {"low: exactly -0.5 on both, wallet", "3", true, "tilt -0.5 -0.5 0", false},
         {"low: 0.5000001 on x, wallet", "3", true, "tilt 0.5000001 0 0", true},
         {"z is not judged", "1", true, "tilt 0 0 3", false},
-        {"a stored level outside 1 to 3", "7", true, "tilt 1 1 0", false},
+        {"a stored level outside 1 to 3 is normal: 0.35 on both", "7", false, "tilt 0.35 0.35 0", true},
+        {"a stored level outside 1 to 3 is normal: 0.25 on both", "-1", false, "tilt 0.25 0.25 0", false},
+        {"a stored level that is no number is normal: 0.31 on x", "x", true, "tilt 0.31 0 0", true},
     };
     for (const Case& c : cases) {
         kvtest::Device dev;
@@ -327,6 +329,80 @@ TEST(GuardRecording, AnEarlierRecordingIsNeverOverwritten) {
     const Wav after = ReadWav(dev.Home() / "Record" / "KV_2011111105.wav");
     EXPECT_EQ(after.frames, before.frames);
     EXPECT_NEAR(ReadWav(dev.Home() / "Record" / "KV_2011111105_2.wav").Seconds(), 30.0, 0.001);
+}
+
+// Whatever odd values the store holds, the alarm sounds and the SMS says
+// something.
+TEST(GuardSettings, OddStoredValuesStillSoundAndSend) {
+    struct Case {
+        const char* soundIdx;
+        const char* emerMsg;  // null: NULL in the store
+        const char* path;
+        const char* text;
+    };
+    const char* kDefault = "HELP! I'm in danger. Please contact me ASAP.";
+    const Case cases[] = {
+        {"7", "0", "/Res/mp3/alert_sound.mp3", kDefault},
+        {"-2", "", "/Res/mp3/alert_sound.mp3", kDefault},
+        {"x", nullptr, "/Res/mp3/alert_sound.mp3", kDefault},
+        {"3", "Call me", "/Res/mp3/police_siren.mp3", "Call me"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soundIdx);
+        kvtest::Device dev;
+        Store s;
+        s.soundIdx = c.soundIdx;
+        s.emerMsg = c.emerMsg ? c.emerMsg : "";
+        Arrange(dev, s);
+        if (!c.emerMsg) dev.Sql("UPDATE PrivateInfo SET EMER_MSG = NULL");
+        auto r = dev.Run(ToGuardScreen() + ArmGuard() + kShake + "wait 2000\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        auto plays = AlarmPlays(r);
+        ASSERT_EQ(plays.size(), 1u);
+        const kvtest::LogEvent* open = OpOfPlayer(r, "open", plays[0].Int("id"));
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->Str("path"), c.path);
+        auto sms = r.Events("sms");
+        ASSERT_EQ(sms.size(), 1u);
+        EXPECT_EQ(sms[0].Str("text"), c.text);
+    }
+}
+
+// "Emergency message sent." only for a send that went out; the alarm's thirty
+// seconds count from the box's closing, or from the failure.
+TEST(GuardSms, OnlyASendThatWentOutIsClaimed) {
+    struct Case {
+        const char* what;
+        bool outboxWritable;
+    };
+    const Case cases[] = {{"sent", true}, {"outbox not writable", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::Device dev;
+        Arrange(dev, Store{});
+        // A folder in the outbox's place: no line can be written there.
+        if (!c.outboxWritable) std::filesystem::create_directories(dev.Data() / "outbox.jsonl");
+        auto r = dev.Run(ToGuardScreen() + ArmGuard() + kShake + "wait 33000\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+        const kvtest::LogEvent* outcome = r.First("sms_sent");
+        ASSERT_NE(outcome, nullptr);
+        EXPECT_EQ(outcome->Field("ok"), c.outboxWritable ? "true" : "false");
+        auto plays = AlarmPlays(r);
+        ASSERT_EQ(plays.size(), 1u);
+        const kvtest::LogEvent* stop = OpOfPlayer(r, "stop", plays[0].Int("id"));
+        ASSERT_NE(stop, nullptr);
+        if (c.outboxWritable) {
+            EXPECT_EQ(r.MessageTexts(), Names{"Emergency message sent."});
+            ASSERT_NE(r.First("msgbox_result"), nullptr);
+            EXPECT_EQ(stop->t - r.First("msgbox_result")->t, 30000);
+        } else {
+            EXPECT_TRUE(r.MessageTexts().empty());
+            EXPECT_EQ(outcome->Str("reason"), "outbox not writable");
+            EXPECT_EQ(stop->t - outcome->t, 30000);
+        }
+        EXPECT_EQ(r.Forms().back(), "BlackScreenForm");
+    }
 }
 
 // A store that cannot be read leaves the guard screen with the meaning of the

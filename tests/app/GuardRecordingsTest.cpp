@@ -232,6 +232,30 @@ TEST(RecordList, PlayingAnotherRecordingStopsTheFirst) {
                                "B close"}));
 }
 
+// A recording played during the countdown stops when guarding begins: it never
+// plays over the alarm.
+TEST(RecordList, ArmingStopsARecordingThatPlays) {
+    kvtest::Device dev;
+    PlaceWav(dev, "KV_20113597.wav");
+    auto r = RunOnGuardScreen(dev, std::string(kTapOn) + "wait 300\n" + kOpenRecordings +
+                                       PlayItem("KV_20113597.wav") + "wait 5000\ntilt 0.6 -0.6 0\nwait 1000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Story(r), (Names{"list shown", "A open KV_20113597.wav", "A volume 30", "A play 30 looping", "A stop",
+                               "box Emergency message sent.", "answer 0", "A close"}));
+    // Stopped as the black screen came, before the alarm started.
+    long long black = -1, playback = -1, stopped = -1;
+    for (const auto& e : r.log) {
+        if (e.ev == "form" && e.Str("name") == "BlackScreenForm") black = e.t;
+        if (e.ev == "player" && e.Str("op") == "open" && e.Str("path") == "/Home/Record/KV_20113597.wav")
+            playback = e.Int("id");
+        if (e.ev == "player" && e.Str("op") == "stop" && e.Int("id") == playback && stopped < 0) stopped = e.t;
+    }
+    EXPECT_EQ(stopped, black);
+    auto plays = AlarmPlays(r);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_GT(plays[0].t, stopped);
+}
+
 TEST(RecordList, NothingMarked) {
     struct Case {
         const char* what;

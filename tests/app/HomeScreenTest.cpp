@@ -30,6 +30,7 @@ TEST(HomeScreen, StartNeedsAPinAndANamedFirstContact) {
         std::string password;
         Names contacts;
         bool admitted;
+        const char* numbers = nullptr;  // SQL that changes the stored numbers
     } cases[] = {
         {"no PIN", "0", {"Ann"}, false},
         {"empty PIN column", "", {"Ann"}, false},
@@ -40,11 +41,19 @@ TEST(HomeScreen, StartNeedsAPinAndANamedFirstContact) {
         {"legacy PIN and a contact", "1234", {"Ann"}, true},
         {"name with an apostrophe", Digest(L"0000"), {"O'Brien"}, true},
         {"name in other scripts", Digest(L"0000"), {"Zoë 王小明"}, true},
+        {"the only contact has no number", Digest(L"1234"), {"Ann"}, false,
+         "UPDATE EMERGENCY_CONTACT SET PHONE = ''"},
+        {"no contact has a number", Digest(L"1234"), {"Ann", "Bob"}, false,
+         "UPDATE EMERGENCY_CONTACT SET PHONE = NULL"},
+        {"a blank number", Digest(L"1234"), {"Ann"}, false, "UPDATE EMERGENCY_CONTACT SET PHONE = '  '"},
+        {"a later contact has the number", Digest(L"1234"), {"Ann", "Bob"}, true,
+         "UPDATE EMERGENCY_CONTACT SET PHONE = '' WHERE NAME = 'Ann'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Device dev;
         MakeStore(dev, c.password, "0", c.contacts);
+        if (c.numbers) dev.Sql(c.numbers);
         auto r = dev.Run(std::string("wait 100\n") + kTapStart + "wait 4500\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         if (c.admitted) {
@@ -72,17 +81,19 @@ TEST(HomeScreen, RefusedStartLeavesAUsableHomeScreen) {
 
 TEST(HomeScreen, EmergencyPlaysTheChosenSoundUntilPressedAgain) {
     struct Case {
-        const char* soundIdx;
-        const char* path;  // null: no sound file
+        const char* soundIdx;  // null: a store that cannot be opened
+        const char* path;      // null: no sound file
     } cases[] = {
         {"0", "/Res/mp3/alert_sound.mp3"},  {"1", "/Res/mp3/alert_sound.mp3"},
         {"2", "/Res/mp3/fire_alram.mp3"},   {"3", "/Res/mp3/police_siren.mp3"},
-        {"7", nullptr},
+        {"7", "/Res/mp3/alert_sound.mp3"},  {"-1", "/Res/mp3/alert_sound.mp3"},
+        {"x", "/Res/mp3/alert_sound.mp3"},  {nullptr, "/Res/mp3/alert_sound.mp3"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.soundIdx);
+        SCOPED_TRACE(c.soundIdx ? c.soundIdx : "store cannot be opened");
         Device dev;
-        MakeStore(dev, "0", c.soundIdx);
+        if (c.soundIdx) MakeStore(dev, "0", c.soundIdx);
+        else std::filesystem::create_directories(dev.Db());  // a folder where the store should be
         auto r = dev.Run(std::string("wait 100\n") + kTapEmergency + "wait 3000\n" + kTapEmergency + "wait 100\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         std::vector<std::string> ops;

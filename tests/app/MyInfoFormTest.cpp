@@ -123,6 +123,7 @@ TEST(MyInfoForm, SaveTellsWhatIsStillMissing) {
         std::string password;
         Names contacts;
         const char* message;  // null: Save leads home
+        const char* numbers = nullptr;  // SQL that changes the stored numbers
     } cases[] = {
         {"fresh store", true, "", {}, kMissingBoth},
         {"PIN only", false, Digest(L"1234"), {}, kMissingContacts},
@@ -130,11 +131,18 @@ TEST(MyInfoForm, SaveTellsWhatIsStillMissing) {
         {"PIN, first contact unnamed", false, Digest(L"1234"), {"", "Bob"}, kMissingContacts},
         {"PIN and contacts", false, Digest(L"1234"), {"Ann"}, nullptr},
         {"legacy PIN and contacts", false, "1234", {"O'Brien"}, nullptr},
+        {"PIN, the only contact has no number", false, Digest(L"1234"), {"Ann"}, kMissingContacts,
+         "UPDATE EMERGENCY_CONTACT SET PHONE = ''"},
+        {"no PIN, no contact has a number", false, "0", {"Ann", "Bob"}, kMissingBoth,
+         "UPDATE EMERGENCY_CONTACT SET PHONE = NULL"},
+        {"PIN, a later contact has the number", false, Digest(L"1234"), {"Ann", "Bob"}, nullptr,
+         "UPDATE EMERGENCY_CONTACT SET PHONE = '' WHERE NAME = 'Ann'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Device dev;
         if (!c.fresh) MakeStore(dev, c.password, "0", c.contacts);
+        if (c.numbers) dev.Sql(c.numbers);
         auto r = dev.Run(kOpen + kTapSave + kBox);
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         if (c.message) {

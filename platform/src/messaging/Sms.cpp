@@ -81,6 +81,15 @@ result AppendWhole(const std::string& path, const std::string& line) {
     return r;
 }
 
+// Why a send did not go out, for the log.
+const char* FailureReason(result r) {
+    switch (r) {
+        case E_INVALID_ARG: return "no recipients";
+        case E_STORAGE_FULL: return "storage full";
+        default: return "outbox not writable";
+    }
+}
+
 }  // namespace
 
 SmsManager::SmsManager() = default;
@@ -117,8 +126,10 @@ result SmsManager::Send(const SmsMessage& message, const RecipientList& recipien
                                "}\n";
             r = AppendWhole(outbox, line);
         }
-        rt.log.Write("sms_sent", std::string("\"ok\":") + (r == E_SUCCESS ? "true" : "false") +
-                                     ",\"result\":" + std::to_string(r));
+        std::string outcome = std::string("\"ok\":") + (r == E_SUCCESS ? "true" : "false") +
+                              ",\"result\":" + std::to_string(r);
+        if (r != E_SUCCESS) outcome += ",\"reason\":" + kv::EventLog::Quote(FailureReason(r));
+        rt.log.Write("sms_sent", outcome);
         if (r == E_SUCCESS && rt.device.observer) rt.device.observer->OnSmsSent(to, text);
         if (auto p = alive.lock()) (*p)->listener_->OnSmsMessageSent(r);
     });
