@@ -96,6 +96,10 @@ TEST(SmsManager, NoRecipientIsLoggedButNeverReachesTheOutbox) {
               std::vector<std::string>{"{\"ev\":\"sms\",\"to\":[],\"text\":\"HELP!\"}"});
     dev.Drain();
     EXPECT_EQ(listener.results, std::vector<result>{E_INVALID_ARG});
+    auto outcome = dev.LogLines("sms_sent");
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_NE(outcome[0].find("\"ok\":false,\"result\":2,\"reason\":\"no recipients\""), std::string::npos)
+        << outcome[0];
     EXPECT_FALSE(fs::exists(dev.DataDir() / "outbox.jsonl"));
     EXPECT_TRUE(dev.smsSent.empty());
 }
@@ -156,4 +160,11 @@ TEST(SmsManager, FailedWriteLeavesTheOutboxAsItWas) {
     ASSERT_EQ(listener.results.size(), 3u);
     EXPECT_NE(listener.results[2], E_SUCCESS);
     EXPECT_EQ(ReadBytes(outbox), before);
+
+    // Each failure is logged with why; a success has no reason.
+    auto outcomes = dev.LogLines("sms_sent");
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].find("reason"), std::string::npos) << outcomes[0];
+    EXPECT_NE(outcomes[1].find("\"reason\":\"storage full\""), std::string::npos) << outcomes[1];
+    EXPECT_NE(outcomes[2].find("\"reason\":\"outbox not writable\""), std::string::npos) << outcomes[2];
 }
