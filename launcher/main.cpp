@@ -9,6 +9,9 @@
 #endif
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,14 +29,34 @@ int Fail(const std::string& message, int status = 2) {
     return status;
 }
 
-// The installed layout: "/Home" and "/Home/Record" exist before the first start.
+// Makes a folder owner-only if it is missing; true when it is there.
+bool MakePrivateFolder(const fs::path& dir, std::error_code& ec) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        ec = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    if (fs::is_directory(dir, ec)) return true;
+    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+    return false;
+}
+
+// The installed layout: "/Home" and "/Home/Record" exist before the first
+// start. What the folder holds is the user's alone (a PIN digest, contacts,
+// recordings): a new data folder is made 0700, and home/ is kept 0700 even
+// when an older version left it open.
 bool PrepareDataFolder(const std::string& dataDir, std::string& error) {
     std::error_code ec;
-    fs::create_directories(fs::path(dataDir) / "home" / "Record", ec);
+    fs::path data = fs::path(dataDir).lexically_normal();
+    if (data.filename().empty() && data.has_parent_path()) data = data.parent_path();  // "dir/"
+    if (data.has_parent_path() && data.parent_path() != data) fs::create_directories(data.parent_path(), ec);
+    const fs::path home = data / "home";
+    if (!ec && MakePrivateFolder(data, ec) && MakePrivateFolder(home, ec)) MakePrivateFolder(home / "Record", ec);
     if (ec) {
         error = "cannot create the data folder " + dataDir + ": " + ec.message();
         return false;
     }
+    fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) std::cerr << "kelvora: cannot make " << home.string() << " private: " << ec.message() << "\n";
     return true;
 }
 

@@ -233,9 +233,10 @@ void EmerContactListForm::OnTouchReleased(const Control& source, const Point& cu
                                           const TouchEventInfo& touchInfo) {
     if (closePressed && closeRect.Contains(currentPosition)) {
         closePressed = false;
-        // Leaving always saves; there is no cancel. The outcome is not shown.
+        // Leaving always saves; there is no cancel. Only a failed write is told.
         // Before the whole address book was read there is no choice to store.
-        if (pCheckList != nullptr && wholeBookRead) InsertEmerContactDb();
+        if (pCheckList != nullptr && wholeBookRead && !InsertEmerContactDb())
+            ShowMessage(L"Emergency contacts not saved", 2000);
         // This screen is gone when the call returns.
         RequestScreen(REQUEST_MY_INFO_FORM, FORM_NAME);
         return;

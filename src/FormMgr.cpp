@@ -12,6 +12,7 @@
 
 #include <osp/app.h>
 #include <osp/io.h>
+#include <osp/system.h>
 
 #include <memory>
 
@@ -53,6 +54,17 @@ const ScreenRow SCREENS[] = {
     {REQUEST_BLACK_SCREEN_FORM, L"BlackScreenForm"},
 };
 
+// Where a store that can no longer be read is kept: beside it, named after
+// the moment it was found, e.g. "/Home/kelvora.db.damaged-20110305-090700".
+String DamagedDbPath(const String& path, const DateTime& when) {
+    String stamp;
+    stamp.Format(32, L".damaged-%04d%02d%02d-%02d%02d%02d", when.GetYear(), when.GetMonth(), when.GetDay(),
+                 when.GetHour(), when.GetMinute(), when.GetSecond());
+    String aside = path;
+    aside.Append(stamp);
+    return aside;
+}
+
 const ScreenRow* FindScreen(long requestId) {
     for (const ScreenRow& row : SCREENS)
         if (row.requestId == requestId) return &row;
@@ -75,6 +87,10 @@ FormMgr::~FormMgr() = default;
 bool FormMgr::Initialize() {
     if (Construct(FORM_STYLE_NORMAL) != E_SUCCESS) return false;
     SetName(L"FormMgr");
+
+    // A store damaged beyond reading would refuse every read and write for
+    // good; it is kept aside for the user and a fresh one made in its place.
+    dbMovedAside_ = MoveDamagedDb(DB_PATH);
 
     // Failures here do not stop start-up: screens that cannot read the store
     // keep their defaults.
@@ -117,6 +133,9 @@ Form* FormMgr::CreateScreen(long requestId, IList* args) {
     switch (requestId) {
         case REQUEST_MAIN_FORM: {
             MainForm* form = new MainForm();
+            // The first home screen tells of a store set aside, once.
+            form->storeResetNotice = dbMovedAside_;
+            dbMovedAside_ = false;
             form->Initialize();
             return form;
         }
@@ -163,6 +182,19 @@ Form* FormMgr::CreateScreen(long requestId, IList* args) {
         default:
             return nullptr;
     }
+}
+
+bool FormMgr::MoveDamagedDb(String path) {
+    if (!Database::Exists(path)) return false;
+    {
+        Database db;
+        // Only a file that is not a database, or a damaged one: a store that
+        // is busy or unreadable for now stays where it is.
+        if (db.Construct(path, false) != E_DATABASE) return false;
+    }
+    DateTime now;
+    if (Osp::System::SystemTime::GetCurrentTime(now) != E_SUCCESS) return false;
+    return Database::Move(path, DamagedDbPath(path, now)) == E_SUCCESS;
 }
 
 bool FormMgr::CreateDbTable(String path) {

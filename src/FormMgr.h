@@ -14,7 +14,9 @@ public:
 
     void OnUserEventReceivedN(Osp::Ui::RequestId requestId, Osp::Base::Collection::IList* args) override;
 
-    // The settings store, prepared once at start-up.
+    // The settings store, prepared once at start-up. A store damaged beyond
+    // reading is first renamed "<path>.damaged-YYYYMMDD-hhmmss" (true then).
+    bool MoveDamagedDb(Osp::Base::String path);
     bool CreateDbTable(Osp::Base::String path);
     bool IsExistData(Osp::Base::String path);
     bool InsertInitData(Osp::Base::String path);
@@ -22,4 +24,7 @@ public:
 private:
     // A new, initialised screen for a request, or null for a code without one.
     Osp::Ui::Controls::Form* CreateScreen(long requestId, Osp::Base::Collection::IList* args);
+
+    // Set at start-up when the store was set aside, until a home screen has said so.
+    bool dbMovedAside_ = false;
 };

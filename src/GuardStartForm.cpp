@@ -310,11 +310,13 @@ void GuardStartForm::OnActionPerformed(const Control& source, int actionId) {
                     else if (selected == low) chosen = 3;
                 }
             }
+            bool saved = true;
             if (chosen != 0) {
                 sensorLevel = chosen;
-                UpdatePrivateDb();
+                saved = UpdatePrivateDb();
             }
             HideSensorSelPopup();
+            if (!saved) ShowTimedMessage(L"Sensitivity not saved", 2000);
             break;
         }
         case ID_RECORD_PLAY: {
@@ -330,10 +332,13 @@ void GuardStartForm::OnActionPerformed(const Control& source, int actionId) {
             StopRecordFile();
             HideRecordListPopup();
             break;
-        case ID_NOTICE_OK:
-            UpdateMsgPopupDb();
+        case ID_NOTICE_OK: {
+            // A failed write is told, not passed off as stored.
+            const bool saved = UpdateMsgPopupDb();
             HideNoticePopup();
+            if (!saved) ShowTimedMessage(L"Info setting not saved", 2000);
             break;
+        }
         case ID_NOTICE_HIDE_TICKED:
             noticeFlag = 0;
             break;

@@ -31,6 +31,12 @@ const wchar_t* const START_CHECK_FAILED_TEXT =
     L"menu.";
 constexpr unsigned long START_CHECK_FAILED_TIMEOUT = 4000;
 
+const wchar_t* const STORE_RESET_TEXT =
+    L"Your settings could not be read and have been reset. Please set them up again under Personal Info.";
+constexpr unsigned long STORE_RESET_TIMEOUT = 4000;
+// Posted to itself: the notice shows over this screen once it is current.
+constexpr Osp::Ui::RequestId SHOW_STORE_RESET_NOTICE = 1;
+
 }  // namespace
 
 MainForm::MainForm()
@@ -87,6 +93,8 @@ result MainForm::OnInitializing() {
     if (!soundPath.IsEmpty()) pPlayer_->OpenFile(soundPath, false);
     pPlayer_->SetVolume(volume_);
     pPlayer_->SetLooping(true);
+
+    if (storeResetNotice) SendUserEvent(SHOW_STORE_RESET_NOTICE, nullptr);
     return E_SUCCESS;
 }
 
@@ -109,6 +117,16 @@ result MainForm::OnDraw() {
 }
 
 void MainForm::OnActionPerformed(const Control& source, int actionId) {}
+
+void MainForm::OnUserEventReceivedN(RequestId requestId, Osp::Base::Collection::IList* args) {
+    if (args != nullptr) {
+        args->RemoveAll(true);
+        delete args;
+    }
+    if (requestId != SHOW_STORE_RESET_NOTICE || !storeResetNotice) return;
+    storeResetNotice = false;
+    ShowTimedMessage(STORE_RESET_TEXT, STORE_RESET_TIMEOUT);
+}
 
 void MainForm::OnTouchPressed(const Control& source, const Point& currentPosition, const TouchEventInfo& touchInfo) {
     if (startRect_.Contains(currentPosition)) startPressed_ = true;

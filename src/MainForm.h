@@ -17,6 +17,10 @@ public:
 
     bool Initialize();
 
+    // Set by the root form before Initialize when the settings store could
+    // not be read and a fresh one was made: this screen tells the user.
+    bool storeResetNotice = false;
+
     Osp::Base::result OnInitializing() override;
     Osp::Base::result OnTerminating() override;
     Osp::Base::result OnDraw() override;
@@ -27,6 +31,9 @@ public:
                         const Osp::Ui::TouchEventInfo& touchInfo) override;
     void OnTouchReleased(const Osp::Ui::Control& source, const Osp::Graphics::Point& currentPosition,
                          const Osp::Ui::TouchEventInfo& touchInfo) override;
+
+    // The store-reset notice, once this screen is current.
+    void OnUserEventReceivedN(Osp::Ui::RequestId requestId, Osp::Base::Collection::IList* args) override;
 
     // The Start check: a PIN is set and the first emergency contact has a name.
     bool QueryPrivateDb();

@@ -43,6 +43,12 @@ const wchar_t* const MISSING_PIN_TEXT = L"You must choose a password.";
 const wchar_t* const MISSING_CONTACTS_TEXT = L"You must select emergency contacts.";
 constexpr unsigned long CHECK_MESSAGE_TIMEOUT = 2000;
 
+// A confirmed choice that could not be written (storage full, read-only) is
+// not passed off as stored.
+const wchar_t* const SOUND_NOT_SAVED_TEXT = L"Alert sound not saved";
+const wchar_t* const MESSAGE_NOT_SAVED_TEXT = L"Emergency message not saved";
+constexpr unsigned long NOT_SAVED_TIMEOUT = 2000;
+
 constexpr int PREVIEW_VOLUME_START = 10;
 constexpr int PREVIEW_VOLUME_STEP = 5;
 constexpr int PREVIEW_VOLUME_MAX = 95;
@@ -249,6 +255,7 @@ void MyInfoForm::OnActionPerformed(const Control& source, int actionId) {
             PreviewSound(3);
             break;
         case ID_SOUND_OK: {
+            bool saved = true;
             if (pSoundSelPopup_ != nullptr) {
                 auto* group = dynamic_cast<RadioGroup*>(pSoundSelPopup_->GetControl(L"RadioGroup", false));
                 const Control* selected = group != nullptr ? group->GetSelectedItem() : nullptr;
@@ -258,11 +265,12 @@ void MyInfoForm::OnActionPerformed(const Control& source, int actionId) {
                 // With nothing selected the stored choice stays as it was.
                 if (chosen != 0) {
                     soundIdx_ = chosen;
-                    UpdatePrivateDb(DB_SOUND_IDX);
+                    saved = UpdatePrivateDb(DB_SOUND_IDX);
                 }
             }
             HideSoundSelPopup();
             StopPrePlay();
+            if (!saved) ShowTimedMessage(SOUND_NOT_SAVED_TEXT, NOT_SAVED_TIMEOUT);
             break;
         }
         case ID_SOUND_CANCEL:
@@ -270,13 +278,15 @@ void MyInfoForm::OnActionPerformed(const Control& source, int actionId) {
             StopPrePlay();
             break;
         case ID_MSG_OK: {
+            bool saved = true;
             if (pMsgInputPopup_ != nullptr) {
                 auto* edit = dynamic_cast<EditArea*>(pMsgInputPopup_->GetControl(L"MsgEdit", false));
                 String text = edit != nullptr ? edit->GetText() : String();
                 message_ = text.IsEmpty() ? String(NO_MESSAGE) : text;
-                UpdatePrivateDb(DB_EMER_MSG);
+                saved = UpdatePrivateDb(DB_EMER_MSG);
             }
             HideMsgInputPopup();
+            if (!saved) ShowTimedMessage(MESSAGE_NOT_SAVED_TEXT, NOT_SAVED_TIMEOUT);
             break;
         }
         case ID_MSG_CANCEL:

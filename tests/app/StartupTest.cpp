@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using kvtest::Device;
@@ -79,23 +80,65 @@ TEST(Startup, MissingContactTableIsAddedAndSettingsKept) {
     EXPECT_EQ(dev.Query("select * from PrivateInfo"), (Rows{{"1", "1234", "2", "0", "3", "0"}}));
 }
 
-// A store that cannot be read still holds the user's settings: it is kept as
-// it is, and the application starts on its defaults.
-TEST(Startup, UnreadableStoreIsKeptByteForByteAndTheHomeScreenShows) {
+const char* const kStoreReset =
+    "Your settings could not be read and have been reset. Please set them up again under Personal Info.";
+
+// A store damaged beyond reading still holds what the user set up: it is kept
+// beside, byte for byte, under the time it was found; a fresh store takes its
+// place so settings can be made and kept again, and the home screen says so
+// once.
+TEST(Startup, DamagedStoreIsMovedAsideByteForByteAndAFreshOneMade) {
     Device dev;
+    dev.options = {"--clock", "2011-03-05 09:07:04"};
     std::filesystem::create_directories(dev.Home());
     std::string garbage = "this is not a database\n";
     for (int i = 0; i < 300; ++i) garbage += static_cast<char>((i * 37) & 0xFF);
     { std::ofstream(dev.Db(), std::ios::binary) << garbage; }
 
-    // Start is refused (no settings can be read); the store stays untouched.
-    auto r = dev.Run("wait 100\ntap 120 130\nwait 4500\n");
+    auto r = dev.Run("wait 100\nshot notice.png\nwait 4000\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), std::vector<std::string>{"MainForm"});
+    EXPECT_EQ(r.MessageTexts(), std::vector<std::string>{kStoreReset});
+    ASSERT_NE(r.First("msgbox"), nullptr);
+    EXPECT_EQ(r.First("msgbox")->Int("timeout"), 4000);
+
+    const auto aside = dev.Home() / "kelvora.db.damaged-20110305-090704";
+    EXPECT_EQ(ReadBytes(aside), garbage);
+    EXPECT_EQ(Tables(dev), (Rows{{"EMERGENCY_CONTACT"}, {"PrivateInfo"}}));
+    EXPECT_EQ(dev.Query("select * from PrivateInfo"), kInitialRow);
+
+    // Told once: the next start finds a healthy store and says nothing, and
+    // what was set aside stays.
+    r = dev.Run("wait 100\ntap 120 130\nwait 4500\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.MessageTexts().size(), 1u);
-    EXPECT_EQ(ReadBytes(dev.Db()), garbage);
-    for (const auto& entry : std::filesystem::directory_iterator(dev.Home()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with("kelvora.db-")) << entry.path();
+    EXPECT_NE(r.MessageTexts().at(0), kStoreReset) << "the Start check's own message";
+    EXPECT_EQ(ReadBytes(aside), garbage);
+}
+
+// Only a file that is not a database or is damaged is set aside: a healthy
+// store, an empty file, or something that is not a file at all stays put,
+// and nothing is said.
+TEST(Startup, OnlyADamagedStoreIsSetAside) {
+    const struct {
+        const char* name;
+        std::function<void(const Device&)> arrange;
+    } cases[] = {
+        {"healthy store", [](const Device& d) { kvtest::MakeStore(d, "1234", "2"); }},
+        {"empty file", [](const Device& d) { std::ofstream(d.Db(), std::ios::binary); }},
+        {"a folder in its place", [](const Device& d) { std::filesystem::create_directories(d.Db()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device dev;
+        std::filesystem::create_directories(dev.Home());
+        c.arrange(dev);
+        auto r = dev.Run("wait 100\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(r.MessageTexts().empty());
+        for (const auto& entry : std::filesystem::directory_iterator(dev.Home()))
+            EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

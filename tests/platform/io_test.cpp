@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -324,7 +325,7 @@ TEST_F(IoTest, ConstructRefusesWhatIsNotAHealthyDatabaseAndLeavesItAlone) {
         kvtest::TempHome::Write(DbFile(), c.bytes);
         for (bool create : {false, true}) {
             Database d;
-            EXPECT_NE(d.Construct(kDb, create), E_SUCCESS) << "create=" << create;
+            EXPECT_EQ(d.Construct(kDb, create), E_DATABASE) << "create=" << create;
             EXPECT_NE(d.ExecuteSql(L"CREATE TABLE x (a)", true), E_SUCCESS);
         }
         EXPECT_TRUE(kvtest::TempHome::Read(DbFile()) == c.bytes);
@@ -334,6 +335,77 @@ TEST_F(IoTest, ConstructRefusesWhatIsNotAHealthyDatabaseAndLeavesItAlone) {
     kvtest::TempHome::Write(DbFile(), db);
     Database d;
     EXPECT_EQ(d.Construct(kDb, false), E_SUCCESS);
+}
+
+// "Damaged" is said of damaged files only: a store another program holds
+// locked is as good as ever and must not be taken for a lost one.
+TEST_F(IoTest, ALockedStoreIsNotCalledDamaged) {
+    MakeRealDb(DbFile());
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(DbFile().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        Database d;
+        const result r = d.Construct(kDb, false);
+        EXPECT_NE(r, E_SUCCESS);
+        EXPECT_NE(r, E_DATABASE);
+    }
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    Database d;
+    EXPECT_EQ(d.Construct(kDb, false), E_SUCCESS);
+}
+
+// The store holds a PIN digest and the contacts: owner-only from its first
+// byte, its journal too (SQLite would make both 0644), and an older store
+// left open is closed on the next open.
+TEST_F(IoTest, StoresUnderHomeAreTheOwnersAlone) {
+    const mode_t savedMask = ::umask(022);
+    auto modeOf = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()); };
+    {
+        Database db;
+        ASSERT_EQ(db.Construct(kDb, true), E_SUCCESS);
+        EXPECT_EQ(modeOf(DbFile()), 0600u);
+        ASSERT_EQ(db.BeginTransaction(), E_SUCCESS);
+        ASSERT_EQ(db.ExecuteSql(L"CREATE TABLE t (a)", true), E_SUCCESS);
+        ASSERT_TRUE(fs::exists(home.Home() / "kelvora.db-journal"));
+        EXPECT_EQ(modeOf(home.Home() / "kelvora.db-journal"), 0600u);
+        ASSERT_EQ(db.CommitTransaction(), E_SUCCESS);
+    }
+    fs::permissions(DbFile(), fs::perms(0644), fs::perm_options::replace);
+    {
+        Database db;
+        ASSERT_EQ(db.Construct(kDb, false), E_SUCCESS);
+    }
+    EXPECT_EQ(modeOf(DbFile()), 0600u);
+    ::umask(savedMask);
+}
+
+TEST_F(IoTest, MoveTakesTheJournalAlongAndNeverReplaces) {
+    const fs::path h = home.Home();
+    kvtest::TempHome::Write(DbFile(), "damaged bytes");
+    kvtest::TempHome::Write(h / "kelvora.db-journal", "its journal");
+    kvtest::TempHome::Write(h / "taken", "keep me");
+    kvtest::TempHome::Write(h / "half-journal", "keep me too");
+
+    // A target that exists, for the file or for its journal: nothing moves.
+    EXPECT_EQ(Database::Move(kDb, L"/Home/taken"), E_FILE_ALREADY_EXIST);
+    EXPECT_EQ(Database::Move(kDb, L"/Home/half"), E_FILE_ALREADY_EXIST);
+    EXPECT_EQ(kvtest::TempHome::Read(DbFile()), "damaged bytes");
+    EXPECT_EQ(kvtest::TempHome::Read(h / "kelvora.db-journal"), "its journal");
+    EXPECT_EQ(kvtest::TempHome::Read(h / "taken"), "keep me");
+    EXPECT_EQ(kvtest::TempHome::Read(h / "half-journal"), "keep me too");
+    EXPECT_FALSE(fs::exists(h / "half"));
+
+    ASSERT_EQ(Database::Move(kDb, L"/Home/kelvora.db.aside"), E_SUCCESS);
+    EXPECT_FALSE(fs::exists(DbFile()));
+    EXPECT_FALSE(fs::exists(h / "kelvora.db-journal"));
+    EXPECT_EQ(kvtest::TempHome::Read(h / "kelvora.db.aside"), "damaged bytes");
+    EXPECT_EQ(kvtest::TempHome::Read(h / "kelvora.db.aside-journal"), "its journal");
+
+    EXPECT_EQ(Database::Move(kDb, L"/Home/again"), E_FILE_NOT_FOUND);
+    EXPECT_EQ(Database::Move(L"/Home/kelvora.db.aside", L"/Home/../out.db"), E_ILLEGAL_ACCESS);
+    EXPECT_EQ(Database::Move(L"/Home", L"/Home/x"), E_INVALID_ARG);
 }
 
 TEST_F(IoTest, OpeningAMissingFileCreatesItOnlyWhenAsked) {

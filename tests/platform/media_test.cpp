@@ -6,6 +6,7 @@
 #include <osp/media.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
@@ -542,6 +543,63 @@ TEST(AudioRecorder, FullDiskEndsTheFileValidAndReportsOutOfStorage) {
     EXPECT_TRUE(w.samples == MicSamples(8000, w.samples.size()));
     EXPECT_EQ(rec.Stop(), E_INVALID_STATE);
     EXPECT_EQ(rec.Close(), E_SUCCESS);
+}
+
+// A disk too full for even the header leaves no file a list would show but
+// no player could open, and the log says why; so does one that fills up
+// before the first sample. Recorded audio is the owner's alone.
+TEST(AudioRecorder, NoRoomForSoundLeavesNoFileAndSaysWhy) {
+    const struct {
+        const char* name;
+        rlim_t room;
+        bool recordStarts;
+    } cases[] = {
+        {"no room at all", 0, false},
+        {"room for part of the header", 20, false},
+        {"room for the header only", 44, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDevice dev;
+        RecorderEvents events;
+        AudioRecorder rec;
+        ASSERT_EQ(rec.Construct(events), E_SUCCESS);
+        ASSERT_EQ(Prepare(rec, "/Home/Record/KV_20113597.wav", RECORDING_QUALITY_LOW), E_SUCCESS);
+        {
+            kvtest::FileSizeLimit disk(c.room);
+            EXPECT_EQ(rec.Record() == E_SUCCESS, c.recordStarts);
+            dev.Advance(1000);
+        }
+        EXPECT_FALSE(fs::exists(dev.HomeDir() / "Record" / "KV_20113597.wav"));
+        auto lines = Bodies(dev.LogLines("recorder"));
+        ASSERT_GE(lines.size(), 2u);
+        if (c.recordStarts) {
+            EXPECT_EQ(lines.back(),
+                      "{\"ev\":\"recorder\",\"op\":\"write\",\"ok\":false,\"error\":\"out of storage\",\"removed\":true}");
+            EXPECT_EQ(events.seen, (std::vector<std::string>{"started 0", "error storage"}));
+        } else {
+            EXPECT_EQ(lines.back(), "{\"ev\":\"recorder\",\"op\":\"record\",\"ok\":false,\"error\":\"out of storage\"}");
+            EXPECT_EQ(rec.GetState(), RECORDER_STATE_OPENED);
+        }
+        EXPECT_EQ(rec.Close(), E_SUCCESS);
+    }
+
+    // With room, the file is private, also when it replaces an older open one.
+    TestDevice dev;
+    const mode_t savedMask = ::umask(022);
+    const fs::path file = dev.HomeDir() / "Record" / "KV_20113597.wav";
+    WriteBytes(file, "older");
+    fs::permissions(file, fs::perms(0644), fs::perm_options::replace);
+    RecorderEvents events;
+    AudioRecorder rec;
+    ASSERT_EQ(rec.Construct(events), E_SUCCESS);
+    ASSERT_EQ(Prepare(rec, "/Home/Record/KV_20113597.wav", RECORDING_QUALITY_LOW), E_SUCCESS);
+    ASSERT_EQ(rec.Record(), E_SUCCESS);
+    dev.Advance(500);
+    EXPECT_EQ(rec.Stop(), E_SUCCESS);
+    EXPECT_EQ(static_cast<unsigned>(fs::status(file).permissions()), 0600u);
+    EXPECT_EQ(ReadWav(file).info.frames, 500 * 8);
+    ::umask(savedMask);
 }
 
 // ---- the synthetic microphone ----

@@ -2,11 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,27 +98,107 @@ std::string Unescape(const std::string& q) {
     return out;
 }
 
-RunResult Execute(const std::vector<std::string>& args, const fs::path& workDir, const fs::path& logPath) {
-    std::string cmd = ShellQuote(KV_KELVORA_BIN);
-    for (const auto& a : args) cmd += " " + ShellQuote(a);
-    fs::path out = workDir / "stdout.txt", err = workDir / "stderr.txt";
-    cmd += " </dev/null >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
-    int status = std::system(cmd.c_str());
-    RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.stdoutText = ReadAll(out);
-    r.stderrText = ReadAll(err);
-    if (!logPath.empty() && fs::exists(logPath)) {
-        std::istringstream lines(ReadAll(logPath));
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (line.empty()) continue;
-            LogEvent e;
-            e.json = line;
-            e.t = e.Int("t", 0);
-            e.ev = e.Str("ev");
-            r.log.push_back(e);
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// A pipe end moved out of the way of 0 to 3, closed in the launcher on exec.
+int HighFd(int fd) {
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    if (high < 0) throw std::runtime_error("fcntl failed");
+    return high;
+}
+
+// Runs the launcher with every file it writes held to `limit` bytes, as on a
+// full disk (unlike permission bits, this holds for root too). Its output and
+// its log ("--log" becomes file descriptor 3) come through pipes, which the
+// limit does not touch.
+int RunWithFileSizeLimit(std::vector<std::string> args, long long limit, std::string (&streams)[3]) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--log") args[i + 1] = "/dev/fd/3";
+    int readEnd[3], writeEnd[3];
+    for (int i = 0; i < 3; ++i) {
+        int p[2];
+        if (::pipe(p) != 0) throw std::runtime_error("pipe failed");
+        readEnd[i] = HighFd(p[0]);
+        writeEnd[i] = HighFd(p[1]);
+    }
+    std::vector<char*> argv;
+    std::string bin = KV_KELVORA_BIN;
+    argv.push_back(bin.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devNull, 0);
+        for (int i = 0; i < 3; ++i) ::dup2(writeEnd[i], i + 1);
+        std::signal(SIGXFSZ, SIG_IGN);  // a refused write fails with EFBIG instead
+        rlimit lim{};
+        ::getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = static_cast<rlim_t>(limit);
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    for (int fd : writeEnd) ::close(fd);
+    pollfd fds[3];
+    for (int i = 0; i < 3; ++i) fds[i] = {readEnd[i], POLLIN, 0};
+    for (int remaining = 3; remaining > 0;) {
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
         }
+        for (int i = 0; i < 3; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                streams[i].append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --remaining;
+            }
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ExitCode(status);
+}
+
+RunResult Execute(const std::vector<std::string>& args, const fs::path& workDir, const fs::path& logPath,
+                  std::optional<long long> fileSizeLimit = std::nullopt) {
+    RunResult r;
+    std::string logText;
+    if (fileSizeLimit) {
+        std::string streams[3];
+        r.exitCode = RunWithFileSizeLimit(args, *fileSizeLimit, streams);
+        r.stdoutText = streams[0];
+        r.stderrText = streams[1];
+        logText = streams[2];
+        if (!logPath.empty()) std::ofstream(logPath, std::ios::binary) << logText;
+    } else {
+        std::string cmd = ShellQuote(KV_KELVORA_BIN);
+        for (const auto& a : args) cmd += " " + ShellQuote(a);
+        fs::path out = workDir / "stdout.txt", err = workDir / "stderr.txt";
+        cmd += " </dev/null >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
+        r.exitCode = ExitCode(std::system(cmd.c_str()));
+        r.stdoutText = ReadAll(out);
+        r.stderrText = ReadAll(err);
+        if (!logPath.empty() && fs::exists(logPath)) logText = ReadAll(logPath);
+    }
+    std::istringstream lines(logText);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        LogEvent e;
+        e.json = line;
+        e.t = e.Int("t", 0);
+        e.ev = e.Str("ev");
+        r.log.push_back(e);
     }
     return r;
 }
@@ -199,7 +283,7 @@ RunResult Device::Run(const std::string& script) const {
     std::vector<std::string> args = {"--data", dir_.string(), "--headless", "--script", scriptPath.string(),
                                      "--log", logPath.string(), "--shots", Shots().string()};
     args.insert(args.end(), options.begin(), options.end());
-    return Execute(args, run, logPath);
+    return Execute(args, run, logPath, fileSizeLimit);
 }
 
 void Device::Sql(const std::string& sql) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
 
     // Extra launcher options, e.g. {"--clock", "2011-03-05 09:07"}.
     std::vector<std::string> options;
+    // When set, no file the launcher writes may grow past this many bytes:
+    // storage as good as full. The event log still arrives whole.
+    std::optional<long long> fileSizeLimit;
 
     // Writes `script` to a file and runs the launcher on it.
     RunResult Run(const std::string& script) const;

@@ -63,9 +63,15 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // E_DATABASE: the file is not a database or is damaged (never said of a
+    // store that is only busy or cannot be read now). A file made under
+    // "/Home" is the owner's alone, and so are its journals.
     result Construct(const String& dbPath, bool createIfNotExist);
     static bool Exists(const String& dbPath);
     static result Delete(const String& dbPath);
+    // Renames a database with the side files SQLite keeps beside it; never
+    // replaces an existing file (E_FILE_ALREADY_EXIST).
+    static result Move(const String& fromPath, const String& toPath);
 
     result BeginTransaction();
     result CommitTransaction();

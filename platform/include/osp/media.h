@@ -162,6 +162,8 @@ public:
 private:
     void Post(int which, long arg);
     void Finish();
+    void EndFullFile();
+    void EndOutOfStorage();
     bool Settle(int pulled);
     IAudioRecorderEventListener* listener_ = nullptr;
     RecorderState state_ = RECORDER_STATE_INITIALIZED;

@@ -2,7 +2,9 @@
 
 #include "io/IoPath.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,29 @@ result PrepareOne(sqlite3* db, const String& sql, sqlite3_stmt*& stmt) {
         }
     }
     return E_SUCCESS;
+}
+
+// The files SQLite keeps beside a database while writing it.
+const char* const kSideSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Why a file could not be opened. E_DATABASE says exactly "this is not a
+// database, or it is damaged": a store that is only busy or unreadable now
+// must never be taken for a lost one.
+result OpenFailure(int rc) {
+    const int primary = rc & 0xFF;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return E_DATABASE;
+    const result r = FromSqlite(rc);
+    return r == E_DATABASE ? E_IO : r;
+}
+
+// Renames without ever replacing what is at `to`.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: check, then rename.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 // Decimal text to a 64-bit integer, the whole text or nothing.
@@ -225,20 +250,33 @@ result Database::Construct(const String& dbPath, bool createIfNotExist) {
     if (db_ != nullptr) return E_INVALID_STATE;
     std::string real;
     if (result r = kv::io::ResolvePath(dbPath, createIfNotExist, real)) return r;
+    const bool privateFile = kv::io::IsHomePath(dbPath.ToUtf8());
+    bool created = false;
     struct stat st {};
     if (::stat(real.c_str(), &st) != 0) {
         if (errno != ENOENT || !createIfNotExist) return kv::io::FromErrno(errno);
+        // Made here rather than by SQLite (which makes it 0644): private from
+        // its first byte, and SQLite gives its journals the file's own mode.
+        const int fd = ::open(real.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kv::io::kPrivateFileMode);
+        if (fd < 0) return kv::io::FromErrno(errno);
+        ::close(fd);
+        created = true;
     } else if (!S_ISREG(st.st_mode)) {
         return E_INVALID_ARG;
+    } else if (privateFile) {
+        kv::io::KeepPrivate(real);
+        for (const char* suffix : kSideSuffixes) kv::io::KeepPrivate(real + suffix);
     }
+    // A file this call made and could not open as a database is not left behind.
+    auto fail = [&](sqlite3* db, result r) {
+        sqlite3_close_v2(db);
+        if (created) ::unlink(real.c_str());
+        return r;
+    };
 
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (createIfNotExist ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(real.c_str(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return FromSqlite(rc);
-    }
+    int rc = sqlite3_open_v2(real.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) return fail(db, OpenFailure(rc));
     sqlite3_busy_timeout(db, 2000);
 
     // SQLite reads the file lazily; read every page now so that a file that
@@ -253,19 +291,13 @@ result Database::Construct(const String& dbPath, bool createIfNotExist) {
         healthy = verdict != nullptr && std::strcmp(verdict, "ok") == 0;
     }
     sqlite3_finalize(check);
-    if (!healthy) {
-        sqlite3_close_v2(db);
-        return rc == SQLITE_ROW || rc == SQLITE_DONE ? E_DATABASE : FromSqlite(rc);
-    }
+    if (!healthy) return fail(db, rc == SQLITE_ROW || rc == SQLITE_DONE ? E_DATABASE : OpenFailure(rc));
 
     // A rollback journal with full sync: the store is one small file that
     // survives a power cut at any point.
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return FromSqlite(rc);
-    }
+    if (rc != SQLITE_OK) return fail(db, OpenFailure(rc));
     db_ = db;
     inTransaction_ = false;
     return E_SUCCESS;
@@ -286,7 +318,30 @@ result Database::Delete(const String& dbPath) {
     if (S_ISDIR(st.st_mode)) return E_INVALID_ARG;
     if (::unlink(real.c_str()) != 0) return kv::io::FromErrno(errno);
     // Side files left by an interrupted write belong to the file just removed.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) ::unlink((real + suffix).c_str());
+    for (const char* suffix : kSideSuffixes) ::unlink((real + suffix).c_str());
+    return E_SUCCESS;
+}
+
+result Database::Move(const String& fromPath, const String& toPath) {
+    std::string from, to;
+    if (result r = kv::io::ResolvePath(fromPath, true, from)) return r;
+    if (result r = kv::io::ResolvePath(toPath, true, to)) return r;
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return kv::io::FromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return E_INVALID_ARG;
+    // A journal left at the old name would be rolled into the next database
+    // made there, so the side files go first, and all come back on a failure.
+    std::vector<const char*> moved;
+    auto undo = [&](int err) {
+        for (const char* suffix : moved) ::rename((to + suffix).c_str(), (from + suffix).c_str());
+        return kv::io::FromErrno(err);
+    };
+    for (const char* suffix : kSideSuffixes) {
+        if (::lstat((from + suffix).c_str(), &st) != 0) continue;
+        if (int err = RenameNoReplace(from + suffix, to + suffix)) return undo(err);
+        moved.push_back(suffix);
+    }
+    if (int err = RenameNoReplace(from, to)) return undo(err);
     return E_SUCCESS;
 }
 

@@ -88,7 +88,7 @@ result Directory::Create(const String& dirPath, bool createParentDirectories) {
         std::filesystem::create_directories(real, ec);
         return ec ? kv::io::FromErrno(ec.value()) : E_SUCCESS;
     }
-    return ::mkdir(real.c_str(), 0755) == 0 ? E_SUCCESS : kv::io::FromErrno(errno);
+    return ::mkdir(real.c_str(), kv::io::kPrivateFolderMode) == 0 ? E_SUCCESS : kv::io::FromErrno(errno);
 }
 
 }  // namespace Osp::Io

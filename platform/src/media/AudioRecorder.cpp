@@ -4,12 +4,16 @@
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace Osp::Media {
@@ -43,6 +47,8 @@ namespace {
 
 constexpr std::int64_t kPumpMs = 100;
 constexpr std::int64_t kChunkFrames = 4096;
+constexpr std::int64_t kWavHeaderBytes = 44;  // the smallest whole WAV header
+constexpr mode_t kPrivateFileMode = 0600;
 
 enum Notice { kStopped, kCanceled, kPaused, kStarted, kEndReached, kClosed, kError };
 
@@ -232,20 +238,40 @@ result AudioRecorder::Record() {
     info.samplerate = s.rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    // Opened here, not by libsndfile (which makes it 0644): recorded audio is
+    // the user's alone. An older file of the same name may have been looser.
     errno = 0;
-    s.file = sf_open(s.realPath.c_str(), SFM_WRITE, &info);
-    if (!s.file) {
-        int e = errno;
-        in->Stop();
-        Log(Failure("record", sf_strerror(nullptr)));
-        return IsStorageErrno(e) ? E_STORAGE_FULL : E_IO;
+    const int fd = ::open(s.realPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode);
+    if (fd >= 0) {
+        ::fchmod(fd, kPrivateFileMode);
+        s.file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+        if (!s.file && ::fcntl(fd, F_GETFD) != -1) ::close(fd);
     }
+    int openErrno = errno;
     // Rewrite the header after every write, so the file is a whole WAV at
     // every moment, even if the process dies mid-recording.
-    sf_command(s.file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-    sf_command(s.file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    s.headerBytes = static_cast<std::int64_t>(fs::file_size(s.realPath, ec));
-    if (ec) s.headerBytes = 44;
+    if (s.file) {
+        sf_command(s.file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+        sf_command(s.file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
+    if (fd >= 0) {
+        s.headerBytes = static_cast<std::int64_t>(fs::file_size(s.realPath, ec));
+        if (ec) s.headerBytes = 0;
+        // No room even for the header (libsndfile may or may not say so): the
+        // file would list as a recording that no player can open.
+        if (s.headerBytes < kWavHeaderBytes) {
+            openErrno = ENOSPC;
+            if (s.file) sf_close(s.file);
+            s.file = nullptr;
+        }
+    }
+    if (!s.file) {
+        in->Stop();
+        if (fd >= 0) fs::remove(s.realPath, ec);
+        const bool full = IsStorageErrno(openErrno);
+        Log(Failure("record", full ? "out of storage" : fd < 0 ? std::strerror(openErrno) : sf_strerror(nullptr)));
+        return full ? E_STORAGE_FULL : E_IO;
+    }
     s.inputOn = true;
     s.buffer.resize(kChunkFrames);
     s.frames = 0;
@@ -298,10 +324,7 @@ bool AudioRecorder::Settle(int pulled) {
     switch (static_cast<Pull>(pulled)) {
     case Pull::Ok: return true;
     case Pull::WriteError:
-        Finish();
-        state_ = RECORDER_STATE_ERROR;
-        Log(Failure("write", "out of storage"));
-        Post(kError, RECORDER_ERROR_OUT_OF_STORAGE);
+        EndOutOfStorage();
         return false;
     case Pull::Limit:
         Finish();
@@ -312,6 +335,22 @@ bool AudioRecorder::Settle(int pulled) {
         return false;
     }
     return false;
+}
+
+// The disk filled up: the file ends with what it holds, or goes when that is
+// no sound at all, and the listener hears of the error.
+void AudioRecorder::EndOutOfStorage() {
+    EndFullFile();
+    state_ = RECORDER_STATE_ERROR;
+    Post(kError, RECORDER_ERROR_OUT_OF_STORAGE);
+}
+
+void AudioRecorder::EndFullFile() {
+    Finish();
+    std::error_code ec;
+    const bool empty = session_->frames == 0;
+    if (empty) fs::remove(session_->realPath, ec);
+    Log(Failure("write", "out of storage") + (empty ? ",\"removed\":true" : ""));
 }
 
 // Ends the file: stops the pump and the input and writes the final header.
@@ -332,13 +371,11 @@ result AudioRecorder::Stop() {
     if (state_ != RECORDER_STATE_RECORDING && state_ != RECORDER_STATE_PAUSED) return E_INVALID_STATE;
     Pull pulled = Pull::Ok;
     if (state_ == RECORDER_STATE_RECORDING) pulled = PullTo(*session_, kv::Runtime::Get().loop->Now());
-    Finish();
     if (pulled == Pull::WriteError) {
-        state_ = RECORDER_STATE_ERROR;
-        Log(Failure("write", "out of storage"));
-        Post(kError, RECORDER_ERROR_OUT_OF_STORAGE);
+        EndOutOfStorage();
         return E_STORAGE_FULL;
     }
+    Finish();
     state_ = RECORDER_STATE_STOPPED;
     Log("\"op\":\"stop\"");
     Post(kStopped, E_SUCCESS);
@@ -379,8 +416,12 @@ result AudioRecorder::Close() {
     if (state_ == RECORDER_STATE_RECORDING || state_ == RECORDER_STATE_PAUSED) {
         Pull pulled = Pull::Ok;
         if (state_ == RECORDER_STATE_RECORDING) pulled = PullTo(*session_, kv::Runtime::Get().loop->Now());
-        Finish();
-        Log(pulled == Pull::WriteError ? Failure("write", "out of storage") : "\"op\":\"stop\"");
+        if (pulled == Pull::WriteError) {
+            EndFullFile();
+        } else {
+            Finish();
+            Log("\"op\":\"stop\"");
+        }
     }
     session_.reset();
     state_ = RECORDER_STATE_CLOSED;

@@ -60,13 +60,15 @@ std::string JsonArray(const std::vector<std::string>& items) {
 // Appends one line to the outbox, whole or not at all.
 result AppendWhole(const std::string& path, const std::string& line) {
     if (path.empty()) return E_IO;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Who was told what is the user's business alone.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return E_IO;
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return E_IO;
     }
+    if ((st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 07700);
     result r = E_SUCCESS;
     ssize_t n = ::write(fd, line.data(), line.size());
     if (n != static_cast<ssize_t>(line.size())) {
