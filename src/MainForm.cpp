@@ -125,6 +125,9 @@ void MainForm::OnUserEventReceivedN(RequestId requestId, Osp::Base::Collection::
     }
     if (requestId != SHOW_STORE_RESET_NOTICE || !storeResetNotice) return;
     storeResetNotice = false;
+    // Drawn now: a requested redraw would wait until the box has closed.
+    Draw();
+    Show();
     ShowTimedMessage(STORE_RESET_TEXT, STORE_RESET_TIMEOUT);
 }
 

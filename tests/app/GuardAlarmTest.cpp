@@ -416,8 +416,9 @@ TEST(GuardSettings, UnreadableStoreStillGuardsAndSounds) {
     const Case cases[] = {{"tilt 0.25 0.25 0", false}, {"tilt 0.35 0.35 0", true}};
     for (const Case& c : cases) {
         kvtest::Device dev;
-        std::filesystem::create_directories(dev.Home());
-        std::ofstream(dev.Db(), std::ios::binary) << "this is not a database, it was damaged\n";
+        // A store that cannot be opened at all: a folder where the file should
+        // be (a damaged file would be set aside at start and a fresh one made).
+        std::filesystem::create_directories(dev.Db());
 
         // The road through the PIN needs a readable store; the root form is
         // asked for the guard screen directly.

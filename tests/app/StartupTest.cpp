@@ -101,6 +101,10 @@ TEST(Startup, DamagedStoreIsMovedAsideByteForByteAndAFreshOneMade) {
     EXPECT_EQ(r.MessageTexts(), std::vector<std::string>{kStoreReset});
     ASSERT_NE(r.First("msgbox"), nullptr);
     EXPECT_EQ(r.First("msgbox")->Int("timeout"), 4000);
+    // Over the home screen, not over a blank display: the Emergency button shows below the box.
+    kvtest::Shot shot(dev.Shots() / "notice.png");
+    ASSERT_TRUE(shot.Ok());
+    EXPECT_GT(shot.CountNonBlack(330, 370), 2000);
 
     const auto aside = dev.Home() / "kelvora.db.damaged-20110305-090704";
     EXPECT_EQ(ReadBytes(aside), garbage);
