@@ -66,6 +66,24 @@ void BM_SampleTest(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleTest);
 
+// The test as the watch runs it: against the rest reading taken when it was
+// armed (here a phone standing upright in a bag).
+void BM_SampleTestFromRest(benchmark::State& state) {
+    RestReading rest;
+    rest.Retake();
+    rest.Passes(0, 2, 0.02f, -0.98f);
+    const long long before = g_allocations.load();
+    size_t i = 0;
+    for (auto _ : state) {
+        const Reading& r = kReadings[i++ & 7];
+        benchmark::DoNotOptimize(rest.Passes(r.mode, r.level, r.x, r.y - 1.0f));
+    }
+    const long long made = g_allocations.load() - before;
+    state.counters["allocations_per_sample"] =
+        benchmark::Counter(double(made) / double(state.iterations()));
+}
+BENCHMARK(BM_SampleTestFromRest);
+
 std::string Tap(const Osp::Graphics::Rectangle& r) {
     return "tap " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) + "\n";
 }

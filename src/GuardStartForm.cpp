@@ -479,7 +479,7 @@ void GuardStartForm::OnDataReceived(SensorType sensorType, SensorData& sensorDat
     if (sensorData.GetValue(ACCELERATION_DATA_KEY_Z, value) == E_SUCCESS) z = value;
     (void)z;  // read with the others, but a phone lying still reads gravity on Z
 
-    if (SamplePasses(guardMode, sensorLevel, x, y)) motionDetected = true;
+    if (restReading.Passes(guardMode, sensorLevel, x, y)) motionDetected = true;
 
     // The latch is set before the alarm starts, so a later sample never
     // starts a second one.
@@ -609,6 +609,8 @@ bool GuardStartForm::StartSensor() {
         Osp::App::Application::GetInstance()->Terminate();
         return false;
     }
+    // Each arming judges movement from how the phone lies when it starts.
+    restReading.Retake();
     return sensorManager.AddSensorListener(*this, SENSOR_TYPE_ACCELERATION, SENSOR_INTERVAL_MS, false) ==
            E_SUCCESS;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ListenerAdaptors.h"
+#include "MotionTest.h"
 
 class GuardStartForm : public Osp::Ui::Controls::Form,
                        public Osp::Ui::IActionEventListener,
@@ -167,6 +168,7 @@ private:
     Osp::Base::String emerMsg;
     unsigned char guardMode;
     bool motionDetected;
+    RestReading restReading;
     bool alarmLatched;
     int countdown;
     bool smsOn;

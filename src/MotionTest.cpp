@@ -22,3 +22,15 @@ bool SamplePasses(int guardMode, int level, float x, float y) {
     if (guardMode == 1) return Beyond(level, x) || Beyond(level, y);
     return false;
 }
+
+bool RestReading::Passes(int guardMode, int level, float x, float y) {
+    if (pending_) {
+        pending_ = false;
+        x0_ = x;
+        y0_ = y;
+        return false;
+    }
+    const float dx = x - x0_;
+    const float dy = y - y0_;
+    return SamplePasses(guardMode, level, dx, dy);
+}

@@ -5,3 +5,23 @@
 // mode 1 (Wallet Protection) either of them. Levels 1, 2, 3 are High,
 // Normal, Low; any other level never passes. Z is not judged.
 bool SamplePasses(int guardMode, int level, float x, float y);
+
+// What the watch compares each sample with: the reading it took when it was
+// armed. Readings include gravity, so judged on their own they tell how the
+// phone lies, not whether it moves: any phone not lying flat would trip at
+// once. Until the first Retake the rest reading is flat (0, 0).
+class RestReading {
+public:
+    // The next sample becomes the rest reading (on every registration of
+    // the sensor listener).
+    void Retake() { pending_ = true; }
+
+    // SamplePasses on the change from the rest reading, in single precision.
+    // The sample that becomes the rest reading never passes.
+    bool Passes(int guardMode, int level, float x, float y);
+
+private:
+    bool pending_ = false;
+    float x0_ = 0.0f;
+    float y0_ = 0.0f;
+};

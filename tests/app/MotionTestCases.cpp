@@ -79,4 +79,56 @@ TEST(SampleTest, NeighboursOfEachThreshold) {
     }
 }
 
+// Judged from a flat rest reading, every case keeps its outcome.
+TEST(SampleTest, FromAFlatRestReadingTheTableHolds) {
+    for (const SampleCase& c : kCases) {
+        RestReading rest;
+        rest.Retake();
+        EXPECT_FALSE(rest.Passes(c.mode, c.level, 0.0f, 0.0f)) << c.what;
+        EXPECT_EQ(rest.Passes(c.mode, c.level, c.x, c.y), c.passes) << c.what;
+    }
+}
+
+// The change from the rest reading is what is judged; the rest reading itself
+// never passes, however far from flat the phone lies.
+TEST(SampleTest, MovementIsJudgedFromTheRestReading) {
+    struct Case {
+        const char* what;
+        float x0, y0;
+        int mode;
+        int level;
+        float x, y;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"upright, still", 0.0f, -1.0f, WALLET, 1, 0.05f, -1.05f, false},
+        {"upright, nudged on x", 0.0f, -1.0f, WALLET, 2, 0.31f, -1.0f, true},
+        {"upright, laid flat", 0.0f, -1.0f, WALLET, 3, 0.0f, 0.0f, true},
+        {"upright, laid flat, sleeping", 0.0f, -1.0f, SLEEPING, 3, 0.0f, 0.0f, false},
+        {"on its side, still", 1.0f, 0.0f, SLEEPING, 1, 0.95f, 0.05f, false},
+        {"on its side, both axes", 1.0f, 0.0f, SLEEPING, 2, 0.6f, 0.4f, true},
+        // 0.25 - (-0.25) is exactly 0.5 in single precision: not beyond Low.
+        {"tilted, moved exactly 0.5", 0.25f, -0.25f, WALLET, 3, 0.25f, 0.25f, false},
+        {"tilted, moved past 0.5", 0.25f, -0.25f, WALLET, 3, 0.25f, 0.2500001f, true},
+        {"tilted, level outside 1 to 3", 0.25f, -0.25f, WALLET, 0, 2.0f, 2.0f, false},
+    };
+    for (const Case& c : cases) {
+        RestReading rest;
+        rest.Retake();
+        EXPECT_FALSE(rest.Passes(c.mode, c.level, c.x0, c.y0)) << c.what;
+        EXPECT_EQ(rest.Passes(c.mode, c.level, c.x, c.y), c.passes) << c.what;
+    }
+}
+
+TEST(SampleTest, EachRetakeTakesANewRestReading) {
+    RestReading rest;
+    rest.Retake();
+    EXPECT_FALSE(rest.Passes(WALLET, 2, 0.0f, -1.0f));
+    EXPECT_FALSE(rest.Passes(WALLET, 2, 0.0f, -1.0f));
+    rest.Retake();
+    EXPECT_FALSE(rest.Passes(WALLET, 2, 1.0f, 0.0f));
+    EXPECT_FALSE(rest.Passes(WALLET, 2, 1.0f, 0.0f));
+    EXPECT_TRUE(rest.Passes(WALLET, 2, 0.0f, -1.0f));
+}
+
 }  // namespace

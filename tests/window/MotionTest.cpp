@@ -1,4 +1,4 @@
-// The side panel's accelerometer: trace files, the shake, the replay, and
+// The side panel's accelerometer: the shake, the replay of a trace, and
 // tilt steps that give the readings the panel shows.
 #include "device/sdl/Motion.h"
 
@@ -12,8 +12,8 @@ namespace {
 
 using kv::sdl::Motion;
 using kv::sdl::PanelAccelerometer;
-using kv::sdl::ParseTrace;
-using kv::sdl::TraceSample;
+using kv::ParseTrace;
+using kv::TraceSample;
 
 class FixedClock : public kv::IClock {
 public:
@@ -21,54 +21,6 @@ public:
     std::int64_t WallStartEpochSec() const override { return 0; }
     std::int64_t now = 0;
 };
-
-TEST(TraceFile, ReadsSamplesPastHeaderCommentsBlankLinesAndCarriageReturns) {
-    const std::string text =
-        "# recorded on the desk\n"
-        "t_ms,x,y,z\r\n"
-        "\n"
-        "0,0,0,1\r\n"
-        "  50 , 0.25 , -0.5 , 0.98\n"
-        "50,1e-1,0,1\n"
-        "120,-2,3.5,-1";
-    std::vector<TraceSample> s;
-    std::string error;
-    ASSERT_TRUE(ParseTrace(text, s, error)) << error;
-    ASSERT_EQ(s.size(), 4u);
-    EXPECT_EQ(s[1].tMs, 50);
-    EXPECT_EQ(s[1].value.x, 0.25f);
-    EXPECT_EQ(s[1].value.y, -0.5f);
-    EXPECT_EQ(s[1].value.z, 0.98f);
-    EXPECT_EQ(s[2].value.x, 0.1f);
-    EXPECT_EQ(s[3].tMs, 120);
-    EXPECT_EQ(s[3].value.y, 3.5f);
-}
-
-TEST(TraceFile, RefusesBadLinesNamingThem) {
-    struct Case {
-        const char* text;
-        const char* says;
-    };
-    const Case cases[] = {
-        {"", "no samples"},
-        {"# only a comment\n", "no samples"},
-        {"0,0,0\n", "line 1"},
-        {"0,0,0,1,5\n", "line 1"},
-        {"0,0,0,1\n50,x,0,1\n", "line 2"},
-        {"0,0,0,1\n50,,0,1\n", "line 2"},
-        {"100,0,0,1\n50,0,0,1\n", "line 2: times"},
-        {"-5,0,0,1\n", "line 1: times"},
-        {"0,0,0,1\n\n0,nan,0,1\n", "line 3"},
-        {"0,0,100,1\n", "line 1: readings"},
-        {"t_ms,x,y,z\n0,0,0,1\nt_ms,x,y,z\n", "line 3"},  // a header only at the top
-    };
-    for (const Case& c : cases) {
-        std::vector<TraceSample> s;
-        std::string error;
-        EXPECT_FALSE(ParseTrace(c.text, s, error)) << c.text;
-        EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " -> " << error;
-    }
-}
 
 // The strictest test of the motion watch: Sleeping Mode at the low
 // sensitivity wants X and Y both beyond 0.5 g in one sample.
@@ -83,11 +35,11 @@ TEST(PanelAccelerometer, AShakeTripsTheStrictestWatchAtAnySamplingPhaseThenSettl
         int tripping = 0;
         for (std::int64_t t = start + phase; t < start + PanelAccelerometer::kShakeMs; t += 50) {
             EXPECT_EQ(accel.Active(t), Motion::Shake);
-            const kv::sdl::Reading r = accel.At(t);
+            const kv::Reading r = accel.At(t);
             tripping += TripsStrictest(r.x, r.y);
         }
         EXPECT_GE(tripping, 2) << "sampling phase " << phase;
-        const kv::sdl::Reading after = accel.At(start + PanelAccelerometer::kShakeMs);
+        const kv::Reading after = accel.At(start + PanelAccelerometer::kShakeMs);
         EXPECT_EQ(accel.Active(start + PanelAccelerometer::kShakeMs), Motion::None);
         EXPECT_EQ(after.x, 0.0f);
         EXPECT_EQ(after.y, 0.0f);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/Device.h"
+#include "device/Trace.h"
 
 #include <deque>
 #include <string>
@@ -34,24 +35,34 @@ private:
     long frames_ = 0;
 };
 
+// A set tilt, or a recorded trace played against the device clock; once
+// the trace has run out the tilt holds again.
 class TiltAccelerometer : public IAccelerometer {
 public:
     bool Available() const override { return available_; }
     void Read(float& x, float& y, float& z) const override {
-        x = x_;
-        y = y_;
-        z = z_;
+        const Reading r = clock_ ? replay_.At(clock_->NowMs(), tilt_) : tilt_;
+        x = r.x;
+        y = r.y;
+        z = r.z;
     }
+    // The reading from now on; ends a trace that is playing.
     void Set(float x, float y, float z) {
-        x_ = x;
-        y_ = y;
-        z_ = z;
+        tilt_ = {x, y, z};
+        replay_.Stop();
     }
+    void Play(std::vector<TraceSample> samples, const IClock& clock) {
+        clock_ = &clock;
+        replay_.Start(std::move(samples), clock.NowMs());
+    }
+    // How long the trace that was played last lasts.
+    std::int64_t TraceMs() const { return replay_.LengthMs(); }
     void SetAvailable(bool available) { available_ = available; }
 
 private:
-    // Lying flat on a table.
-    float x_ = 0.0f, y_ = 0.0f, z_ = 1.0f;
+    Reading tilt_;  // lying flat on a table
+    const IClock* clock_ = nullptr;
+    TraceReplay replay_;
     bool available_ = true;
 };
 

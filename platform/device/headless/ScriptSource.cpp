@@ -183,6 +183,18 @@ bool ScriptSource::Execute(const std::string& line) {
         accel_.Set(v[0], v[1], v[2]);
         return true;
     }
+    if (cmd == "trace") {
+        const std::string file = Rest(line, cmd);
+        if (file.empty()) return Fail("'trace' needs a file name");
+        std::vector<TraceSample> samples;
+        std::string error;
+        if (!LoadTrace(file, samples, error)) return Fail("'trace' " + error);
+        const std::size_t rows = samples.size();
+        accel_.Play(std::move(samples), clock_);
+        Runtime::Get().log.Write("trace", "\"path\":" + EventLog::Quote(file) + ",\"samples\":" +
+                                              std::to_string(rows) + ",\"ms\":" + std::to_string(accel_.TraceMs()));
+        return true;
+    }
     if (cmd == "rotate") {
         if (!ints(1, n) || n[0] < 1 || n[0] > 4) return Fail("'rotate' takes an orientation status 1 to 4: " + line);
         input::Rotate(int(n[0]));

@@ -1,99 +1,16 @@
 #include "device/sdl/Motion.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 
 namespace kv::sdl {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
-bool ParseNumber(std::string_view field, double& v) {
-    const std::string s(Trim(field));
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    v = std::strtod(s.c_str(), &end);
-    return errno == 0 && end == s.c_str() + s.size() && std::isfinite(v);
-}
-
 float Hundredths(int v) { return static_cast<float>(v) / 100.0f; }
 
 }  // namespace
-
-bool ParseTrace(std::string_view text, std::vector<TraceSample>& samples, std::string& error) {
-    samples.clear();
-    int lineNo = 0;
-    bool seenData = false;
-    while (!text.empty()) {
-        const auto nl = text.find('\n');
-        std::string_view line = Trim(text.substr(0, nl));
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-        ++lineNo;
-        if (line.empty() || line[0] == '#') continue;
-        if (!seenData && line == "t_ms,x,y,z") continue;
-        seenData = true;
-        double v[4];
-        int n = 0;
-        bool ok = true;
-        while (ok && n < 4) {
-            const auto comma = line.find(',');
-            const bool last = n == 3;
-            if (last != (comma == std::string_view::npos)) {
-                ok = false;
-                break;
-            }
-            ok = ParseNumber(line.substr(0, comma), v[n++]);
-            line = last ? std::string_view() : line.substr(comma + 1);
-        }
-        if (!ok) {
-            error = "line " + std::to_string(lineNo) + ": want t_ms,x,y,z";
-            return false;
-        }
-        if (v[0] < 0 || v[0] > 24.0 * 3600 * 1000 || (!samples.empty() && v[0] < static_cast<double>(samples.back().tMs))) {
-            error = "line " + std::to_string(lineNo) + ": times must start at 0 or later and not go back";
-            return false;
-        }
-        for (int i = 1; i < 4; ++i)
-            if (std::abs(v[i]) > 64) {
-                error = "line " + std::to_string(lineNo) + ": readings are in g, within +-64";
-                return false;
-            }
-        samples.push_back({static_cast<std::int64_t>(std::llround(v[0])),
-                           {static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3])}});
-    }
-    if (samples.empty()) {
-        error = "no samples";
-        return false;
-    }
-    return true;
-}
-
-bool LoadTrace(const std::string& path, std::vector<TraceSample>& samples, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!ParseTrace(text.str(), samples, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
-}
 
 void PanelAccelerometer::Read(float& x, float& y, float& z) const {
     const Reading r = At(clock_.NowMs());
@@ -129,15 +46,10 @@ void PanelAccelerometer::Shake(std::int64_t nowMs) {
 
 void PanelAccelerometer::Replay(std::vector<TraceSample> samples, std::int64_t nowMs) {
     if (samples.empty()) return;
-    const std::int64_t first = samples.front().tMs;
-    for (auto& s : samples) s.tMs -= first;
-    // The last reading lasts as long as the one before it did.
-    const std::int64_t n = static_cast<std::int64_t>(samples.size());
-    const std::int64_t hold = n > 1 ? std::max<std::int64_t>(1, samples[n - 1].tMs - samples[n - 2].tMs) : 50;
-    length_ = samples.back().tMs + hold;
-    trace_ = std::move(samples);
+    replay_.Start(std::move(samples), nowMs);
     motion_ = Motion::Replay;
-    start_ = nowMs;
+    start_ = replay_.StartMs();
+    length_ = replay_.LengthMs();
 }
 
 Motion PanelAccelerometer::Active(std::int64_t nowMs) const {
@@ -158,12 +70,7 @@ Reading PanelAccelerometer::At(std::int64_t nowMs) const {
                     tilt.y + static_cast<float>(1.08 * std::sin(k2Pi * 5.0 * t + 1.1)),
                     tilt.z + static_cast<float>(0.3 * std::sin(k2Pi * 3.0 * t))};
         }
-        case Motion::Replay: {
-            const std::int64_t e = nowMs - start_;
-            auto it = std::upper_bound(trace_.begin(), trace_.end(), e,
-                                       [](std::int64_t t, const TraceSample& s) { return t < s.tMs; });
-            return it == trace_.begin() ? tilt : std::prev(it)->value;
-        }
+        case Motion::Replay: return replay_.At(nowMs, tilt);
     }
     return tilt;
 }

@@ -5,27 +5,12 @@
 #pragma once
 
 #include "device/Device.h"
+#include "device/Trace.h"
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace kv::sdl {
-
-struct Reading {
-    float x = 0.0f, y = 0.0f, z = 1.0f;  // in g; lying flat on a table
-};
-
-struct TraceSample {
-    std::int64_t tMs = 0;
-    Reading value;
-};
-
-// Lines of "t_ms,x,y,z". Blank lines, '#' comments and a "t_ms,x,y,z" header
-// line are skipped; times must not go back. On failure `error` names the line.
-bool ParseTrace(std::string_view text, std::vector<TraceSample>& samples, std::string& error);
-bool LoadTrace(const std::string& path, std::vector<TraceSample>& samples, std::string& error);
 
 enum class Motion { None, Shake, Replay };
 
@@ -64,7 +49,7 @@ private:
     Motion motion_ = Motion::None;
     std::int64_t start_ = 0;
     std::int64_t length_ = 0;
-    std::vector<TraceSample> trace_;  // times relative to the first sample
+    TraceReplay replay_;
 };
 
 }  // namespace kv::sdl
