@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct TraceCase {
     // Arming to the first alarm, per setting in the order of kSettings; -1: never.
     std::vector<long long> alarmAfter;
 };
+
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.trace; }
 
 class GuardOnTrace : public testing::TestWithParam<TraceCase> {};
 

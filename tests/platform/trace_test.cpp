@@ -80,7 +80,8 @@ TEST(HeadlessAccelerometer, PlaysATraceAgainstTheClockThenReadsTheTiltAgain) {
     };
     const Case cases[] = {
         {0, 0, 0, 1},          {49, 0, 0, 1},          {50, 0.4f, 0, 1},       {199, 0.4f, 0, 1},
-        {200, 0.4f, -0.6f, 1}, {249, 0.4f, -0.6f, 1},  {250, 0.1f, 0.2f, 0.9f}, {5000, 0.1f, 0.2f, 0.9f},
+        // The last reading lasts as long as the one before it did.
+        {200, 0.4f, -0.6f, 1}, {349, 0.4f, -0.6f, 1},  {350, 0.1f, 0.2f, 0.9f}, {5000, 0.1f, 0.2f, 0.9f},
     };
     for (const Case& c : cases) {
         clock.Set(700 + c.at);
@@ -90,7 +91,7 @@ TEST(HeadlessAccelerometer, PlaysATraceAgainstTheClockThenReadsTheTiltAgain) {
         EXPECT_EQ(y, c.y) << c.at;
         EXPECT_EQ(z, c.z) << c.at;
     }
-    EXPECT_EQ(accel.TraceMs(), 250);
+    EXPECT_EQ(accel.TraceMs(), 350);
 
     // A tilt is the reading from then on, also in the middle of a trace.
     accel.Play(trace, clock);
