@@ -140,11 +140,12 @@ std::string Compact(const std::string& line) {
     const long long t = std::atoll(line.substr(head.size(), comma - head.size()).c_str());
     std::string out = Fixed(t / 1000.0, "%.3f");
     const std::string evKey = ",\"ev\":\"";
-    if (line.compare(comma, evKey.size(), evKey) != 0) return out + " " + line.substr(comma + 1, line.size() - comma - 2);
+    if (line.compare(comma, evKey.size(), evKey) != 0) return out.append(" ").append(line, comma + 1, line.size() - comma - 2);
     const auto evEnd = line.find('"', comma + evKey.size());
     if (evEnd == std::string::npos) return line;
-    out += " " + line.substr(comma + evKey.size(), evEnd - comma - evKey.size());
-    if (evEnd + 2 < line.size()) out += " " + line.substr(evEnd + 2, line.size() - evEnd - 3);
+    // Appended in place: `" " + substr` trips GCC 12's -Wrestrict at -O3.
+    out.append(" ").append(line, comma + evKey.size(), evEnd - comma - evKey.size());
+    if (evEnd + 2 < line.size()) out.append(" ").append(line, evEnd + 2, line.size() - evEnd - 3);
     return out;
 }
 
