@@ -1,9 +1,10 @@
-# Entry points: `make run`, `make test`, `make bench`.
+# Entry points: `make run`, `make test`, `make bench`; `make fuzz`.
 BUILD ?= build
 SANITIZE ?= OFF
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test release bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -18,10 +19,20 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: deps
+# The optimised tree the benchmarks run in.
+release: deps
 	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@ninja -C build-release kv_bench kelvora kelvora_app
+
+bench: release
 	./build-release/kv_bench
 
+# Each parser's fuzz target for FUZZ_SECONDS, in a clang tree of its own.
+fuzz: deps
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKV_FUZZ=ON -DKV_WITH_SDL=OFF -DKV_WITH_BENCH=OFF >/dev/null
+	@ninja -C build-fuzz kv_fuzz_vcard kv_fuzz_script
+	@scripts/fuzz build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-asan build-release
+	rm -rf build build-asan build-release build-fuzz

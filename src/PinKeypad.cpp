@@ -27,6 +27,14 @@ String KeyImagePath(int keyIndex, const wchar_t* state) {
     return path;
 }
 
+// A key owns all four of its edges, so a point on the edge two keys share is
+// on both, and the table order gives it to the earlier key. (The platform's
+// Rectangle::Contains leaves out the right and bottom edges, which would
+// hand every shared edge to the later key.)
+bool KeyContains(const Rectangle& key, const Point& p) {
+    return p.x >= key.x && p.y >= key.y && p.x <= key.x + key.width && p.y <= key.y + key.height;
+}
+
 }  // namespace
 
 std::array<Rectangle, PIN_KEY_COUNT> ComputePinKeyRects() {
@@ -83,7 +91,7 @@ void PinKeypad::ReleaseBitmaps() {
 
 bool PinKeypad::Press(const Point& point) {
     for (int i = 0; i < PIN_KEY_COUNT; ++i) {
-        if (rects[i].Contains(point)) {
+        if (KeyContains(rects[i], point)) {
             pressed[i] = true;
             return true;
         }
@@ -93,7 +101,7 @@ bool PinKeypad::Press(const Point& point) {
 
 int PinKeypad::Release(const Point& point) {
     for (int i = 0; i < PIN_KEY_COUNT; ++i) {
-        if (pressed[i] && rects[i].Contains(point)) {
+        if (pressed[i] && KeyContains(rects[i], point)) {
             pressed[i] = false;
             return i == PIN_KEY_BACK_INDEX ? RELEASE_BACK : PinKeyDigit(i);
         }

@@ -422,7 +422,7 @@ TEST(MessagePopup, NothingTypedYetShowsTheHintInAnEmptyField) {
 }
 
 TEST(MessagePopup, OkStoresTheTextExactlyAsTyped) {
-    const std::string typed = "I'm at O'Brien's;  call 911 -- Zoë 王小明 ☎";
+    const std::string typed = "I'm at O'Brien's;  call 911 -- Zoë 王小明 ☎ # gate #3";
     Device dev;
     auto r = dev.Run(kOpen + kTapMessage + "wait 300\n" + kTapMessageField + "type " + typed +
                      "\nkeypad done\nwait 100\ntap-button OK\nwait 300\n");

@@ -48,12 +48,17 @@ TEST(PinKeypadRules, TapTypesTheKeyUnderTheFinger) {
     } cases[] = {
         {{64, 190}, 1},    {{174, 328}, PinKeypad::RELEASE_BACK},
         {{38, 306}, 0},    {{146, 350}, 0},   // the 0 key over its whole 110-pixel width
-        {{147, 305}, PinKeypad::RELEASE_BACK}, // back starts at x 147
-        {{92, 190}, 2},                        // shared edge of 1 and 2: x 92 is key 2's first column
-        {{91, 212}, 1},                        // last pixel of key 1
-        {{64, 213}, 4},                        // shared edge of 1 and 4 belongs to 4 (1's bottom is exclusive)
-        {{36, 190}, PinKeypad::RELEASE_NONE},  {{202, 190}, PinKeypad::RELEASE_NONE},
-        {{120, 351}, PinKeypad::RELEASE_NONE}, {{120, 166}, PinKeypad::RELEASE_NONE},
+        {{148, 306}, PinKeypad::RELEASE_BACK}, // back starts right of the edge it shares with 0
+        {{91, 212}, 1},                        // inside key 1, by its far corner
+        // A point on the edge two keys share belongs to the earlier key.
+        {{92, 190}, 1},  {{147, 190}, 2},  {{92, 236}, 4},  {{147, 282}, 8},
+        {{64, 213}, 1},  {{120, 259}, 5},  {{64, 305}, 7},  {{174, 305}, 9},
+        {{147, 328}, 0},                       // 0 before back
+        {{92, 213}, 1},  {{147, 305}, 8},      // corners of four keys
+        // The outer edges are the keys' own; one pixel beyond is nothing.
+        {{37, 167}, 1},  {{202, 190}, 3},  {{120, 351}, 0},  {{202, 351}, PinKeypad::RELEASE_BACK},
+        {{36, 190}, PinKeypad::RELEASE_NONE},  {{203, 190}, PinKeypad::RELEASE_NONE},
+        {{120, 352}, PinKeypad::RELEASE_NONE}, {{120, 166}, PinKeypad::RELEASE_NONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("at " + std::to_string(c.at.x) + "," + std::to_string(c.at.y));

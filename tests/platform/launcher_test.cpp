@@ -60,6 +60,10 @@ TEST(Launcher, BadScriptLineNamesTheLineAndNothingAfterItRuns) {
         {"tap-button No Such Button", "No Such Button"},
         {"type 1234", "keypad"},
         {"fly 1 2", "unknown"},
+        {"tap +-5 10", "tap"},
+        {"wait 10#x", "wait"},
+        {"tilt 1e38 0 0", "tilt"},
+        {"tilt 0 0 -16.5", "16"},
     };
     for (const auto& c : cases) {
         kvtest::Device dev;
@@ -72,6 +76,20 @@ TEST(Launcher, BadScriptLineNamesTheLineAndNothingAfterItRuns) {
         // The application still ended properly.
         ASSERT_NE(r.Last("exit"), nullptr) << c.line;
     }
+}
+
+TEST(Launcher, CommentsFollowNumbersAndWordsAfterWhiteSpace) {
+    kvtest::Device dev;
+    kvtest::RunResult r = dev.Run(
+        "wait 10 # settle\ntap 5 5\t# a corner\nkey up # louder\ntilt 0.5 -0.25 16 # on its side\n"
+        "rotate 1 #\nkeypad cancel # nothing open\n");
+    // The keypad line is the first to fail, so every line before it was read.
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.stderrText.find("script.txt:6: 'keypad': no keypad is open"), std::string::npos) << r.stderrText;
+
+    kvtest::RunResult shot = dev.Run("wait 10\nshot home.png # first start\n");
+    EXPECT_EQ(shot.exitCode, 0) << shot.stderrText;
+    EXPECT_TRUE(fs::exists(dev.Shots() / "home.png"));
 }
 
 TEST(Launcher, LinesOfOnlyWhiteSpaceAreBlank) {

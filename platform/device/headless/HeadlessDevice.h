@@ -12,6 +12,8 @@
 
 namespace kv::headless {
 
+struct ScriptLine;
+
 class VirtualClock : public IClock {
 public:
     explicit VirtualClock(std::int64_t wallStartEpochSec) : wallStart_(wallStartEpochSec) {}
@@ -86,7 +88,7 @@ private:
         enum Kind { Press, Move, Release } kind;
         int x, y;
     };
-    bool Execute(const std::string& line);
+    bool Execute(const ScriptLine& line);
     bool Fail(const std::string& message);
     void QueueTap(int x, int y);
     void QueueDrag(int x1, int y1, int x2, int y2);
