@@ -2,6 +2,7 @@
 // message, and what is read stays within what the device can be given.
 #include "device/headless/ScriptLine.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,9 +27,10 @@ std::string Again(const ScriptLine& s) {
     std::string out = s.command;
     for (long long n : s.numbers) out += " " + std::to_string(n);
     for (float r : s.readings) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, " %.9f", double(r));
-        out += buf;
+        // The shortest plain decimal that reads back as the same float.
+        char buf[128];
+        const auto end = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed).ptr;
+        out += " " + std::string(buf, end);
     }
     if (!s.text.empty()) out += " " + s.text;
     return out;
