@@ -65,6 +65,6 @@ void BM_ContactPickerOpen(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ContactPickerOpen)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContactPickerOpen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,10 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs kelvora once; returns the child's peak resident set in KiB.
-long RunOnce(const fs::path& data, const fs::path& script) {
-    const std::string bin = KV_KELVORA_BIN;
-    std::vector<std::string> args = {bin, "--data", data.string(), "--headless", "--script", script.string()};
+// Runs a program once; returns the child's peak resident set in KiB.
+long RunProgram(std::vector<std::string> args) {
+    const std::string bin = args.front();
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -32,6 +31,10 @@ long RunOnce(const fs::path& data, const fs::path& script) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     return usage.ru_maxrss;
+}
+
+long RunOnce(const fs::path& data, const fs::path& script) {
+    return RunProgram({KV_KELVORA_BIN, "--data", data.string(), "--headless", "--script", script.string()});
 }
 
 void StartToFirstFrame(benchmark::State& state, bool coldStore) {
@@ -53,6 +56,18 @@ void StartToFirstFrame(benchmark::State& state, bool coldStore) {
 void BM_HeadlessStartToFirstFrame_FirstRun(benchmark::State& state) { StartToFirstFrame(state, true); }
 void BM_HeadlessStartToFirstFrame_LaterRun(benchmark::State& state) { StartToFirstFrame(state, false); }
 
+// The floor of the two above: a program that only draws one pango text and
+// writes the picture.
+void BM_OneTextProgram(benchmark::State& state) {
+    const fs::path png = fs::temp_directory_path() / ("kvbench-one-" + std::to_string(getpid()) + ".png");
+    long peak = 0;
+    for (auto _ : state) peak = std::max(peak, RunProgram({KV_ONE_TEXT_BIN, png.string()}));
+    state.counters["peak_rss_MiB"] = double(peak) / 1024.0;
+    std::error_code ec;
+    fs::remove(png, ec);
+}
+
+BENCHMARK(BM_OneTextProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_HeadlessStartToFirstFrame_FirstRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_HeadlessStartToFirstFrame_LaterRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
