@@ -4,6 +4,8 @@
 #include <osp/ui.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace Osp::Ui::Controls {
 
@@ -418,10 +420,12 @@ public:
     int CheckBoxElement() const { return checkBox_; }
 
 private:
+    friend class CustomList;
     int height_ = 40;
     std::vector<CustomListItemFormat::Element> elements_;
     std::vector<std::pair<int, String>> texts_;
     int checkBox_ = -1;
+    bool owned_ = false;  // a list has taken it
 };
 
 // A list of items laid out by a CustomListItemFormat. Tapping an item's check
@@ -458,10 +462,17 @@ private:
         CustomListItem* item = nullptr;
         int id = -1;
         bool checked = false;
+        int height = 0;        // the item's, when it was added
+        long long bottom = 0;  // of this item in the content, from the top of the first
     };
+    struct RowLayouts;
     int ContentHeight() const;
     int MaxScroll() const;
+    // The first item whose bottom is below content offset `y` (GetItemCount() if none).
+    int ItemBelow(long long y) const;
+    void RestackFrom(int index);
     std::vector<Entry> items_;
+    std::unique_ptr<RowLayouts> rowLayouts_;
     CustomListStyle style_ = CUSTOM_LIST_STYLE_NORMAL;
     bool divider_ = true;
     Osp::Graphics::Color background_{0, 0, 0, 0};

@@ -97,6 +97,12 @@ void Control::RequestRedraw(bool show) const {
     // Redrawing the frame redraws what it shows.
     if (auto* frame = dynamic_cast<const Controls::Frame*>(this))
         if (Controls::Form* form = frame->GetCurrentForm()) form->SetNeedsDraw(true);
+    // A form that is not shown draws when it is made current; nothing on the
+    // display changes meanwhile.
+    const Control* window = this;
+    while (window->parent_ && !dynamic_cast<const Controls::Frame*>(window->parent_)) window = window->parent_;
+    if (auto* frame = dynamic_cast<const Controls::Frame*>(window->parent_))
+        if (dynamic_cast<const Controls::Form*>(window) && frame->GetCurrentForm() != window) return;
     if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
 }
 
@@ -127,7 +133,11 @@ Canvas* Control::GetCanvasN() const { return GetCanvasN(Rectangle(0, 0, bounds_.
 Canvas* Control::GetCanvasN(const Rectangle& area) const {
     if (bounds_.width <= 0 || bounds_.height <= 0) return nullptr;
     if (!surface_) {
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds_.width, bounds_.height);
+        // A form covers the display, over black: without an alpha channel
+        // it looks the same there and is copied instead of blended.
+        const bool opaque = dynamic_cast<const Controls::Form*>(this) != nullptr;
+        surface_ = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, bounds_.width,
+                                              bounds_.height);
         if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(surface_);
             surface_ = nullptr;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 using namespace Osp::Base;
 using namespace Osp::Graphics;
@@ -133,7 +134,32 @@ String CustomListItem::TextOf(int elementId) const {
 
 // ---- CustomList ----
 
-CustomList::CustomList() { pressScroll_ = -1; }
+// The text layouts of the items painted lately, so that a frame lays out
+// only what changed; those of items scrolled away are let go.
+struct CustomList::RowLayouts {
+    struct Row {
+        std::vector<look::LineLayout> lines;
+        std::uint64_t frame = 0;
+    };
+    // Items kept beyond those of the last frame, for scrolling back.
+    static constexpr std::size_t kKeep = 64;
+
+    look::LineLayout& Line(const CustomListItem* item, std::size_t slot) {
+        Row& row = rows[item];
+        row.frame = frame;
+        if (row.lines.size() <= slot) row.lines.resize(slot + 1);
+        return row.lines[slot];
+    }
+    void BeginFrame() {
+        if (rows.size() > kKeep) std::erase_if(rows, [this](const auto& r) { return r.second.frame != frame; });
+        ++frame;
+    }
+
+    std::unordered_map<const CustomListItem*, Row> rows;
+    std::uint64_t frame = 0;
+};
+
+CustomList::CustomList() : rowLayouts_(std::make_unique<RowLayouts>()) { pressScroll_ = -1; }
 
 CustomList::~CustomList() {
     for (Entry& e : items_) delete e.item;
@@ -150,9 +176,10 @@ result CustomList::Construct(const Rectangle& rect, CustomListStyle style, bool 
 
 result CustomList::AddItem(const CustomListItem& item, int itemId) {
     auto* p = const_cast<CustomListItem*>(&item);
-    for (const Entry& e : items_)
-        if (e.item == p) return E_INVALID_ARG;  // owned once
-    items_.push_back(Entry{p, itemId, false});
+    if (p->owned_) return E_INVALID_ARG;  // owned once: a list deletes its items
+    p->owned_ = true;
+    const long long above = items_.empty() ? 0 : items_.back().bottom;
+    items_.push_back(Entry{p, itemId, false, p->Height(), above + p->Height()});
     RequestRedraw(true);
     return E_SUCCESS;
 }
@@ -160,6 +187,7 @@ result CustomList::AddItem(const CustomListItem& item, int itemId) {
 result CustomList::RemoveAllItems() {
     for (Entry& e : items_) delete e.item;
     items_.clear();
+    rowLayouts_->rows.clear();
     pressedIndex_ = -1;
     scroll_ = 0;
     RequestRedraw(true);
@@ -168,8 +196,10 @@ result CustomList::RemoveAllItems() {
 
 result CustomList::RemoveItemAt(int index) {
     if (index < 0 || index >= GetItemCount()) return E_OUT_OF_RANGE;
+    rowLayouts_->rows.erase(items_[index].item);
     delete items_[index].item;
     items_.erase(items_.begin() + index);
+    RestackFrom(index);
     pressedIndex_ = -1;
     scroll_ = std::clamp(scroll_, 0, MaxScroll());
     RequestRedraw(true);
@@ -206,9 +236,18 @@ void CustomList::RemoveCustomItemEventListener(const ICustomItemEventListener& l
 }
 
 int CustomList::ContentHeight() const {
-    long long h = 0;
-    for (const Entry& e : items_) h += e.item->Height();
+    const long long h = items_.empty() ? 0 : items_.back().bottom;
     return static_cast<int>(std::min(h, static_cast<long long>(INT_MAX / 2)));
+}
+
+int CustomList::ItemBelow(long long y) const {
+    auto it = std::partition_point(items_.begin(), items_.end(), [y](const Entry& e) { return e.bottom <= y; });
+    return static_cast<int>(it - items_.begin());
+}
+
+void CustomList::RestackFrom(int index) {
+    for (int i = index; i < GetItemCount(); ++i)
+        items_[i].bottom = (i > 0 ? items_[i - 1].bottom : 0) + items_[i].height;
 }
 
 int CustomList::MaxScroll() const {
@@ -232,14 +271,12 @@ void CustomList::Paint(Canvas& canvas) {
         cairo_restore(cr);
         return;
     }
-    int top = -scroll_;
-    for (int i = 0; i < GetItemCount() && top < h; ++i) {
+    rowLayouts_->BeginFrame();
+    const int first = ItemBelow(scroll_);
+    int top = first < GetItemCount() ? static_cast<int>(items_[first].bottom - items_[first].height - scroll_) : 0;
+    for (int i = first; i < GetItemCount() && top < h; ++i) {
         const Entry& entry = items_[i];
-        const int itemH = entry.item->Height();
-        if (top + itemH <= 0) {
-            top += itemH;
-            continue;
-        }
+        const int itemH = entry.height;
         const bool pressed = i == pressedIndex_ && !dragged_;
         Rectangle box;
         const bool hasBox = CheckBoxRect(*entry.item, box);
@@ -248,6 +285,7 @@ void CustomList::Paint(Canvas& canvas) {
         cairo_save(cr);
         cairo_rectangle(cr, 0, top, w, itemH);
         cairo_clip(cr);
+        std::size_t slot = 0;
         for (const auto& e : entry.item->Elements()) {
             if (hasBox && e.id == entry.item->CheckBoxElement()) {
                 look::PaintMark(cr, e.rect.x + (e.rect.width - look::kMarkSize) / 2,
@@ -255,8 +293,9 @@ void CustomList::Paint(Canvas& canvas) {
                                 onBox);
             } else if (e.isText) {
                 const int width = std::min(e.rect.width, w - e.rect.x);
-                look::PaintLine(cr, look::Shown(entry.item->TextOf(e.id)), e.textSize * kElementTextScale,
-                                pressed ? e.focus : e.normal, e.rect.x, top + e.rect.y, width, e.rect.height);
+                rowLayouts_->Line(entry.item, slot++)
+                    .Paint(cr, entry.item->TextOf(e.id), e.textSize * kElementTextScale, pressed ? e.focus : e.normal,
+                           e.rect.x, top + e.rect.y, width, e.rect.height);
             }
         }
         cairo_restore(cr);
@@ -273,16 +312,11 @@ bool CustomList::HandleTouch(TouchPhase phase, const Point& local) {
     // The item under a point and the point's place inside it.
     auto itemAt = [&](const Point& p, Point& inItem) {
         if (p.x < 0 || p.x >= w || p.y < 0 || p.y >= h) return -1;
-        long long top = -static_cast<long long>(scroll_);
-        for (int i = 0; i < GetItemCount(); ++i) {
-            const int itemH = items_[i].item->Height();
-            if (p.y < top + itemH) {
-                inItem = Point(p.x, static_cast<int>(p.y - top));
-                return i;
-            }
-            top += itemH;
-        }
-        return -1;
+        const int i = ItemBelow(static_cast<long long>(scroll_) + p.y);
+        if (i >= GetItemCount()) return -1;
+        const long long top = items_[i].bottom - items_[i].height - scroll_;
+        inItem = Point(p.x, static_cast<int>(p.y - top));
+        return i;
     };
     switch (phase) {
         case TOUCH_PHASE_PRESS: {
@@ -362,11 +396,12 @@ bool CustomList::FindItemRow(const String& text, Rectangle& row) const {
     int w = 0, h = 0;
     look::VisibleSize(*this, w, h);
     if (w <= 0) return false;
-    int top = -scroll_;
-    for (int i = 0; i < GetItemCount() && top < h; ++i) {
+    const int first = ItemBelow(scroll_);
+    int top = first < GetItemCount() ? static_cast<int>(items_[first].bottom - items_[first].height - scroll_) : 0;
+    for (int i = first; i < GetItemCount() && top < h; ++i) {
         const CustomListItem& item = *items_[i].item;
         const int itemTop = top;
-        top += item.Height();
+        top += items_[i].height;
         if (top <= 0) continue;
         bool shows = false;
         for (const auto& e : item.Elements())
@@ -384,18 +419,15 @@ bool CustomList::FindItem(const String& text, Point& centre) const {
     if (!FindItemRow(text, row)) return false;
     centre = Point(row.x + row.width / 2, row.y + row.height / 2);
     // The item the row belongs to, for its check box.
-    int top = -scroll_;
-    for (const Entry& e : items_) {
-        if (top + e.item->Height() > row.y) {
-            Rectangle box;
-            if (CheckBoxRect(*e.item, box)) {
-                // The check box where it shows; else the item, which the finger can reach.
-                const Point c(box.x + box.width / 2, top + box.y + box.height / 2);
-                if (c.x >= 0 && c.x < row.width && c.y >= row.y && c.y < row.y + row.height) centre = c;
-            }
-            break;
-        }
-        top += e.item->Height();
+    const int i = ItemBelow(static_cast<long long>(scroll_) + row.y);
+    if (i >= GetItemCount()) return true;
+    const Entry& e = items_[i];
+    const int top = static_cast<int>(e.bottom - e.height - scroll_);
+    Rectangle box;
+    if (CheckBoxRect(*e.item, box)) {
+        // The check box where it shows; else the item, which the finger can reach.
+        const Point c(box.x + box.width / 2, top + box.y + box.height / 2);
+        if (c.x >= 0 && c.x < row.width && c.y >= row.y && c.y < row.y + row.height) centre = c;
     }
     return true;
 }

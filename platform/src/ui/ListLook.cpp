@@ -3,9 +3,11 @@
 #include "ui/Theme.h"
 
 #include <glib.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Osp::Graphics;
 using namespace Osp::Ui;
@@ -68,32 +70,6 @@ std::string Shown(const Osp::Base::String& text) {
     return out;
 }
 
-std::string Ellipsize(const std::string& utf8, double size, int width) {
-    if (utf8.empty() || width <= 0) return {};
-    int w = 0, h = 0;
-    theme::MeasureText(utf8, size, false, -1, w, h);
-    if (w <= width) return utf8;
-    static const std::string kEllipsis = "\xE2\x80\xA6";
-    const glong chars = g_utf8_strlen(utf8.data(), static_cast<gssize>(utf8.size()));
-    auto prefix = [&](glong n) {
-        const char* end = g_utf8_offset_to_pointer(utf8.data(), n);
-        return utf8.substr(0, static_cast<std::size_t>(end - utf8.data())) + kEllipsis;
-    };
-    // The longest prefix that fits, by bisection on the character count.
-    glong lo = 0, hi = chars - 1;
-    while (lo < hi) {
-        const glong mid = (lo + hi + 1) / 2;
-        theme::MeasureText(prefix(mid), size, false, -1, w, h);
-        if (w <= width) lo = mid;
-        else hi = mid - 1;
-    }
-    if (lo == 0) {
-        theme::MeasureText(kEllipsis, size, false, -1, w, h);
-        return w <= width ? kEllipsis : std::string();
-    }
-    return prefix(lo);
-}
-
 void PaintBackground(cairo_t* cr, int width, int height, const Color* color) {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, width, height);
@@ -120,22 +96,76 @@ void PaintDivider(cairo_t* cr, int y, int width) {
 
 void PaintMark(cairo_t* cr, int x, int y, bool radio, bool checked, bool pressed) {
     // The check button's own mark, so that lists and check buttons look alike;
-    // it draws a (height - 2) box 4 pixels in from its left edge.
+    // it draws a (height - 2) box 4 pixels in from its left edge. Drawn once
+    // per state into a picture that each row then only copies.
+    constexpr int kW = kMarkSize + 8, kH = kMarkSize + 2;
+    static cairo_surface_t* marks[8] = {};
+    const int state = (radio ? 4 : 0) | (checked ? 2 : 0) | (pressed ? 1 : 0);
+    if (!marks[state]) {
+        cairo_surface_t* mark = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+        cairo_t* mc = cairo_create(mark);
+        theme::PaintCheckButton(mc, kW, kH, std::string(), radio, checked, pressed);
+        cairo_destroy(mc);
+        marks[state] = mark;
+    }
     cairo_save(cr);
-    cairo_translate(cr, x - 4, y - 1);
-    theme::PaintCheckButton(cr, kMarkSize + 8, kMarkSize + 2, std::string(), radio, checked, pressed);
+    cairo_set_source_surface(cr, marks[state], x - 4, y - 1);
+    cairo_paint(cr);
     cairo_restore(cr);
+}
+
+LineLayout::~LineLayout() {
+    if (layout_) g_object_unref(layout_);
+}
+
+LineLayout::LineLayout(LineLayout&& other) noexcept { *this = std::move(other); }
+
+LineLayout& LineLayout::operator=(LineLayout&& other) noexcept {
+    if (this != &other) {
+        if (layout_) g_object_unref(layout_);
+        layout_ = std::exchange(other.layout_, nullptr);
+        text_ = other.text_;
+        size_ = other.size_;
+        width_ = other.width_;
+        textHeight_ = other.textHeight_;
+        laidOut_ = other.laidOut_;
+    }
+    return *this;
+}
+
+void LineLayout::Layout(const std::string& utf8, double size, int width) {
+    if (layout_) g_object_unref(layout_);
+    layout_ = nullptr;
+    size_ = size;
+    width_ = width;
+    textHeight_ = 0;
+    if (utf8.empty() || width <= 0) return;
+    layout_ = theme::MakeLineLayout(utf8, size, width);
+    int w = 0;
+    pango_layout_get_pixel_size(layout_, &w, &textHeight_);
+}
+
+void LineLayout::Show(cairo_t* cr, const Color& color, int x, int y, int height) const {
+    if (!layout_) return;
+    const theme::Rgba c{color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
+    theme::ShowLineLayout(cr, layout_, x, y + static_cast<int>(std::floor((height - textHeight_) / 2.0)), c);
+}
+
+void LineLayout::Paint(cairo_t* cr, const Osp::Base::String& text, double size, const Color& color, int x, int y,
+                       int width, int height) {
+    if (!laidOut_ || text != text_ || size != size_ || width != width_) {
+        text_ = text;
+        Layout(Shown(text), size, width);
+        laidOut_ = true;
+    }
+    Show(cr, color, x, y, height);
 }
 
 void PaintLine(cairo_t* cr, const std::string& utf8, double size, const Color& color, int x, int y, int width,
                int height) {
-    if (utf8.empty() || width <= 0) return;
-    const std::string fitted = Ellipsize(utf8, size, width);
-    if (fitted.empty()) return;
-    int w = 0, h = 0;
-    theme::MeasureText(fitted, size, false, -1, w, h);
-    const theme::Rgba c{color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
-    theme::DrawText(cr, x, y + static_cast<int>(std::floor((height - h) / 2.0)), fitted, size, c);
+    LineLayout line;
+    line.Layout(utf8, size, width);
+    line.Show(cr, color, x, y, height);
 }
 
 void PaintEmptyText(cairo_t* cr, const std::string& utf8, int width, int height) {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+typedef struct _PangoLayout PangoLayout;
+
 namespace kv::listlook {
 
 // Movement beyond this many pixels turns a tap into a drag.
@@ -34,13 +36,37 @@ void PaintMark(cairo_t* cr, int x, int y, bool radio, bool checked, bool pressed
 // One line of text in the box, vertically centred; ellipsized to the box.
 void PaintLine(cairo_t* cr, const std::string& utf8, double size, const Osp::Graphics::Color& color, int x, int y,
                int width, int height);
+// One line of a row's text, kept laid out (pango ellipsizes it at its width)
+// until its text, size or width changes; drawn like PaintLine.
+class LineLayout {
+public:
+    LineLayout() = default;
+    ~LineLayout();
+    LineLayout(LineLayout&& other) noexcept;
+    LineLayout& operator=(LineLayout&& other) noexcept;
+    LineLayout(const LineLayout&) = delete;
+    LineLayout& operator=(const LineLayout&) = delete;
+
+    void Paint(cairo_t* cr, const Osp::Base::String& text, double size, const Osp::Graphics::Color& color, int x,
+               int y, int width, int height);
+
+private:
+    void Layout(const std::string& utf8, double size, int width);
+    void Show(cairo_t* cr, const Osp::Graphics::Color& color, int x, int y, int height) const;
+    friend void PaintLine(cairo_t*, const std::string&, double, const Osp::Graphics::Color&, int, int, int, int);
+
+    PangoLayout* layout_ = nullptr;
+    Osp::Base::String text_;
+    double size_ = 0;
+    int width_ = 0;
+    int textHeight_ = 0;
+    bool laidOut_ = false;
+};
+
 // The empty-list text centred in the visible area.
 void PaintEmptyText(cairo_t* cr, const std::string& utf8, int width, int height);
 // A thin position bar on the right while the content is taller than the view.
 void PaintScrollBar(cairo_t* cr, int width, int view, long long content, int scroll, bool active);
 
-// The longest prefix of `utf8` (valid) that fits `width` at `size`, with an
-// ellipsis when it had to be cut.
-std::string Ellipsize(const std::string& utf8, double size, int width);
 
 }  // namespace kv::listlook

@@ -113,9 +113,9 @@ struct TextStyle {
 };
 
 // A layout for already sanitised text; the caller unrefs it.
-PangoLayout* MakeLayout(const std::string& text, const TextStyle& s)
+PangoLayout* MakeLayout(const std::string& text, const TextStyle& s, PangoContext* context = Context())
 {
-    PangoLayout* layout = pango_layout_new(Context());
+    PangoLayout* layout = pango_layout_new(context);
     PangoFontDescription* fd = pango_font_description_new();
     pango_font_description_set_family_static(fd, kFamily);
     pango_font_description_set_weight(fd, s.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -386,6 +386,30 @@ int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, double size, Rg
     pango_layout_get_pixel_size(layout, &w, &h);
     g_object_unref(layout);
     return w;
+}
+
+PangoLayout* MakeLineLayout(const std::string& utf8, double size, int width)
+{
+    // Its own context: the shared one follows each drawing's matrix, and a
+    // change there would make pango lay every kept layout out again. Lists
+    // draw at whole-pixel offsets, where the two shape alike.
+    static PangoContext* context = [] {
+        PangoContext* c = pango_font_map_create_context(pango_context_get_font_map(Context()));
+        pango_cairo_context_set_font_options(c, pango_cairo_context_get_font_options(Context()));
+        return c;
+    }();
+    TextStyle s;
+    s.size = size;
+    s.width = width;
+    s.ellipsize = width > 0;
+    return MakeLayout(Sanitise(utf8), s, context);
+}
+
+void ShowLineLayout(cairo_t* cr, PangoLayout* layout, int x, int y, Rgba color)
+{
+    if (cr != nullptr && layout != nullptr && color.a > 0) {
+        ShowLayout(cr, layout, x, y, color);
+    }
 }
 
 void MeasureText(const std::string& utf8, double size, bool bold, int maxWidth, int& width, int& height)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _PangoLayout PangoLayout;
+
 namespace kv::theme {
 
 struct Rgba {
@@ -47,6 +49,11 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
 // corner of the layout. size is in pixels. Returns the layout's width.
 int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, double size, Rgba color, bool bold = false,
              int maxWidth = -1, bool centred = false);
+// One line of text laid out once, for drawing many times: ellipsized at
+// `width` when it would not fit. The caller unrefs it (g_object_unref).
+PangoLayout* MakeLineLayout(const std::string& utf8, double size, int width);
+// Draws such a layout with its top-left at (x, y).
+void ShowLineLayout(cairo_t* cr, PangoLayout* layout, int x, int y, Rgba color);
 // Width and height of a text as DrawText would draw it.
 void MeasureText(const std::string& utf8, double size, bool bold, int maxWidth, int& width, int& height);
 
