@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -72,6 +73,22 @@ OspMainFn LoadApplication(const std::string& module, std::string& error) {
     return fn;
 }
 
+#ifdef KV_HAVE_SDL
+// The window device lives in a module of its own, loaded only here.
+int RunWindowModule(const kv::sdl::WindowConfig& config, std::function<int()> runApplication) {
+    typedef int (*RunWindowFn)(const kv::sdl::WindowConfig*, std::function<int()>*);
+    void* handle = dlopen(KV_DEFAULT_WINDOW_MODULE, RTLD_NOW | RTLD_LOCAL);
+    auto fn = handle ? reinterpret_cast<RunWindowFn>(dlsym(handle, "KvRunWindow")) : nullptr;
+    if (!fn) {
+        const char* e = dlerror();
+        return Fail(std::string("cannot load the window device ") + KV_DEFAULT_WINDOW_MODULE + ": " +
+                        (e ? e : "unknown error"),
+                    1);
+    }
+    return fn(&config, &runApplication);
+}
+#endif
+
 int RunApplication(OspMainFn ospMain) {
     char* argv[] = {nullptr};
     const int code = ospMain(0, argv);
@@ -116,7 +133,7 @@ int main(int argc, char** argv) {
         config.appModule = o.appModule;
         OspMainFn ospMain = LoadApplication(o.appModule, error);
         if (!ospMain) return Fail(error, 1);
-        return kv::sdl::RunWindow(config, [ospMain] { return RunApplication(ospMain); });
+        return RunWindowModule(config, [ospMain] { return RunApplication(ospMain); });
 #else
         return Fail("this build has no window device; use --headless --script FILE");
 #endif
