@@ -253,6 +253,30 @@ public:
     int draws = 0;
 };
 
+TEST_F(EventLoopTest, ScreenNotShownDrawsNothingUntilItIsMadeCurrent) {
+    auto* shown = new EagerForm();
+    shown->Construct(FORM_STYLE_INDICATOR);
+    auto* hidden = new EagerForm();
+    hidden->Construct(FORM_STYLE_INDICATOR);
+    frame->AddControl(*hidden);
+    frame->AddControl(*shown);
+    frame->SetCurrentForm(*shown);
+    dev.Drain();
+    const long frames = dev.Frames();
+    // A ticking timer on the screen underneath, as guard mode's countdown.
+    for (int tick = 0; tick < 10; ++tick) {
+        hidden->RequestRedraw(true);
+        dev.Advance(1000);
+    }
+    EXPECT_EQ(dev.Frames(), frames) << "frames composed for a screen nobody sees";
+    EXPECT_EQ(hidden->draws, 0);
+    EXPECT_EQ(shown->draws, 1);
+    frame->SetCurrentForm(*hidden);
+    dev.Drain();
+    EXPECT_EQ(hidden->draws, 1);
+    EXPECT_EQ(dev.Frames(), frames + 1);
+}
+
 TEST_F(EventLoopTest, DrawAndShowFromInsideOnDrawDoNotRecurse) {
     auto* f = new EagerForm();
     f->Construct(FORM_STYLE_INDICATOR);

@@ -509,6 +509,57 @@ TEST_F(ListTest, LongCustomListScrollsByDragAndWheel) {
     EXPECT_EQ(o.y + 18, y);  // C0's box, at the top again
 }
 
+TEST_F(ListTest, CustomListRowsShowTheirItemsAsTheyAreNowAfterChangesAndRemovals) {
+    CustomList* list = PickerList(200);
+    std::vector<CustomListItem*> items;
+    for (const char* name : {"i", "Bob", "Cid", "Dan"}) {
+        auto* item = new CustomListItem();
+        ASSERT_EQ(E_SUCCESS, item->Construct(40));
+        item->SetItemFormat(format);
+        item->SetElement(102, name);
+        item->SetCheckBox(101);
+        ASSERT_EQ(E_SUCCESS, list->AddItem(*item, 10 + int(items.size())));
+        items.push_back(item);
+    }
+    const Point o = list->ScreenOrigin();
+    const Rectangle firstName(o.x + 10, o.y + 8, 70, 24);
+    kv::input::RenderNow();
+    const int narrow = LightPixels(firstName);
+    // A text changed after it was drawn is drawn as it is now.
+    items[0]->SetElement(102, "WWWWWWWWWWWW");
+    list->RequestRedraw(true);
+    kv::input::RenderNow();
+    EXPECT_GT(LightPixels(firstName), narrow + 20) << "the row still shows its old text";
+
+    // Removing rows moves the rest up, for the eye and for the finger.
+    ASSERT_EQ(E_SUCCESS, list->RemoveItemAt(1));
+    ASSERT_EQ(E_SUCCESS, list->RemoveItemAt(0));
+    kv::input::RenderNow();
+    int x = 0, y = 0;
+    ASSERT_TRUE(kv::input::FindItemTarget("Cid", x, y));
+    EXPECT_EQ(o.y + 18, y);
+    EXPECT_FALSE(kv::input::FindItemTarget("Bob", x, y));
+    Tap(o.x + 212, o.y + 58);  // the second row's box
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ((Event{1, 13, 101, ITEM_CHECKED}), recorder.events.back());
+    EXPECT_TRUE(list->IsItemChecked(1));
+}
+
+TEST_F(ListTest, CustomListItemBelongsToOneListOnly) {
+    CustomList* list = PickerList(200);
+    auto* other = new CustomList();
+    ASSERT_EQ(E_SUCCESS, other->Construct(Rectangle(0, 0, 240, 40), CUSTOM_LIST_STYLE_MARK, true));
+    form->AddControl(*other);
+    auto* item = new CustomListItem();
+    ASSERT_EQ(E_SUCCESS, item->Construct(40));
+    ASSERT_EQ(E_SUCCESS, list->AddItem(*item));
+    // Each list deletes its items: a second owner would delete it twice.
+    EXPECT_EQ(E_INVALID_ARG, list->AddItem(*item));
+    EXPECT_EQ(E_INVALID_ARG, other->AddItem(*item));
+    EXPECT_EQ(1, list->GetItemCount());
+    EXPECT_EQ(0, other->GetItemCount());
+}
+
 TEST_F(ListTest, CustomListListenerMayDeleteThePopupInsideItsCallback) {
     popup = new Popup();
     popup->Construct(true, Dimension(240, 300));

@@ -31,6 +31,8 @@ public:
     // Runs posted work (and deferred deletions) without moving time.
     void Drain();
     long long Now() const { return clock_.NowMs(); }
+    // Frames put on the display so far.
+    long Frames() const { return display_.Frames(); }
     kv::EventLoop& Loop() { return *kv::Runtime::Get().loop; }
 
     // The application frame as an application has it (composed by the loop),
