@@ -202,9 +202,12 @@ bool FormMgr::CreateDbTable(String path) {
     bool made = false;
     {
         Database db;
+        // A new store gets its first row in the same transaction: one write
+        // to the disk at first start, and never tables without the row.
         if (db.Construct(path, true) == E_SUCCESS && db.BeginTransaction() == E_SUCCESS &&
             db.ExecuteSql(SQL_CREATE_PRIVATE_INFO, true) == E_SUCCESS &&
             db.ExecuteSql(SQL_CREATE_EMERGENCY_CONTACT, true) == E_SUCCESS &&
+            (existed || db.ExecuteSql(SQL_INSERT_INIT_DATA, true) == E_SUCCESS) &&
             db.CommitTransaction() == E_SUCCESS)
             made = true;
     }  // closed here, so a half-made file can be deleted below
