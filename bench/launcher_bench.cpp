@@ -1,5 +1,7 @@
 // Whole-program figures: a headless run of the launcher from start to the
 // first frame of the home screen, wall time and peak memory.
+// The child's peak counts the memory this process had when it forked: run
+// these on their own (--benchmark_filter='OneText|HeadlessStart').
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
