@@ -9,7 +9,7 @@ namespace kv::launcher {
 const char* const kUsage =
     "usage: kelvora [--data DIR] [--contacts FILE.vcf] [--clock \"YYYY-MM-DD hh:mm[:ss]\"]\n"
     "               [--headless --script FILE [--log FILE.jsonl] [--shots DIR] [--mic FILE.wav]]\n"
-    "               [--resources DIR] [--app MODULE.so]\n";
+    "               [--resources DIR] [--app MODULE.so] [--sms modemmanager]\n";
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -32,6 +32,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (a == "--mic") { if (!value(o.micFile)) return false; }
         else if (a == "--resources") { if (!value(o.resourceDir)) return false; }
         else if (a == "--app") { if (!value(o.appModule)) return false; }
+        else if (a == "--sms") {
+            if (!value(o.sms)) return false;
+            if (o.sms != "modemmanager") {
+                error = "--sms takes modemmanager, not \"" + o.sms + "\"";
+                return false;
+            }
+        }
         else if (a == "--help" || a == "-h") { o.help = true; }
         else {
             error = "unknown option " + a;

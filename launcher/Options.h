@@ -17,6 +17,7 @@ struct Options {
     std::string micFile;
     std::string resourceDir;
     std::string appModule;
+    std::string sms;  // "modemmanager", empty: the outbox file
     bool help = false;
 };
 

@@ -4,6 +4,8 @@
 #include "core/Runtime.h"
 #include "device/headless/HeadlessAudio.h"
 #include "device/headless/HeadlessDevice.h"
+#include "device/headless/OutboxSms.h"
+#include "device/modem/ModemManagerSms.h"
 #ifdef KV_HAVE_SDL
 #include "device/sdl/WindowDevice.h"
 #endif
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 namespace fs = std::filesystem;
 using namespace kv::launcher;
@@ -123,6 +126,11 @@ int main(int argc, char** argv) {
     kv::Runtime::Get().contactsPath =
         o.contactsFile.empty() ? std::string() : fs::absolute(o.contactsFile).lexically_normal().string();
 
+    // How texts leave: the outbox file, or the phone's modem.
+    std::unique_ptr<kv::ISmsTransport> sms;
+    if (o.sms == "modemmanager") sms = std::make_unique<kv::ModemManagerSms>();
+    else sms = std::make_unique<kv::OutboxSmsTransport>();
+
     if (!o.headless) {
 #ifdef KV_HAVE_SDL
         kv::sdl::WindowConfig config;
@@ -131,6 +139,7 @@ int main(int argc, char** argv) {
         config.logFile = o.logFile;
         config.contactsFile = o.contactsFile;
         config.appModule = o.appModule;
+        config.sms = sms.get();
         OspMainFn ospMain = LoadApplication(o.appModule, error);
         if (!ospMain) return Fail(error, 1);
         return RunWindowModule(config, [ospMain] { return RunApplication(ospMain); });
@@ -160,6 +169,7 @@ int main(int argc, char** argv) {
     device.audioOut = &audioOut;
     device.audioIn = &mic;
     device.accel = &accel;
+    device.sms = sms.get();
     kv::Runtime::Install(device, paths);
     if (!o.logFile.empty() && !kv::Runtime::Get().log.Open(o.logFile)) {
         kv::Runtime::Uninstall();

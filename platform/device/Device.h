@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,39 @@ public:
     virtual void Read(float& x, float& y, float& z) const = 0;
 };
 
+// What became of one text to one number, as the transport learns it: first
+// sent or failed; later, when the network reports, delivered or
+// delivery-failed.
+struct SmsOutcome {
+    enum class State { Sent, Failed, Delivered, DeliveryFailed };
+    State state = State::Failed;
+    std::string reason;      // why it failed, for the log and the user
+    bool retryable = false;  // failed for want of a network: worth sending again later
+};
+
+// How texts leave the device. Send hands over one text for one number and
+// returns at once; `report` runs later on the event loop, once for the first
+// outcome and again for each later one (a delivery report).
+class ISmsTransport {
+public:
+    using Report = std::function<void(const SmsOutcome&)>;
+    virtual ~ISmsTransport() = default;
+    virtual void Send(const std::string& number, const std::string& text, Report report) = 0;
+
+    // With no radio the outbox line is the text itself: a line that cannot be
+    // written is a text not sent.
+    virtual bool OutboxIsTheNetwork() const { return false; }
+
+    // Work done off the loop (D-Bus calls on a GLib context). The event
+    // source calls Dispatch between inputs (it never blocks); Awaiting is
+    // true while an answer is expected soon, and Wait blocks up to `realMs`
+    // for one. Busy: something is still outstanding at all.
+    virtual void Dispatch() {}
+    virtual bool Awaiting() const { return false; }
+    virtual void Wait(int realMs) {}
+    virtual bool Busy() const { return false; }
+};
+
 // Observers of what the platform does, for devices that show it (the
 // window's side panel).
 class IDeviceObserver {
@@ -80,6 +114,10 @@ public:
     virtual void OnLogLine(const std::string& jsonLine) = 0;
     virtual void OnSmsSent(const std::vector<std::string>& to, const std::string& text) = 0;
     virtual void OnScreenHold(bool on) = 0;
+    // One recipient's state as it becomes known: "sent", "failed",
+    // "delivered" or "delivery-failed"; `attempt` counts from 1.
+    virtual void OnSmsRecipient(const std::string& number, const std::string& state, const std::string& reason,
+                                int attempt) {}
 };
 
 struct Device {
@@ -89,6 +127,7 @@ struct Device {
     IAudioOut* audioOut = nullptr;
     IAudioIn* audioIn = nullptr;
     IAccelerometer* accel = nullptr;
+    ISmsTransport* sms = nullptr;         // null: the outbox file
     IDeviceObserver* observer = nullptr;  // may be null
     int orientationStatus = 1;            // 1..4
 };

@@ -78,6 +78,8 @@ void TestDevice::Advance(long long ms) {
     kv::EventLoop& loop = Loop();
     for (;;) {
         loop.Drain();
+        kv::SettleOffLoopWork();
+        loop.Drain();
         const std::int64_t due = loop.NextDue();
         if (due < 0 || due > target) break;
         clock_.Set(due);
@@ -95,6 +97,7 @@ bool TestDevice::Pump(kv::EventLoop& loop, std::int64_t nextDueMs) {
         return true;
     }
     if (nextDueMs < 0) return false;
+    kv::SettleOffLoopWork();
     clock_.Set(nextDueMs);
     (void)loop;
     return true;

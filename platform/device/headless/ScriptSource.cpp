@@ -56,9 +56,16 @@ void ScriptSource::QueueDrag(int x1, int y1, int x2, int y2) {
 
 bool ScriptSource::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     if (!error_.empty()) return false;
+    ISmsTransport* sms = Runtime::Get().device.sms;
+    if (sms) sms->Dispatch();
     // Time first: a wait goes on across modal loops that open meanwhile.
     if (waitUntil_ >= 0) {
         if (clock_.NowMs() < waitUntil_) {
+            // Device time does not run past an answer on its way from the bus.
+            if (sms && sms->Awaiting()) {
+                sms->Wait(20);
+                return true;
+            }
             const std::int64_t to = (nextDueMs >= 0 && nextDueMs < waitUntil_) ? nextDueMs : waitUntil_;
             clock_.Set(to);
             return true;

@@ -169,6 +169,17 @@ void SidePanel::AddSms(const std::vector<std::string>& to, const std::string& te
     ++smsCount_;
 }
 
+void SidePanel::SetRecipient(const std::string& number, const std::string& state, const std::string& reason,
+                             int attempt) {
+    for (auto it = recipients_.begin(); it != recipients_.end(); ++it) {
+        if (it->number != number) continue;
+        recipients_.erase(it);
+        break;
+    }
+    recipients_.push_front({number, state, reason, attempt});
+    while (recipients_.size() > 5) recipients_.pop_back();
+}
+
 std::int64_t SidePanel::NextTickMs(std::int64_t nowMs) const {
     if (accel_.Active(nowMs) == Motion::None) return -1;
     // The live reading ten times a second, and once more when the movement ends.
@@ -399,6 +410,18 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
         pen.Text(kPad, y, "to " + m.to, kText, {.size = 12, .bold = true, .width = width - 2 * kPad});
         pen.Text(kPad, y + 16, m.text, kDim, {.size = 12, .width = width - 2 * kPad});
         y += 38;
+    }
+    for (const Recipient& r : recipients_) {
+        const bool good = r.state == "sent" || r.state == "delivered";
+        std::string what = r.state;
+        if (r.attempt > 1) what += " (try " + std::to_string(r.attempt) + ")";
+        pen.Text(kPad, y, r.number, kText, {.size = 12, .width = 120});
+        pen.Text(kPad + 120, y, what, good ? kAccent : kText, {.size = 12, .bold = !good, .width = width - 2 * kPad - 120});
+        y += 16;
+        if (!r.reason.empty()) {
+            pen.Text(kPad + 12, y, r.reason, kDim, {.size = 11, .width = width - 2 * kPad - 12});
+            y += 15;
+        }
     }
     y += 6;
 

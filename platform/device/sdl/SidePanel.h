@@ -40,6 +40,8 @@ public:
 
     void AddLogLine(const std::string& jsonLine);
     void AddSms(const std::vector<std::string>& to, const std::string& text);
+    // The newest state of each recipient (sent, failed, delivered, ...).
+    void SetRecipient(const std::string& number, const std::string& state, const std::string& reason, int attempt);
     void SetScreenHeld(bool on) { held_ = on; }
     void SetOrientation(int status) { orientation_ = status; }
 
@@ -73,6 +75,11 @@ private:
     int orientation_ = 1;
     std::deque<std::string> log_;
     std::deque<Sms> sms_;
+    struct Recipient {
+        std::string number, state, reason;
+        int attempt = 1;
+    };
+    std::deque<Recipient> recipients_;  // newest first
     int smsCount_ = 0;
     std::vector<Target> targets_;  // where the last Paint put its controls
 };

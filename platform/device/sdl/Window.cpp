@@ -205,6 +205,13 @@ bool Window::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     };
     consider(nextMinuteMs_);
     consider(panel_.NextTickMs(now));
+    // Answers from the bus arrive on the transport's own context: look often
+    // while one is due, now and then while anything is outstanding.
+    if (ISmsTransport* sms = Runtime::Get().device.sms) {
+        sms->Dispatch();
+        if (sms->Awaiting()) consider(now + 10);
+        else if (sms->Busy()) consider(now + 250);
+    }
 
     SDL_Event e;
     int got;
@@ -545,6 +552,12 @@ void Window::OnLogLine(const std::string& jsonLine) {
 
 void Window::OnSmsSent(const std::vector<std::string>& to, const std::string& text) {
     panel_.AddSms(to, text);
+    panelDirty_ = dirty_ = true;
+}
+
+void Window::OnSmsRecipient(const std::string& number, const std::string& state, const std::string& reason,
+                            int attempt) {
+    panel_.SetRecipient(number, state, reason, attempt);
     panelDirty_ = dirty_ = true;
 }
 

@@ -48,6 +48,8 @@ public:
     void OnLogLine(const std::string& jsonLine) override;
     void OnSmsSent(const std::vector<std::string>& to, const std::string& text) override;
     void OnScreenHold(bool on) override;
+    void OnSmsRecipient(const std::string& number, const std::string& state, const std::string& reason,
+                        int attempt) override;
 
 private:
     void Handle(const SDL_Event& e);

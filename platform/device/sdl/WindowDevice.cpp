@@ -71,6 +71,7 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
             device.audioOut = &audioOut;
             device.audioIn = &mic;
             device.accel = &accel;
+            device.sms = config.sms;
             device.observer = &window;
             Runtime::Install(device, config.paths);
             if (!config.logFile.empty() && !Runtime::Get().log.Open(config.logFile)) {

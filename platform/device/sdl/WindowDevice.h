@@ -15,6 +15,7 @@ struct WindowConfig {
     std::string logFile;              // empty: no event log file
     std::string contactsFile;
     std::string appModule;
+    ISmsTransport* sms = nullptr;  // null: the outbox file
 };
 
 // Opens the window, installs the runtime on the window device, runs the

@@ -50,6 +50,7 @@ public:
     result Send(const SmsMessage& message, const RecipientList& recipients, bool saveToSentbox);
 
 private:
+    struct Job;
     ISmsListener* listener_ = nullptr;
     std::shared_ptr<SmsManager*> alive_;
 };

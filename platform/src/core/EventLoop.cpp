@@ -6,9 +6,11 @@
 
 namespace kv {
 
-std::uint64_t EventLoop::AddTimer(std::int64_t delayMs, Task task) {
+std::uint64_t EventLoop::AddTimer(std::int64_t delayMs, Task task) { return AddTimerAt(depth_, delayMs, std::move(task)); }
+
+std::uint64_t EventLoop::AddTimerAt(int depth, std::int64_t delayMs, Task task) {
     std::uint64_t handle = nextHandle_++;
-    timers_[handle] = TimerEntry{Now() + (delayMs > 0 ? delayMs : 0), handle, depth_, std::move(task)};
+    timers_[handle] = TimerEntry{Now() + (delayMs > 0 ? delayMs : 0), handle, depth, std::move(task)};
     return handle;
 }
 
@@ -16,7 +18,9 @@ void EventLoop::CancelTimer(std::uint64_t handle) { timers_.erase(handle); }
 
 bool EventLoop::IsTimerPending(std::uint64_t handle) const { return timers_.count(handle) != 0; }
 
-void EventLoop::Post(Task task) { posted_.push_back(PostedTask{depth_, std::move(task)}); }
+void EventLoop::Post(Task task) { PostAt(depth_, std::move(task)); }
+
+void EventLoop::PostAt(int depth, Task task) { posted_.push_back(PostedTask{depth, std::move(task)}); }
 
 void EventLoop::DeferDelete(Osp::Ui::Control* control) {
     if (control) deferred_.push_back(control);

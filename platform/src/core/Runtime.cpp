@@ -22,6 +22,7 @@ void Runtime::Install(const Device& device, const Paths& paths) {
     if (!rt.display) rt.display = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDisplayWidth, kDisplayHeight);
     rt.outboxPath = paths.dataDir.empty() ? std::string() : paths.dataDir + "/outbox.jsonl";
     rt.screenHeld = false;
+    rt.sensorStreams = 0;
     rt.nextPlayerId = 1;
     g_installed = true;
 }
@@ -40,6 +41,13 @@ void Runtime::Uninstall() {
     rt.openBoxes.clear();
     rt.popups.clear();
     g_installed = false;
+}
+
+void SettleOffLoopWork() {
+    if (!g_installed || !g_runtime.device.sms) return;
+    ISmsTransport& sms = *g_runtime.device.sms;
+    sms.Dispatch();
+    while (sms.Awaiting()) sms.Wait(20);
 }
 
 }  // namespace kv

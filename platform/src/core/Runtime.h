@@ -33,6 +33,10 @@ public:
     bool IsTimerPending(std::uint64_t handle) const;
     // Runs after the current handler has returned, in posting order.
     void Post(Task task);
+    // As Post and AddTimer, for work that belongs to a given modal level:
+    // answers from outside the loop belong to the level that asked.
+    void PostAt(int depth, Task task);
+    std::uint64_t AddTimerAt(int depth, std::int64_t delayMs, Task task);
     // Destroys a control once every callback on the stack has unwound.
     void DeferDelete(Osp::Ui::Control* control);
     // Asks for the display to be composed again (coalesced).
@@ -132,6 +136,8 @@ struct Runtime {
     bool screenHeld = false;
     int nextPlayerId = 1;
     std::string outboxPath;  // data folder's outbox.jsonl
+    // Accelerometer streams now registered: guard mode is watching.
+    int sensorStreams = 0;
     // The address book file (--contacts); empty: the data folder's contacts.vcf.
     std::string contactsPath;
 
@@ -141,6 +147,11 @@ struct Runtime {
     static void Uninstall();
     static bool Installed();
 };
+
+// Lets work done off the loop (the SMS transport's D-Bus calls) answer
+// before device time moves: runs what has arrived and, while an answer is
+// awaited, waits for it in real time (the transport bounds each wait).
+void SettleOffLoopWork();
 
 constexpr int kDisplayWidth = 240;
 constexpr int kDisplayHeight = 400;

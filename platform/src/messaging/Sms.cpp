@@ -1,6 +1,7 @@
 #include <osp/messaging.h>
 
 #include "core/Runtime.h"
+#include "device/headless/OutboxSms.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -92,7 +93,142 @@ const char* FailureReason(result r) {
     }
 }
 
+constexpr std::int64_t kRetryEveryMs = 30000;
+constexpr int kMaxRetries = 10;
+
+kv::ISmsTransport& Transport() {
+    static kv::OutboxSmsTransport outbox;
+    kv::ISmsTransport* t = kv::Runtime::Get().device.sms;
+    return t ? *t : outbox;
+}
+
+const char* StateName(kv::SmsOutcome::State s) {
+    switch (s) {
+        case kv::SmsOutcome::State::Sent: return "sent";
+        case kv::SmsOutcome::State::Failed: return "failed";
+        case kv::SmsOutcome::State::Delivered: return "delivered";
+        case kv::SmsOutcome::State::DeliveryFailed: return "delivery-failed";
+    }
+    return "failed";
+}
+
+bool IsFirst(const kv::SmsOutcome& o) {
+    return o.state == kv::SmsOutcome::State::Sent || o.state == kv::SmsOutcome::State::Failed;
+}
+
 }  // namespace
+
+// One send of the application: the same text to each recipient, each with
+// its own outcome. It belongs to the loop, not to the manager: the send
+// finishes even when the manager (and the screen that made it) is gone; only
+// the telling needs the manager.
+struct SmsManager::Job {
+    struct Recipient {
+        std::string number;
+        int attempt = 1;
+        bool known = false;  // its first outcome is in
+        kv::SmsOutcome first;
+    };
+    std::vector<Recipient> to;
+    std::string text, toJson, textJson, outbox;
+    bool sentbox = false;
+    bool told = false;
+    int depth = 0;
+    std::weak_ptr<SmsManager*> manager;
+
+    static void SendTo(const std::shared_ptr<Job>& job, std::size_t i) {
+        Transport().Send(job->to[i].number, job->text,
+                         [job, i](const kv::SmsOutcome& o) { job->OnOutcome(job, i, o); });
+    }
+
+    void OnOutcome(const std::shared_ptr<Job>& self, std::size_t i, const kv::SmsOutcome& o) {
+        auto& rt = kv::Runtime::Get();
+        Recipient& r = to[i];
+        const bool outboxIsNetwork = Transport().OutboxIsTheNetwork();
+        // With no radio the outcome is the outbox line's, logged with it.
+        if (!outboxIsNetwork) Log(r, o);
+        if (!IsFirst(o)) return;
+        const bool wasKnown = r.known;
+        if (!r.known) {
+            r.known = true;
+            r.first = o;
+        }
+        // Worth trying again while guard mode watches; the application has
+        // heard the first outcome and hears nothing of the retries.
+        if (o.state == kv::SmsOutcome::State::Failed && o.retryable && r.attempt <= kMaxRetries &&
+            rt.sensorStreams > 0) {
+            rt.loop->AddTimerAt(depth, kRetryEveryMs, [self, i] {
+                if (kv::Runtime::Get().sensorStreams <= 0) return;
+                ++self->to[i].attempt;
+                SendTo(self, i);
+            });
+        }
+        if (!wasKnown) Progress();
+    }
+
+    void Progress() {
+        const bool outboxIsNetwork = Transport().OutboxIsTheNetwork();
+        bool anySent = false, allKnown = true;
+        for (const Recipient& r : to) {
+            allKnown = allKnown && r.known;
+            anySent = anySent || (r.known && r.first.state == kv::SmsOutcome::State::Sent);
+        }
+        // One recipient reached is a message sent: the user hears so at once.
+        if (!outboxIsNetwork && anySent && !told) Tell(E_SUCCESS, {});
+        if (!allKnown) return;
+
+        auto& rt = kv::Runtime::Get();
+        std::string line = "{\"t\":" + std::to_string(rt.loop->Now()) + ",\"to\":" + toJson + ",\"text\":" +
+                           textJson + ",\"sentbox\":" + (sentbox ? "true" : "false");
+        if (!outboxIsNetwork) {
+            line += ",\"recipients\":[";
+            for (std::size_t i = 0; i < to.size(); ++i)
+                line += (i ? "," : "") + std::string("{") + Fields(to[i].number, to[i].first) + "}";
+            line += "]";
+        }
+        const result written = AppendWhole(outbox, line + "}\n");
+        result r = written;
+        std::string reason = written == E_SUCCESS ? "" : FailureReason(written);
+        if (outboxIsNetwork) {
+            for (Recipient& rc : to) {
+                if (written != E_SUCCESS) rc.first = kv::SmsOutcome{kv::SmsOutcome::State::Failed, FailureReason(written)};
+                Log(rc, rc.first);
+            }
+        } else {
+            if (written != E_SUCCESS) rt.log.Write("outbox_error", "\"result\":" + std::to_string(written));
+            r = anySent ? E_SUCCESS : E_FAILURE;
+            // None reached: the first recipient's reason stands for the send.
+            reason = anySent ? "" : to.front().first.reason;
+        }
+        if (r == E_SUCCESS && rt.device.observer) {
+            std::vector<std::string> numbers;
+            for (const Recipient& rc : to) numbers.push_back(rc.number);
+            rt.device.observer->OnSmsSent(numbers, text);
+        }
+        if (!told) Tell(r, reason);
+    }
+
+    static std::string Fields(const std::string& number, const kv::SmsOutcome& o) {
+        std::string f = "\"number\":" + kv::EventLog::Quote(number) + ",\"state\":\"" + StateName(o.state) + "\"";
+        if (!o.reason.empty()) f += ",\"reason\":" + kv::EventLog::Quote(o.reason);
+        return f;
+    }
+
+    static void Log(const Recipient& r, const kv::SmsOutcome& o) {
+        auto& rt = kv::Runtime::Get();
+        rt.log.Write("sms_recipient", Fields(r.number, o) + ",\"attempt\":" + std::to_string(r.attempt));
+        if (rt.device.observer) rt.device.observer->OnSmsRecipient(r.number, StateName(o.state), o.reason, r.attempt);
+    }
+
+    void Tell(result r, const std::string& reason) {
+        told = true;
+        std::string outcome =
+            std::string("\"ok\":") + (r == E_SUCCESS ? "true" : "false") + ",\"result\":" + std::to_string(r);
+        if (r != E_SUCCESS) outcome += ",\"reason\":" + kv::EventLog::Quote(reason);
+        kv::Runtime::Get().log.Write("sms_sent", outcome);
+        if (auto p = manager.lock()) (*p)->listener_->OnSmsMessageSent(r);
+    }
+};
 
 SmsManager::SmsManager() = default;
 SmsManager::~SmsManager() = default;
@@ -107,34 +243,30 @@ result SmsManager::Construct(const ISmsListener& listener) {
 result SmsManager::Send(const SmsMessage& message, const RecipientList& recipients, bool saveToSentbox) {
     if (!alive_) return E_INVALID_STATE;
     auto& rt = kv::Runtime::Get();
-    std::vector<std::string> to;
-    for (const String& r : recipients.Get(RECIPIENT_TYPE_TO)) to.push_back(r.ToUtf8());
-    std::string text = message.GetText().ToUtf8();
-    const std::string toJson = JsonArray(to);
-    const std::string textJson = kv::EventLog::Quote(message.GetText());
-    rt.log.Write("sms", "\"to\":" + toJson + ",\"text\":" + textJson);
+    auto job = std::make_shared<Job>();
+    std::vector<std::string> numbers;
+    for (const String& r : recipients.Get(RECIPIENT_TYPE_TO)) {
+        numbers.push_back(r.ToUtf8());
+        job->to.push_back(Job::Recipient{numbers.back()});
+    }
+    job->text = message.GetText().ToUtf8();
+    job->toJson = JsonArray(numbers);
+    job->textJson = kv::EventLog::Quote(message.GetText());
+    job->sentbox = saveToSentbox;
+    job->outbox = rt.outboxPath;
+    job->depth = rt.loop->Depth();
+    job->manager = alive_;
+    rt.log.Write("sms", "\"to\":" + job->toJson + ",\"text\":" + job->textJson);
 
-    // The job belongs to the loop, not to us: the send finishes even when the
-    // manager (and the screen that made it) is gone; only the telling needs us.
-    std::weak_ptr<SmsManager*> alive = alive_;
-    std::string outbox = rt.outboxPath;
-    rt.loop->Post([alive, to = std::move(to), text = std::move(text), toJson, textJson, outbox,
-                   saveToSentbox] {
-        auto& rt = kv::Runtime::Get();
-        result r = E_INVALID_ARG;
-        if (!to.empty()) {
-            std::string line = "{\"t\":" + std::to_string(rt.loop->Now()) + ",\"to\":" + toJson +
-                               ",\"text\":" + textJson + ",\"sentbox\":" + (saveToSentbox ? "true" : "false") +
-                               "}\n";
-            r = AppendWhole(outbox, line);
-        }
-        std::string outcome = std::string("\"ok\":") + (r == E_SUCCESS ? "true" : "false") +
-                              ",\"result\":" + std::to_string(r);
-        if (r != E_SUCCESS) outcome += ",\"reason\":" + kv::EventLog::Quote(FailureReason(r));
-        rt.log.Write("sms_sent", outcome);
-        if (r == E_SUCCESS && rt.device.observer) rt.device.observer->OnSmsSent(to, text);
-        if (auto p = alive.lock()) (*p)->listener_->OnSmsMessageSent(r);
-    });
+    // Nobody to send to: nothing goes out, and the sender hears so after
+    // Send has returned.
+    if (job->to.empty()) {
+        rt.loop->Post([job] { job->Tell(E_INVALID_ARG, FailureReason(E_INVALID_ARG)); });
+        return E_SUCCESS;
+    }
+    // Handed over at once: the transport works on while a message box the
+    // sender shows next is open; outcomes come back through the loop.
+    for (std::size_t i = 0; i < job->to.size(); ++i) Job::SendTo(job, i);
     return E_SUCCESS;
 }
 

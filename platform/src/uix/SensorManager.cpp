@@ -113,7 +113,10 @@ SensorManager::~SensorManager() {
     const bool installed = kv::Runtime::Installed();
     for (auto& e : reg_->entries) {
         Cancel(e);
-        if (installed) kv::Runtime::Get().log.Write("sensor", "\"op\":\"remove\"");
+        if (installed) {
+            --kv::Runtime::Get().sensorStreams;
+            kv::Runtime::Get().log.Write("sensor", "\"op\":\"remove\"");
+        }
     }
     reg_->entries.clear();
 }
@@ -143,6 +146,7 @@ result SensorManager::AddSensorListener(const ISensorEventListener& listener, Se
         reg_->entries.emplace_back();
         e = &reg_->entries.back();
         e->listener = l;
+        ++kv::Runtime::Get().sensorStreams;
     }
     Cancel(*e);
     e->interval = interval;
@@ -162,6 +166,7 @@ result SensorManager::RemoveSensorListener(const ISensorEventListener& listener)
     if (it == reg_->entries.end()) return E_OBJ_NOT_FOUND;
     Cancel(*it);
     reg_->entries.erase(it);
+    --kv::Runtime::Get().sensorStreams;
     kv::Runtime::Get().log.Write("sensor", "\"op\":\"remove\"");
     return E_SUCCESS;
 }

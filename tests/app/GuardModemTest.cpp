@@ -1,0 +1,90 @@
+// The alarm and the help SMS through the phone's modem (`--sms modemmanager`
+// against the project's ModemManager mock on a private bus): one text per
+// contact in row order, and what the log says of each recipient.
+#include "GuardScenario.h"
+#include "support/ModemMock.h"
+
+#include <gtest/gtest.h>
+
+using namespace guardtest;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// "number state" of each sms_recipient line, in order.
+Names RecipientStates(const kvtest::RunResult& r) {
+    Names out;
+    for (const auto& e : r.Events("sms_recipient")) out.push_back(e.Str("number") + " " + e.Str("state"));
+    return out;
+}
+
+Store ThreeContacts() {
+    Store s;
+    s.emerMsg = "Door forced at the flat, call me";
+    s.contacts = {{"Ann", "+15550100"}, {"Bob", "+15550101"}, {"Cy", "+15550102"}};
+    return s;
+}
+
+const std::vector<std::string> kNumbers = {"+15550100", "+15550101", "+15550102"};
+
+}  // namespace
+
+TEST(GuardModem, TheAlarmTextLeavesThroughTheModemForEachContactAndIsDelivered) {
+    kvtest::ModemMock mock;
+    kvtest::Device dev;
+    dev.options = {"--sms", "modemmanager"};
+    const Store s = ThreeContacts();
+    Arrange(dev, s);
+    auto r = dev.Run(ToGuardScreen() + ArmGuard() + "tilt 0.6 -0.6 0\nwait 2000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    const auto sent = mock.Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].first, kNumbers[i]);
+        EXPECT_EQ(sent[i].second, s.emerMsg);
+    }
+    EXPECT_EQ(RecipientStates(r), (Names{"+15550100 sent", "+15550101 sent", "+15550102 sent",
+                                         "+15550100 delivered", "+15550101 delivered", "+15550102 delivered"}));
+    ASSERT_NE(r.First("sms_sent"), nullptr);
+    EXPECT_EQ(r.First("sms_sent")->Field("ok"), "true");
+    EXPECT_EQ(r.MessageTexts(), Names{"Emergency message sent."});
+    ASSERT_EQ(dev.Outbox().size(), 1u);
+    EXPECT_NE(dev.Outbox()[0].find("\"recipients\":[{\"number\":\"+15550100\",\"state\":\"sent\"}"),
+              std::string::npos);
+}
+
+TEST(GuardModem, TheHelpSmsLeavesThroughTheModemToo) {
+    kvtest::ModemMock mock;
+    kvtest::Device dev;
+    dev.options = {"--sms", "modemmanager"};
+    Arrange(dev, ThreeContacts());
+    auto r = dev.Run(std::string("wait 300\ntap 120 130\n") + "wait 43000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const auto sent = mock.Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].first, kNumbers[i]);
+        EXPECT_EQ(sent[i].second, "HELP! I'm in danger. Please contact me ASAP.");
+    }
+    EXPECT_EQ(RecipientStates(r).size(), 6u);
+}
+
+TEST(GuardModem, NoModemFailsEveryContactWithTheReasonInTheLog) {
+    kvtest::ModemMock mock(R"({"modems": 0})");
+    kvtest::Device dev;
+    dev.options = {"--sms", "modemmanager"};
+    Arrange(dev, ThreeContacts());
+    auto r = dev.Run(ToGuardScreen() + ArmGuard() + "tilt 0.6 -0.6 0\nwait 2000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(RecipientStates(r), (Names{"+15550100 failed", "+15550101 failed", "+15550102 failed"}));
+    for (const auto& e : r.Events("sms_recipient")) EXPECT_EQ(e.Str("reason"), "no modem");
+    ASSERT_NE(r.First("sms_sent"), nullptr);
+    EXPECT_EQ(r.First("sms_sent")->Field("ok"), "false");
+    ASSERT_NE(r.First("sms_modem"), nullptr);
+    EXPECT_EQ(r.First("sms_modem")->Str("problem"), "no modem");
+    EXPECT_NE(r.stderrText.find("SMS through ModemManager: no modem"), std::string::npos) << r.stderrText;
+    // The PIN never reaches the log, the outbox or the modem.
+    for (const auto& e : r.log) EXPECT_EQ(e.json.find("1234"), std::string::npos) << e.json;
+}

@@ -1,0 +1,148 @@
+'''A ModemManager for python3-dbusmock: one modem that sends SMS.
+
+The daemon's objects as an SMS sender meets them:
+  /org/freedesktop/ModemManager1           ObjectManager (+ the manager)
+  /org/freedesktop/ModemManager1/Modem/0   Modem, Modem.Modem3gpp, Modem.Messaging
+  /org/freedesktop/ModemManager1/SMS/N     Sms, made by Messaging.Create
+
+Messaging.Create checks the modem is enabled (State >= 6, else
+Core.WrongState) and that number and text are given (Core.InvalidArgs).
+Sms.Send records (number, text), sets State sent (5) and a MessageReference,
+refuses a second Send, and when a delivery report was asked for adds a
+status-report message (PduType 3, same MessageReference) 100 ms later,
+announced by Messaging.Added(path, true).
+
+Parameters (-p JSON), all optional:
+  modems          0: no modem object at all
+  state           Modem.State (8: registered); -1 failed
+  failed_reason   Modem.StateFailedReason (2: sim-missing)
+  messaging       false: no Messaging interface (default: true unless state < 0)
+  create_error    D-Bus error name Create raises (e.g. ...Error.Core.Unauthorized)
+  send_error      D-Bus error name Send raises
+  send_failures   how many Sends raise send_error before they work again (default: all)
+  send_silent     true: Send never answers
+  delivery_state  DeliveryState of the status reports (0: completed-received)
+
+Mock methods on the root object (org.freedesktop.DBus.Mock):
+  GetSent() -> a(ss)      every (number, text) sent, in order
+  SetSendError(s)         the error later Sends raise ('' for none)
+'''
+
+import time
+
+import dbus
+from gi.repository import GLib
+
+from dbusmock import MOCK_IFACE, mockobject
+
+BUS_NAME = 'org.freedesktop.ModemManager1'
+MAIN_OBJ = '/org/freedesktop/ModemManager1'
+MAIN_IFACE = 'org.freedesktop.ModemManager1'
+SYSTEM_BUS = True
+IS_OBJECT_MANAGER = True
+
+MODEM = '/org/freedesktop/ModemManager1/Modem/0'
+MODEM_IFACE = 'org.freedesktop.ModemManager1.Modem'
+MESSAGING_IFACE = 'org.freedesktop.ModemManager1.Modem.Messaging'
+SMS_IFACE = 'org.freedesktop.ModemManager1.Sms'
+ERROR = 'org.freedesktop.ModemManager1.Error'
+
+state = {}
+
+
+def fail(name, text):
+    raise dbus.exceptions.DBusException(text, name=name)
+
+
+def load(mock, parameters):
+    state.clear()
+    state.update(sent=[], next_sms=0, next_ref=1, params=parameters,
+                 send_error=parameters.get('send_error', ''),
+                 send_failures=int(parameters.get('send_failures', -1)))
+    mock.AddProperties(MAIN_IFACE, {'Version': '1.20-kelvora-mock'})
+    if int(parameters.get('modems', 1)) < 1:
+        return
+    modem_state = int(parameters.get('state', 8))
+    mock.AddObject(MODEM, MODEM_IFACE, {
+        'State': dbus.Int32(modem_state),
+        'StateFailedReason': dbus.UInt32(int(parameters.get('failed_reason', 0))),
+        'Manufacturer': 'Kelvora', 'Model': 'mock modem',
+        'Sim': dbus.ObjectPath('/org/freedesktop/ModemManager1/SIM/0'),
+    }, [])
+    modem = mockobject.objects[MODEM]
+    modem.AddProperties('org.freedesktop.ModemManager1.Modem.Modem3gpp', {
+        'RegistrationState': dbus.UInt32(1 if modem_state >= 8 else 2),
+        'OperatorName': 'Mock Net',
+    })
+    if parameters.get('messaging', modem_state >= 0):
+        modem.AddProperties(MESSAGING_IFACE, {'Messages': dbus.Array([], signature='o')})
+        modem.AddMethod(MESSAGING_IFACE, 'Create', 'a{sv}', 'o', create)
+        modem.AddMethod(MESSAGING_IFACE, 'Delete', 'o', '', delete)
+    mock.object_manager_emit_added(MODEM)
+
+
+def new_sms(modem, props, received):
+    path = f'/org/freedesktop/ModemManager1/SMS/{state["next_sms"]}'
+    state['next_sms'] += 1
+    fields = {'State': dbus.UInt32(0), 'PduType': dbus.UInt32(2), 'Number': '', 'Text': '',
+              'DeliveryReportRequest': False, 'MessageReference': dbus.UInt32(0),
+              'DeliveryState': dbus.UInt32(0x100)}
+    fields.update(props)
+    mockobject.objects[MAIN_OBJ].AddObject(path, SMS_IFACE, fields, [])
+    mockobject.objects[path].AddMethod(SMS_IFACE, 'Send', '', '', send)
+    messages = list(modem.Get(MESSAGING_IFACE, 'Messages')) + [dbus.ObjectPath(path)]
+    modem.UpdateProperties(MESSAGING_IFACE, {'Messages': dbus.Array(messages, signature='o')})
+    modem.EmitSignal(MESSAGING_IFACE, 'Added', 'ob', [dbus.ObjectPath(path), received])
+    return path
+
+
+def create(self, props):
+    if state['params'].get('create_error'):
+        fail(state['params']['create_error'], 'Create refused (mock)')
+    if int(self.Get(MODEM_IFACE, 'State')) < 6:
+        fail(ERROR + '.Core.WrongState', 'Cannot create SMS: device not yet enabled')
+    if not props.get('number') or props.get('text') is None:
+        fail(ERROR + '.Core.InvalidArgs', "Invalid properties: 'number' and 'text' are required")
+    return dbus.ObjectPath(new_sms(self, {
+        'Number': str(props['number']), 'Text': str(props['text']),
+        'DeliveryReportRequest': bool(props.get('delivery-report-request', False))}, False))
+
+
+def delete(self, path):
+    messages = [p for p in self.Get(MESSAGING_IFACE, 'Messages') if p != path]
+    if len(messages) == len(self.Get(MESSAGING_IFACE, 'Messages')):
+        fail(ERROR + '.Core.NotFound', f"No SMS found with path '{path}'")
+    mockobject.objects[MAIN_OBJ].RemoveObject(path)
+    self.UpdateProperties(MESSAGING_IFACE, {'Messages': dbus.Array(messages, signature='o')})
+
+
+def send(self):
+    if int(self.Get(SMS_IFACE, 'State')) == 5:
+        fail(ERROR + '.Core.Failed', 'This SMS was already sent, cannot send it again')
+    if state['params'].get('send_silent'):
+        time.sleep(3600)  # a modem that never answers; the test ends the mock
+    if state['send_error'] and state['send_failures'] != 0:
+        state['send_failures'] -= 1
+        fail(state['send_error'], "Couldn't send SMS (mock)")
+    ref = state['next_ref']
+    state['next_ref'] = ref % 255 + 1
+    number, text = str(self.Get(SMS_IFACE, 'Number')), str(self.Get(SMS_IFACE, 'Text'))
+    state['sent'].append((number, text))
+    self.UpdateProperties(SMS_IFACE, {'State': dbus.UInt32(5), 'MessageReference': dbus.UInt32(ref)})
+    if bool(self.Get(SMS_IFACE, 'DeliveryReportRequest')):
+        modem = mockobject.objects[MODEM]
+        report = {'State': dbus.UInt32(3), 'PduType': dbus.UInt32(3), 'Number': number,
+                  'MessageReference': dbus.UInt32(ref),
+                  'DeliveryState': dbus.UInt32(int(state['params'].get('delivery_state', 0)))}
+        GLib.timeout_add(100, lambda: new_sms(modem, report, True) and False)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(ss)')
+def GetSent(_self):
+    return dbus.Array([dbus.Struct(s, signature='ss') for s in state['sent']], signature='(ss)')
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='')
+def SetSendError(_self, name):
+    state['send_error'] = str(name)
+    state['send_failures'] = -1
