@@ -82,6 +82,9 @@ TEST(GuardModem, NoModemFailsEveryContactWithTheReasonInTheLog) {
     for (const auto& e : r.Events("sms_recipient")) EXPECT_EQ(e.Str("reason"), "no modem");
     ASSERT_NE(r.First("sms_sent"), nullptr);
     EXPECT_EQ(r.First("sms_sent")->Field("ok"), "false");
+    EXPECT_EQ(r.First("sms_sent")->Str("reason"), "no modem");
+    // Nothing went out, so the black screen claims nothing.
+    EXPECT_TRUE(r.MessageTexts().empty());
     ASSERT_NE(r.First("sms_modem"), nullptr);
     EXPECT_EQ(r.First("sms_modem")->Str("problem"), "no modem");
     EXPECT_NE(r.stderrText.find("SMS through ModemManager: no modem"), std::string::npos) << r.stderrText;
