@@ -10,7 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <sstream>
 
 using namespace Osp::Messaging;
 
@@ -35,8 +38,10 @@ void Run(benchmark::State& state, int recipients, bool untilAll) {
     m.SetText(L"HELP! I'm in danger. Please contact me ASAP.");
     // The first look at the bus is not part of a send.
     while (transport->Awaiting()) transport->Wait(5);
+    std::vector<double> handedOver;  // wall time of each SmsManager::Send
     for (auto _ : state) {
         const int before = told.count;
+        handedOver.push_back(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
         const std::size_t lines = dev.LogLines("sms_recipient").size();
         sms.Send(m, to, true);
         for (;;) {
@@ -46,6 +51,26 @@ void Run(benchmark::State& state, int recipients, bool untilAll) {
         }
     }
     state.counters["recipients"] = recipients;
+    // The mock logs each call with its wall time: the first Sms.Send after
+    // each hand-over is when the modem starts sending.
+    std::istringstream log(mock.CallLog());
+    std::vector<double> sends;
+    for (std::string line; std::getline(log, line);) {
+        double t = 0;
+        char name[64] = {0};
+        if (std::sscanf(line.c_str(), "%lf %63s", &t, name) == 2 && std::string(name) == "Send") sends.push_back(t);
+    }
+    double total = 0;
+    std::size_t n = 0;
+    for (double h : handedOver) {
+        for (double t : sends) {
+            if (t < h) continue;
+            total += t - h;
+            ++n;
+            break;
+        }
+    }
+    if (n) state.counters["ms_to_first_Sms.Send"] = 1000 * total / n;
     kv::Runtime::Get().device.sms = nullptr;
     transport.reset();
 }

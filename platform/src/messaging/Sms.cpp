@@ -182,8 +182,10 @@ struct SmsManager::Job {
                            textJson + ",\"sentbox\":" + (sentbox ? "true" : "false");
         if (!outboxIsNetwork) {
             line += ",\"recipients\":[";
-            for (std::size_t i = 0; i < to.size(); ++i)
-                line += (i ? "," : "") + std::string("{") + Fields(to[i].number, to[i].first) + "}";
+            for (std::size_t i = 0; i < to.size(); ++i) {
+                if (i) line += ",";
+                line.append("{").append(Fields(to[i].number, to[i].first)).append("}");
+            }
             line += "]";
         }
         const result written = AppendWhole(outbox, line + "}\n");
