@@ -507,7 +507,13 @@ void ModemManagerSms::Wait(int realMs) {
 
 bool ModemManagerSms::Busy() const {
     const Impl& m = *impl_;
-    return m.phase != Impl::Phase::Ready || !m.queue.empty() || !m.awaited.empty();
+    if (m.phase != Impl::Phase::Ready || !m.queue.empty()) return true;
+    // A report the network has not sent within minutes may never come: it is
+    // still matched whenever it does, but no longer worth waking up for.
+    const auto now = RealClock::now();
+    for (const auto& a : m.awaited)
+        if (now - a.since < std::chrono::minutes(10)) return true;
+    return false;
 }
 
 }  // namespace kv

@@ -411,6 +411,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
         pen.Text(kPad, y + 16, m.text, kDim, {.size = 12, .width = width - 2 * kPad});
         y += 38;
     }
+    if (!recipients_.empty()) y += 4;
     for (const Recipient& r : recipients_) {
         const bool good = r.state == "sent" || r.state == "delivered";
         std::string what = r.state;
