@@ -35,6 +35,8 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
         {"--data"},
         {"--clock", "2011-02-30 10:00", "--headless", "--script", script.string()},
         {"--clock", "yesterday", "--headless", "--script", script.string()},
+        {"--sms", "carrier-pigeon", "--headless", "--script", script.string()},
+        {"--headless", "--script", script.string(), "--sms"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = {"--data", dev.Data().string()};
