@@ -91,3 +91,28 @@ TEST(GuardModem, NoModemFailsEveryContactWithTheReasonInTheLog) {
     // The PIN never reaches the log, the outbox or the modem.
     for (const auto& e : r.log) EXPECT_EQ(e.json.find("1234"), std::string::npos) << e.json;
 }
+
+TEST(GuardModem, ATextRefusedForWantOfNetworkGoesOutThirtySecondsLaterWhileArmed) {
+    // The network is back after the first refusal.
+    kvtest::ModemMock mock(
+        R"({"send_error": "org.freedesktop.ModemManager1.Error.Message.NoNetwork", "send_failures": 1})");
+    kvtest::Device dev;
+    dev.options = {"--sms", "modemmanager"};
+    Store s;
+    s.contacts = {{"Ann", "+15550100"}};
+    Arrange(dev, s);
+    auto r = dev.Run(ToGuardScreen() + ArmGuard() + "tilt 0.6 -0.6 0\nwait 31000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    auto lines = r.Events("sms_recipient");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].Str("state") + " " + lines[0].Str("reason") + " " + lines[0].Field("attempt"),
+              "failed no network 1");
+    EXPECT_EQ(lines[1].Str("state") + " " + lines[1].Field("attempt"), "sent 2");
+    EXPECT_EQ(lines[2].Str("state"), "delivered");
+    EXPECT_EQ(lines[1].t - lines[0].t, 30000);
+    EXPECT_EQ(mock.Sent().size(), 1u);
+    // The user was told of the first outcome only: nothing went out then.
+    EXPECT_TRUE(r.MessageTexts().empty());
+    EXPECT_EQ(r.Events("sms_sent").size(), 1u);
+}
