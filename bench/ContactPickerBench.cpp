@@ -4,15 +4,16 @@
 #include "EmerContactListForm.h"
 
 #include "core/Input.h"
+#include "support/StoreFixture.h"
 #include "support/TestDevice.h"
 
 #include <osp/controls.h>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,24 +26,17 @@ void WriteBook(const std::filesystem::path& path, int contacts) {
             << "\r\nEND:VCARD\r\n";
 }
 
-void WriteStore(const std::filesystem::path& db) {
-    sqlite3* handle = nullptr;
-    sqlite3_open(db.c_str(), &handle);
-    std::string sql =
-        "CREATE TABLE EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20), "
-        "PHONE VARCHAR(20) );";
-    for (int i = 0; i < kStoredContacts; ++i)
-        sql += "INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( 'Contact " + std::to_string(i * 7) +
-               "', '+1555' );";
-    sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(handle);
+void WriteStoredContacts(const std::filesystem::path& db) {
+    std::vector<kvtest::ContactRow> contacts;
+    for (int i = 0; i < kStoredContacts; ++i) contacts.push_back({"Contact " + std::to_string(i * 7), "+1555"});
+    kvtest::WriteStore(db, kvtest::StoreSql(kvtest::SettingsRow{}, contacts));
 }
 
 void BM_ContactPickerOpen(benchmark::State& state) {
     kvtest::TestDevice dev;
     kv::Runtime::Get().paths.resourceDir = KV_SOURCE_DIR;
     WriteBook(dev.DataDir() / "contacts.vcf", static_cast<int>(state.range(0)));
-    WriteStore(dev.HomeDir() / "kelvora.db");
+    WriteStoredContacts(dev.HomeDir() / "kelvora.db");
     Osp::Ui::Controls::Frame* frame = &dev.UseFrame();
     for (auto _ : state) {
         auto* picker = new EmerContactListForm();

@@ -3,9 +3,9 @@
 // between the phone being moved and the alarm sounding.
 #include "MotionTest.h"
 #include "PinKeypad.h"
+#include "support/StoreFixture.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,19 +103,9 @@ void BM_DeviceTimeMovedToAlarm(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(dir);
         fs::create_directories(dir / "data" / "home");
-        sqlite3* db = nullptr;
-        const bool arranged =
-            sqlite3_open((dir / "data/home/kelvora.db").c_str(), &db) == SQLITE_OK &&
-            sqlite3_exec(db,
-                         "CREATE TABLE PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSWORD VARCHAR(4), "
-                         "EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), SENSOR_ADJUST VARCHAR(1), "
-                         "MSG_POPUP VARCHAR(1) );"
-                         "CREATE TABLE EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20), "
-                         "PHONE VARCHAR(20) );"
-                         "INSERT INTO PrivateInfo VALUES ('1','1234','0','0','0','0');"
-                         "INSERT INTO EMERGENCY_CONTACT (NAME, PHONE) VALUES ('Ann','+15550100');",
-                         nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
+        const bool arranged = kvtest::WriteStore(
+            dir / "data/home/kelvora.db",
+            kvtest::StoreSql(kvtest::SettingsRow{.password = "1234", .msgPopup = "0"}, {{"Ann", "+15550100"}}));
         if (!arranged) {
             state.SkipWithError("cannot arrange the settings store");
             break;

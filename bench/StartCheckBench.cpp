@@ -3,13 +3,14 @@
 #include "MainForm.h"
 #include "PinDigest.h"
 #include "core/Runtime.h"
+#include "support/StoreFixture.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,8 +19,6 @@ public:
     std::int64_t NowMs() const override { return 0; }
     std::int64_t WallStartEpochSec() const override { return 1299315600; }
 };
-
-void Exec(sqlite3* db, const std::string& sql) { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
 
 void BM_StartCheck(benchmark::State& state) {
     namespace fs = std::filesystem;
@@ -31,18 +30,11 @@ void BM_StartCheck(benchmark::State& state) {
     const fs::path home = fs::path(tmpl) / "home";
     fs::create_directories(home);
 
-    sqlite3* db = nullptr;
-    sqlite3_open((home / "kelvora.db").c_str(), &db);
-    Exec(db,
-         "CREATE TABLE PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSWORD VARCHAR(4), "
-         "EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), SENSOR_ADJUST VARCHAR(1), MSG_POPUP VARCHAR(1) );"
-         "CREATE TABLE EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20), "
-         "PHONE VARCHAR(20) );");
-    Exec(db, "INSERT INTO PrivateInfo VALUES ('1', '" + MakePinDigest(L"1234").ToUtf8() + "', '0', '0', '0', '1');");
+    std::vector<kvtest::ContactRow> contacts;
     for (int i = 0; i < state.range(0); ++i)
-        Exec(db, "INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( 'Contact " + std::to_string(i) +
-                     "', '+1555" + std::to_string(1000000 + i) + "' );");
-    sqlite3_close(db);
+        contacts.push_back({"Contact " + std::to_string(i), "+1555" + std::to_string(1000000 + i)});
+    kvtest::WriteStore(home / "kelvora.db",
+                       kvtest::StoreSql(kvtest::SettingsRow{.password = MakePinDigest(L"1234").ToUtf8()}, contacts));
 
     FixedClock clock;
     kv::Device device;

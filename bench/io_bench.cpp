@@ -3,6 +3,7 @@
 #include <osp/io.h>
 
 #include "platform/TempHome.h"
+#include "support/StoreFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,24 +16,13 @@ namespace {
 
 const wchar_t* kDb = L"/Home/kelvora.db";
 
-void MakeSettingsDb() {
-    Database db;
-    db.Construct(kDb, true);
-    db.ExecuteSql(L"CREATE TABLE IF NOT EXISTS PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                  L"PASSWORD VARCHAR(4), EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), "
-                  L"SENSOR_ADJUST VARCHAR(1), MSG_POPUP VARCHAR(1) )",
-                  true);
-    db.ExecuteSql(L"CREATE TABLE IF NOT EXISTS EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY "
-                  L"AUTOINCREMENT, NAME VARCHAR(20), PHONE VARCHAR(20) )",
-                  true);
-    db.ExecuteSql(L"INSERT INTO PrivateInfo ( _ID, PASSWORD, EMER_SOUND_IDX, EMER_MSG, SENSOR_ADJUST, "
-                  L"MSG_POPUP ) VALUES ( '1', '0', '0', '0', '0', '1' )",
-                  true);
+void MakeSettingsDb(const kvtest::TempHome& home) {
+    kvtest::WriteStore(home.Home() / "kelvora.db", kvtest::StoreSql(kvtest::SettingsRow{}));
 }
 
 void BM_SettingsRead(benchmark::State& state) {
     kvtest::TempHome home;
-    MakeSettingsDb();
+    MakeSettingsDb(home);
     for (auto _ : state) {
         Database db;
         if (db.Construct(kDb, false) != E_SUCCESS) {
@@ -57,7 +47,7 @@ BENCHMARK(BM_SettingsRead);
 
 void BM_SettingsWrite(benchmark::State& state) {
     kvtest::TempHome home;
-    MakeSettingsDb();
+    MakeSettingsDb(home);
     int n = 0;
     for (auto _ : state) {
         Database db;

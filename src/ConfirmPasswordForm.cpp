@@ -1,7 +1,6 @@
 #include "ConfirmPasswordForm.h"
 
 #include <osp/app.h>
-#include <osp/io.h>
 #include <osp/media.h>
 
 #include "PinDigest.h"
@@ -13,7 +12,6 @@
 using namespace Osp::Base;
 using namespace Osp::Base::Runtime;
 using namespace Osp::Graphics;
-using namespace Osp::Io;
 using namespace Osp::Messaging;
 using namespace Osp::Ui;
 using namespace Osp::Ui::Controls;
@@ -30,7 +28,6 @@ constexpr unsigned long MESSAGE_TIMEOUT_MS = 1000;
 ConfirmPasswordForm::ConfirmPasswordForm()
     : displayMode(CONFIRM_PASSWORD_DISPLAY_MODE),
       pBgBitmap(nullptr),
-      dbPath(L"/Home/kelvora.db"),
       pLeaveTimer(nullptr),
       pEmergencyTimer(nullptr),
       pSmsManager(nullptr) {}
@@ -149,26 +146,7 @@ void ConfirmPasswordForm::ClearPassword() {
     WipeDigits(displayDigits);
 }
 
-bool ConfirmPasswordForm::QueryPrivateDb() {
-    Database db;
-    if (IsFailed(db.Construct(dbPath, false))) return false;
-
-    DbEnumerator* pEnum = db.QueryN(L"select * from PrivateInfo");
-    if (pEnum == nullptr) {
-        RequestRedraw(true);
-        return false;
-    }
-    while (pEnum->MoveNext() == E_SUCCESS) {
-        readBuffer.Clear();
-        pEnum->GetStringAt(1, readBuffer);
-        // The table holds one row; should there be more, the last one wins.
-        WipeDigits(storedPin);
-        if (IsPinSet(readBuffer)) storedPin = readBuffer;
-        WipeDigits(readBuffer);
-    }
-    delete pEnum;
-    return true;
-}
+bool ConfirmPasswordForm::QueryPrivateDb() { return ReadGaveRows(ReadStoredPin(store, storedPin), *this); }
 
 void ConfirmPasswordForm::SendSMS() {
     // A manager from an earlier send is no longer needed: the platform finishes
@@ -178,19 +156,7 @@ void ConfirmPasswordForm::SendSMS() {
     pSmsManager->Construct(*this);
 
     RecipientList recipients;
-    {
-        Database db;
-        db.Construct(dbPath, false);
-        DbEnumerator* pEnum = db.QueryN(L"select * from EMERGENCY_CONTACT");
-        if (pEnum != nullptr) {
-            while (pEnum->MoveNext() == E_SUCCESS) {
-                String phone;
-                pEnum->GetStringAt(2, phone);
-                recipients.Add(RECIPIENT_TYPE_TO, phone);
-            }
-            delete pEnum;
-        }
-    }
+    for (const String& phone : store.ReadPhoneNumbers()) recipients.Add(RECIPIENT_TYPE_TO, phone);
 
     SmsMessage message;
     message.SetText(L"HELP! I'm in danger. Please contact me ASAP.");
@@ -222,5 +188,4 @@ void ConfirmPasswordForm::ReleaseAll() {
     WipeDigits(typedDigits);
     WipeDigits(displayDigits);
     WipeDigits(storedPin);
-    WipeDigits(readBuffer);
 }

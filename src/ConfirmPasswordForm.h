@@ -10,6 +10,7 @@
 #include <osp/ui.h>
 
 #include "ListenerAdaptors.h"
+#include "SettingsStore.h"
 #include "PinKeypad.h"
 
 class ConfirmPasswordForm : public Osp::Ui::Controls::Form,
@@ -50,8 +51,7 @@ private:
     PinKeypad keypad;
     Osp::Base::String typedDigits;
     Osp::Base::String displayDigits;
-    Osp::Base::String dbPath;
-    Osp::Base::String readBuffer;
+    SettingsStore store;
     Osp::Base::String storedPin;
     Osp::Base::Runtime::Timer* pLeaveTimer;
     Osp::Base::Runtime::Timer* pEmergencyTimer;

@@ -37,10 +37,6 @@ const Color TEXT_BLACK(0, 0, 0, 255);
 const Color HINT_GREY(120, 120, 120, 255);
 const Color LIST_BACKGROUND(60, 60, 60, 255);
 
-const wchar_t* const SQL_SELECT_CONTACTS = L"select * from EMERGENCY_CONTACT";
-const wchar_t* const SQL_DELETE_ALL_CONTACTS = L"delete from EMERGENCY_CONTACT";
-const wchar_t* const SQL_INSERT_CONTACT = L"INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( ?, ? )";
-
 // Deletes the list together with its elements.
 void DeleteList(IList*& pList) {
     if (pList == nullptr) return;
@@ -93,17 +89,6 @@ EmerContactListForm::ContactItem* NewContactItem(const Contact& contact) {
     return new EmerContactListForm::ContactItem(contact.GetRecordId(), name, phone);
 }
 
-// Runs a prepared statement with its parameters already bound.
-bool Execute(Database& db, DbStatement& statement) {
-    delete db.ExecuteStatementN(statement);
-    return GetLastResult() == E_SUCCESS;
-}
-
-bool ExecuteWithNameAndPhone(Database& db, DbStatement& statement, const String& name, const String& phone) {
-    return statement.BindString(0, name) == E_SUCCESS && statement.BindString(1, phone) == E_SUCCESS &&
-           Execute(db, statement);
-}
-
 }  // namespace
 
 EmerContactListForm::EmerContactListForm()
@@ -123,7 +108,6 @@ EmerContactListForm::EmerContactListForm()
       pSearchTimer(nullptr),
       pCheckList(nullptr),
       itemCount(0),
-      dbPath(L"/Home/kelvora.db"),
       pAddressbook(nullptr),
       pContactList(nullptr),
       mode(0),
@@ -329,27 +313,15 @@ void EmerContactListForm::OnKeyReleased(const Control& source, KeyCode keyCode) 
 void EmerContactListForm::OnKeyLongPressed(const Control& source, KeyCode keyCode) {}
 
 bool EmerContactListForm::QueryEmerContactDb() {
-    Database db;
-    if (db.Construct(dbPath, false) != E_SUCCESS) return false;
-
-    DbEnumerator* pEnum = db.QueryN(SQL_SELECT_CONTACTS);
-    if (pEnum == nullptr) {
-        // A query without a row still tells that nothing is stored.
-        storedRead = GetLastResult() == E_SUCCESS;
-        RequestRedraw(true);
-        return false;
-    }
+    std::vector<SettingsStore::Contact> contacts;
+    const SettingsStore::Found found = store.ReadContacts(contacts);
+    // A query without a row still tells that nothing is stored.
+    if (found == SettingsStore::Found::NO_ROWS || found == SettingsStore::Found::FAILED)
+        storedRead = found == SettingsStore::Found::NO_ROWS;
+    if (!ReadGaveRows(found, *this)) return false;
     ArrayList* pRows = NewContactList();
-    while (pEnum->MoveNext() == E_SUCCESS) {
-        long long id = 0;
-        String name;
-        String phone;
-        pEnum->GetInt64At(0, id);
-        pEnum->GetStringAt(1, name);
-        pEnum->GetStringAt(2, phone);
-        pRows->Add(*new ContactItem(id, name, phone));
-    }
-    delete pEnum;
+    for (const SettingsStore::Contact& contact : contacts)
+        pRows->Add(*new ContactItem(contact.id, contact.name, contact.phone));
     DeleteList(pStoredList);
     pStoredList = pRows;
     storedRead = true;
@@ -480,14 +452,12 @@ void EmerContactListForm::FillCheckList() {
     pCheckList->Show();
 }
 
-bool EmerContactListForm::DeleteAllEmerContactDb(Database& db) {
-    return db.ExecuteSql(SQL_DELETE_ALL_CONTACTS, true) == E_SUCCESS;
-}
+bool EmerContactListForm::DeleteAllEmerContactDb(SettingsStore::ContactsEdit& edit) { return edit.DeleteAll(); }
 
 bool EmerContactListForm::InsertEmerContactDb() {
     // Without the stored list, the contacts the book does not show could not
     // be kept.
-    if (!storedRead || !Database::Exists(dbPath)) return false;
+    if (!storedRead || !store.Exists()) return false;
     TakeShownTicks();
     // The ticked contacts in list order, then the stored ones the book does
     // not list (deleted or renamed there): nobody could untick those.
@@ -502,18 +472,16 @@ bool EmerContactListForm::InsertEmerContactDb() {
     for (int i = 0; unchanged && i < pRows->GetCount(); ++i)
         unchanged = SameContact(ItemAt(*pRows, i), ItemAt(*pStoredList, i));
     bool ok = unchanged;
-    Database db;
-    if (!unchanged && db.Construct(dbPath, true) == E_SUCCESS && db.BeginTransaction() == E_SUCCESS &&
-        DeleteAllEmerContactDb(db)) {
+    if (!unchanged) {
         // The old list and the new one in one transaction: a failed insert
         // keeps the stored contacts instead of leaving fewer than were checked.
-        DbStatement* pInsert = db.CreateStatementN(SQL_INSERT_CONTACT);
-        ok = pInsert != nullptr;
-        for (int i = 0; ok && i < pRows->GetCount(); ++i)
-            ok = ExecuteWithNameAndPhone(db, *pInsert, ItemAt(*pRows, i).name, ItemAt(*pRows, i).phone);
-        delete pInsert;
-        // Closing the database without a commit abandons the transaction.
-        ok = ok && db.CommitTransaction() == E_SUCCESS;
+        SettingsStore::ContactsEdit edit(store);
+        if (edit.Ready() && DeleteAllEmerContactDb(edit)) {
+            ok = true;
+            for (int i = 0; ok && i < pRows->GetCount(); ++i)
+                ok = edit.Insert(ItemAt(*pRows, i).name, ItemAt(*pRows, i).phone);
+            ok = ok && edit.Commit();
+        }
     }
     DeleteList(pRows);
     return ok;

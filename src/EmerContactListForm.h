@@ -11,6 +11,7 @@
 
 #include "CheckListControl.h"
 #include "ListenerAdaptors.h"
+#include "SettingsStore.h"
 
 #include <unordered_map>
 #include <vector>
@@ -68,7 +69,7 @@ public:
     void UpdateForm();
     // Runs inside the caller's transaction, so that the old list goes only
     // together with the new one being stored.
-    bool DeleteAllEmerContactDb(Osp::Io::Database& db);
+    bool DeleteAllEmerContactDb(SettingsStore::ContactsEdit& edit);
     // Stores the choice made in the whole address book, whether the list
     // shows all of it or a search result.
     bool InsertEmerContactDb();
@@ -100,7 +101,7 @@ private:
     Osp::Base::Runtime::Timer* pSearchTimer;
     CheckListControl* pCheckList;
     int itemCount;
-    Osp::Base::String dbPath;
+    SettingsStore store;
     Osp::Social::Addressbook* pAddressbook;
     Osp::Base::Collection::ArrayList* pContactList;
     unsigned char mode;

@@ -4,12 +4,12 @@
 #include <osp/system.h>
 
 #include "AlarmSounds.h"
-#include "GuardSettings.h"
 #include "MotionTest.h"
 #include "RecordFileName.h"
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
 #include "ScreenRequest.h"
+#include "SettingsStore.h"
 #include "TimedMessage.h"
 
 using namespace Osp::Base;
@@ -125,7 +125,6 @@ GuardStartForm::GuardStartForm()
       sensorPressed(false),
       guardOn(false),
       actionPanelOpen(false),
-      dbPath(L"/Home/kelvora.db"),
       noticeFlag(0),
       sensorLevel(0),
       soundIdx(0),
@@ -578,26 +577,12 @@ void GuardStartForm::OnKeyReleased(const Control& source, KeyCode keyCode) {}
 void GuardStartForm::OnKeyLongPressed(const Control& source, KeyCode keyCode) {}
 
 bool GuardStartForm::QueryPrivateDb() {
-    Database db;
-    if (db.Construct(dbPath, false) != E_SUCCESS) return false;
-    DbEnumerator* rows = db.QueryN(L"select * from PrivateInfo");
-    if (rows == nullptr) {
-        RequestRedraw(true);
-        return false;
-    }
-    while (rows->MoveNext() == E_SUCCESS) {
-        String text;
-        rows->GetStringAt(2, text);
-        soundIdx = SoundNumberFromStore(text);
-        text.Clear();
-        rows->GetStringAt(3, text);
-        emerMsg = EmergencyMessageFromStore(text);
-        text.Clear();
-        rows->GetStringAt(4, text);
-        sensorLevel = SensitivityFromStore(text);
-        if (rows->GetStringAt(5, text) == E_SUCCESS) Integer::Parse(text, noticeFlag);
-    }
-    delete rows;
+    SettingsStore::Settings settings;
+    if (!ReadGaveRows(store.ReadSettings(settings), *this)) return false;
+    soundIdx = settings.AlarmSound();
+    emerMsg = settings.EmergencyMessage();
+    sensorLevel = settings.Sensitivity();
+    Integer::Parse(settings.msgPopup, noticeFlag);
     return true;
 }
 
@@ -690,16 +675,7 @@ void GuardStartForm::SendSMS() {
     smsManagers.push_back(manager);
 
     RecipientList recipients;
-    Database db;
-    db.Construct(dbPath, false);
-    DbEnumerator* rows = db.QueryN(L"select * from EMERGENCY_CONTACT");
-    if (rows != nullptr) {
-        while (rows->MoveNext() == E_SUCCESS) {
-            String phone;
-            if (rows->GetStringAt(2, phone) == E_SUCCESS) recipients.Add(RECIPIENT_TYPE_TO, phone);
-        }
-        delete rows;
-    }
+    for (const String& phone : store.ReadPhoneNumbers()) recipients.Add(RECIPIENT_TYPE_TO, phone);
 
     SmsMessage message;
     message.SetText(emerMsg);
@@ -927,19 +903,7 @@ void GuardStartForm::HideNoticePopup() {
 }
 
 bool GuardStartForm::UpdateMsgPopupDb() {
-    Database db;
-    if (db.Construct(dbPath, false) != E_SUCCESS) return false;
-    if (db.BeginTransaction() != E_SUCCESS) return false;
-    DbStatement* statement = db.CreateStatementN(L"UPDATE PrivateInfo SET MSG_POPUP = ? WHERE _ID = '1'");
-    if (statement == nullptr) return false;
-    result r = statement->BindString(0, Integer::ToString(noticeFlag));
-    if (r == E_SUCCESS) {
-        delete db.ExecuteStatementN(*statement);
-        r = GetLastResult();
-    }
-    delete statement;
-    if (r != E_SUCCESS) return false;
-    return db.CommitTransaction() == E_SUCCESS;
+    return store.WriteSetting(SettingsStore::MSG_POPUP, Integer::ToString(noticeFlag));
 }
 
 void GuardStartForm::ShowSensorSelPopup() {
@@ -999,28 +963,17 @@ void GuardStartForm::HideSensorSelPopup() {
 }
 
 bool GuardStartForm::UpdatePrivateDb() {
-    Database db;
-    if (db.Construct(dbPath, false) != E_SUCCESS) return false;
-    if (db.BeginTransaction() != E_SUCCESS) return false;
-    DbStatement* statement = db.CreateStatementN(L"UPDATE PrivateInfo SET SENSOR_ADJUST = ? WHERE _ID = '1'");
-    if (statement == nullptr) return false;
-    result r = statement->BindString(0, Integer::ToString(sensorLevel));
-    if (r == E_SUCCESS) {
-        delete db.ExecuteStatementN(*statement);
-        r = GetLastResult();
-    }
-    delete statement;
-    if (r != E_SUCCESS) return false;
-    return db.CommitTransaction() == E_SUCCESS;
+    return store.WriteSetting(SettingsStore::SENSOR_ADJUST, Integer::ToString(sensorLevel));
 }
 
 // ---- own helpers ----
 
 // What a store holding nothing reads as.
 void GuardStartForm::UseSettingDefaults() {
-    soundIdx = SoundNumberFromStore(String());
-    sensorLevel = SensitivityFromStore(String());
-    emerMsg = EmergencyMessageFromStore(String());
+    const SettingsStore::Settings nothing;
+    soundIdx = nothing.AlarmSound();
+    sensorLevel = nothing.Sensitivity();
+    emerMsg = nothing.EmergencyMessage();
     noticeFlag = 0;
 }
 

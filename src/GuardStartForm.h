@@ -15,6 +15,7 @@
 
 #include "ListenerAdaptors.h"
 #include "MotionTest.h"
+#include "SettingsStore.h"
 
 class GuardStartForm : public Osp::Ui::Controls::Form,
                        public Osp::Ui::IActionEventListener,
@@ -161,7 +162,7 @@ private:
 
     bool guardOn;
     bool actionPanelOpen;
-    Osp::Base::String dbPath;
+    SettingsStore store;
     int noticeFlag;
     int sensorLevel;
     int soundIdx;

@@ -18,6 +18,7 @@ namespace {
 
 // The picture is always shown at this size, whatever its own.
 const Rectangle TUTORIAL_RECT(0, 0, 240, 1450);
+const Rectangle BACK_RECT(5, 24, 53, 27);
 
 }  // namespace
 
@@ -25,12 +26,8 @@ InfoForm::InfoForm()
     : pBgBitmap_(nullptr),
       pTitleBarBitmap_(nullptr),
       pTutorialBitmap_(nullptr),
-      pBackNormalBitmap_(nullptr),
-      pBackPressedBitmap_(nullptr),
-      backPressed_(false),
-      pScrollPanel_(nullptr) {
-    backRect_.SetBounds(5, 24, 53, 27);
-}
+      back_(BACK_RECT),
+      pScrollPanel_(nullptr) {}
 
 InfoForm::~InfoForm() = default;
 
@@ -49,8 +46,7 @@ result InfoForm::OnInitializing() {
     pBgBitmap_ = DecodeImage(image, L"/res/image240/bg_default.png");
     pTitleBarBitmap_ = DecodeImage(image, L"/res/image240/bg_title_bar.png");
     pTutorialBitmap_ = DecodeImage(image, L"/res/image240/img_tuto.png");
-    pBackNormalBitmap_ = DecodeImage(image, L"/res/image240/btn_back_normal.png");
-    pBackPressedBitmap_ = DecodeImage(image, L"/res/image240/btn_back_pressed.png");
+    back_.DecodeBitmaps(image, L"/res/image240/btn_back_normal.png", L"/res/image240/btn_back_pressed.png");
 
     if (pScrollPanel_ != nullptr) {
         RemoveControl(*pScrollPanel_);
@@ -71,7 +67,7 @@ result InfoForm::OnDraw() {
     if (IsPortrait(*this)) {
         DrawScaledBitmap(*canvas, client, pBgBitmap_);
         DrawScaledBitmap(*canvas, Rectangle(0, client.y, 240, 40), pTitleBarBitmap_);
-        DrawImageButton(*canvas, backRect_, pBackNormalBitmap_, pBackPressedBitmap_, backPressed_);
+        back_.Draw(*canvas);
         SetTextFont(*canvas, 20);
         DrawTextAt(*canvas, Point(92, 27), L"Tutorial", Color(0, 0, 0, 255));
     }
@@ -81,19 +77,15 @@ result InfoForm::OnDraw() {
 void InfoForm::OnActionPerformed(const Control& source, int actionId) {}
 
 void InfoForm::OnTouchPressed(const Control& source, const Point& currentPosition, const TouchEventInfo& touchInfo) {
-    if (!backRect_.Contains(currentPosition)) return;
-    backPressed_ = true;
-    RequestRedraw(true);
+    if (back_.Press(currentPosition)) RequestRedraw(true);
 }
 
 void InfoForm::OnTouchReleased(const Control& source, const Point& currentPosition,
                                const TouchEventInfo& touchInfo) {
-    if (backPressed_ && backRect_.Contains(currentPosition)) {
-        backPressed_ = false;
+    if (back_.Release(currentPosition)) {
         RequestScreen(REQUEST_MAIN_FORM, L"InfoForm");
         return;
     }
-    backPressed_ = false;
     RequestRedraw(true);
 }
 
@@ -121,10 +113,7 @@ result InfoForm::OnTerminating() {
     pTitleBarBitmap_ = nullptr;
     delete pTutorialBitmap_;
     pTutorialBitmap_ = nullptr;
-    delete pBackNormalBitmap_;
-    pBackNormalBitmap_ = nullptr;
-    delete pBackPressedBitmap_;
-    pBackPressedBitmap_ = nullptr;
+    back_.ReleaseBitmaps();
 
     // Removing the panel destroys it together with its label.
     if (pScrollPanel_ != nullptr) {

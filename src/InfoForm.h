@@ -1,6 +1,7 @@
 // The tutorial: one tall picture in a scroll panel, and a back button.
 #pragma once
 
+#include "ImageButton.h"
 #include "ListenerAdaptors.h"
 
 #include <osp/controls.h>
@@ -33,11 +34,8 @@ private:
     Osp::Graphics::Bitmap* pBgBitmap_;
     Osp::Graphics::Bitmap* pTitleBarBitmap_;
     Osp::Graphics::Bitmap* pTutorialBitmap_;
-    Osp::Graphics::Bitmap* pBackNormalBitmap_;
-    Osp::Graphics::Bitmap* pBackPressedBitmap_;
 
-    bool backPressed_;
-    Osp::Graphics::Rectangle backRect_;
+    ImageButton back_;
 
     Osp::Ui::Controls::ScrollPanel* pScrollPanel_;
 };

@@ -1,30 +1,23 @@
 #include "MainForm.h"
 
 #include "AlarmSounds.h"
-#include "GuardSettings.h"
 #include "PinDigest.h"
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
 #include "ScreenRequest.h"
+#include "SettingsStore.h"
 #include "TimedMessage.h"
 
-#include <osp/io.h>
 
 #include <memory>
 
 using namespace Osp::Base;
 using namespace Osp::Graphics;
-using namespace Osp::Io;
 using namespace Osp::Media;
 using namespace Osp::Ui;
 using namespace Osp::Ui::Controls;
 
 namespace {
-
-const wchar_t* const SQL_SELECT_PRIVATE_INFO = L"select * from PrivateInfo";
-// Column positions of the two tables.
-constexpr int COL_PASSWORD = 1;
-constexpr int COL_EMER_SOUND_IDX = 2;
 
 const wchar_t* const START_CHECK_FAILED_TEXT =
     L"To activate Kelvora, create a password and set up an emergency contact list first under Personal Info "
@@ -42,21 +35,14 @@ constexpr Osp::Ui::RequestId SHOW_STORE_RESET_NOTICE = 1;
 MainForm::MainForm()
     : pBgBitmap_(nullptr),
       pTitleBarBitmap_(nullptr),
-      pStartNormalBitmap_(nullptr),
-      pStartPressedBitmap_(nullptr),
-      pEmergencyNormalBitmap_(nullptr),
-      pEmergencyPressedBitmap_(nullptr),
-      startPressed_(false),
-      emergencyPressed_(false),
+      start_(Rectangle(0, 65, 240, 143)),
+      emergency_(Rectangle(0, 320, 240, 55)),
       personalInfoPressed_(false),
       tutorialPressed_(false),
       pPlayer_(nullptr),
       pPlayerListener_(nullptr),
       volume_(10),
-      soundIdx_(0),
-      dbPath_(L"/Home/kelvora.db") {
-    startRect_.SetBounds(0, 65, 240, 143);
-    emergencyRect_.SetBounds(0, 320, 240, 55);
+      soundIdx_(0) {
     personalInfoRect_.SetBounds(92, 227, 70, 20);
     // Tutorial sits 14 pixels below Personal Info.
     tutorialRect_.SetBounds(personalInfoRect_.x, personalInfoRect_.y + personalInfoRect_.height + 14, 70, 20);
@@ -78,10 +64,10 @@ result MainForm::OnInitializing() {
     image.Construct();
     pBgBitmap_ = DecodeImage(image, L"/res/image240/bg_begin.png");
     pTitleBarBitmap_ = DecodeImage(image, L"/res/image240/bg_home_title_bar.png");
-    pStartNormalBitmap_ = DecodeImage(image, L"/res/image240/btn_home_start_normal.png");
-    pStartPressedBitmap_ = DecodeImage(image, L"/res/image240/btn_home_start_pressed.png");
-    pEmergencyNormalBitmap_ = DecodeImage(image, L"/res/image240/btn_home_emergency_normal.png");
-    pEmergencyPressedBitmap_ = DecodeImage(image, L"/res/image240/btn_home_emergency_pressed.png");
+    start_.DecodeBitmaps(image, L"/res/image240/btn_home_start_normal.png",
+                         L"/res/image240/btn_home_start_pressed.png");
+    emergency_.DecodeBitmaps(image, L"/res/image240/btn_home_emergency_normal.png",
+                             L"/res/image240/btn_home_emergency_pressed.png");
 
     // Emergency must sound even when the store cannot be read.
     if (!QueryEmerSoundIdxDb()) soundIdx_ = 1;
@@ -106,9 +92,8 @@ result MainForm::OnDraw() {
         DrawScaledBitmap(*canvas, client, pBgBitmap_);
         // This screen's own title bar, not the common one.
         DrawScaledBitmap(*canvas, Rectangle(0, 19, 240, 40), pTitleBarBitmap_);
-        DrawImageButton(*canvas, startRect_, pStartNormalBitmap_, pStartPressedBitmap_, startPressed_);
-        DrawImageButton(*canvas, emergencyRect_, pEmergencyNormalBitmap_, pEmergencyPressedBitmap_,
-                        emergencyPressed_);
+        start_.Draw(*canvas);
+        emergency_.Draw(*canvas);
         SetTextFont(*canvas, 20);
         DrawTextButton(*canvas, personalInfoRect_, L"Personal Info", personalInfoPressed_);
         DrawTextButton(*canvas, tutorialRect_, L"Tutorial", tutorialPressed_);
@@ -132,18 +117,16 @@ void MainForm::OnUserEventReceivedN(RequestId requestId, Osp::Base::Collection::
 }
 
 void MainForm::OnTouchPressed(const Control& source, const Point& currentPosition, const TouchEventInfo& touchInfo) {
-    if (startRect_.Contains(currentPosition)) startPressed_ = true;
-    else if (emergencyRect_.Contains(currentPosition)) emergencyPressed_ = true;
-    else if (personalInfoRect_.Contains(currentPosition)) personalInfoPressed_ = true;
-    else if (tutorialRect_.Contains(currentPosition)) tutorialPressed_ = true;
-    else return;
-    RequestRedraw(true);
+    // One button at a time, in this order.
+    bool held = start_.Press(currentPosition) || emergency_.Press(currentPosition);
+    if (!held && personalInfoRect_.Contains(currentPosition)) held = personalInfoPressed_ = true;
+    if (!held && tutorialRect_.Contains(currentPosition)) held = tutorialPressed_ = true;
+    if (held) RequestRedraw(true);
 }
 
 void MainForm::OnTouchReleased(const Control& source, const Point& currentPosition,
                                const TouchEventInfo& touchInfo) {
-    if (startPressed_ && startRect_.Contains(currentPosition)) {
-        startPressed_ = false;
+    if (start_.Release(currentPosition)) {
         if (!QueryPrivateDb()) {
             ShowTimedMessage(START_CHECK_FAILED_TEXT, START_CHECK_FAILED_TIMEOUT);
             return;
@@ -151,8 +134,7 @@ void MainForm::OnTouchReleased(const Control& source, const Point& currentPositi
         RequestScreen(REQUEST_CONFIRM_PASSWORD_FORM, L"MainForm", CONFIRM_PASSWORD_DISPLAY_MODE);
         return;
     }
-    if (emergencyPressed_ && emergencyRect_.Contains(currentPosition)) {
-        emergencyPressed_ = false;
+    if (emergency_.Release(currentPosition)) {
         ToggleEmergencySound();
         RequestRedraw(true);
         return;
@@ -167,8 +149,6 @@ void MainForm::OnTouchReleased(const Control& source, const Point& currentPositi
         RequestScreen(REQUEST_INFO_FORM, L"MainForm");
         return;
     }
-    startPressed_ = false;
-    emergencyPressed_ = false;
     personalInfoPressed_ = false;
     tutorialPressed_ = false;
     RequestRedraw(true);
@@ -181,40 +161,20 @@ void MainForm::ToggleEmergencySound() {
 }
 
 bool MainForm::QueryPrivateDb() {
-    Database db;
-    if (db.Construct(dbPath_, false) != E_SUCCESS) return false;
-
-    String password;
-    {
-        std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_PRIVATE_INFO));
-        if (rows == nullptr) {
-            RequestRedraw(true);
-            return false;
-        }
-        while (rows->MoveNext() == E_SUCCESS) rows->GetStringAt(COL_PASSWORD, password);
-    }
-
-    const EmergencyContactsOnFile contacts = ReadEmergencyContacts(db);
+    SettingsStore::Settings settings;
+    if (!ReadGaveRows(store_.ReadSettings(settings), *this)) return false;
+    const SettingsStore::ContactsCheck contacts = store_.CheckContacts();
     if (!contacts.readable) {
         RequestRedraw(true);
         return false;
     }
-    return IsPinSet(password) && contacts.Ready();
+    return IsPinSet(settings.password) && contacts.Ready();
 }
 
 bool MainForm::QueryEmerSoundIdxDb() {
-    Database db;
-    if (db.Construct(dbPath_, false) != E_SUCCESS) return false;
-    std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_PRIVATE_INFO));
-    if (rows == nullptr) {
-        RequestRedraw(true);
-        return false;
-    }
-    while (rows->MoveNext() == E_SUCCESS) {
-        String text;
-        rows->GetStringAt(COL_EMER_SOUND_IDX, text);
-        soundIdx_ = SoundNumberFromStore(text);
-    }
+    SettingsStore::Settings settings;
+    if (!ReadGaveRows(store_.ReadSettings(settings), *this)) return false;
+    soundIdx_ = settings.AlarmSound();
     return true;
 }
 
@@ -223,14 +183,8 @@ result MainForm::OnTerminating() {
     pBgBitmap_ = nullptr;
     delete pTitleBarBitmap_;
     pTitleBarBitmap_ = nullptr;
-    delete pStartNormalBitmap_;
-    pStartNormalBitmap_ = nullptr;
-    delete pStartPressedBitmap_;
-    pStartPressedBitmap_ = nullptr;
-    delete pEmergencyNormalBitmap_;
-    pEmergencyNormalBitmap_ = nullptr;
-    delete pEmergencyPressedBitmap_;
-    pEmergencyPressedBitmap_ = nullptr;
+    start_.ReleaseBitmaps();
+    emergency_.ReleaseBitmaps();
 
     // The player goes before the listener it reports to; deleting it ends
     // any playing sound.

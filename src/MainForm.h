@@ -2,7 +2,9 @@
 // Emergency (the alarm sound on demand), Personal Info and Tutorial.
 #pragma once
 
+#include "ImageButton.h"
 #include "ListenerAdaptors.h"
+#include "SettingsStore.h"
 
 #include <osp/controls.h>
 #include <osp/media.h>
@@ -45,18 +47,12 @@ private:
 
     Osp::Graphics::Bitmap* pBgBitmap_;
     Osp::Graphics::Bitmap* pTitleBarBitmap_;
-    Osp::Graphics::Bitmap* pStartNormalBitmap_;
-    Osp::Graphics::Bitmap* pStartPressedBitmap_;
-    Osp::Graphics::Bitmap* pEmergencyNormalBitmap_;
-    Osp::Graphics::Bitmap* pEmergencyPressedBitmap_;
+    ImageButton start_;
+    ImageButton emergency_;
 
-    bool startPressed_;
-    bool emergencyPressed_;
     bool personalInfoPressed_;
     bool tutorialPressed_;
 
-    Osp::Graphics::Rectangle startRect_;
-    Osp::Graphics::Rectangle emergencyRect_;
     Osp::Graphics::Rectangle personalInfoRect_;
     Osp::Graphics::Rectangle tutorialRect_;
 
@@ -65,5 +61,5 @@ private:
     int volume_;
     int soundIdx_;
 
-    Osp::Base::String dbPath_;
+    SettingsStore store_;
 };

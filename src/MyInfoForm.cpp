@@ -1,36 +1,22 @@
 #include "MyInfoForm.h"
 
 #include "AlarmSounds.h"
-#include "GuardSettings.h"
 #include "PinDigest.h"
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
 #include "ScreenRequest.h"
 #include "TimedMessage.h"
 
-#include <osp/io.h>
 
 #include <memory>
 
 using namespace Osp::Base;
 using namespace Osp::Graphics;
-using namespace Osp::Io;
 using namespace Osp::Media;
 using namespace Osp::Ui;
 using namespace Osp::Ui::Controls;
 
 namespace {
-
-const wchar_t* const SQL_SELECT_PRIVATE_INFO = L"select * from PrivateInfo";
-const wchar_t* const SQL_SELECT_EMERGENCY_CONTACT = L"select * from EMERGENCY_CONTACT";
-const wchar_t* const SQL_UPDATE_SOUND_IDX = L"UPDATE PrivateInfo SET EMER_SOUND_IDX = ? WHERE _ID = '1'";
-const wchar_t* const SQL_UPDATE_EMER_MSG = L"UPDATE PrivateInfo SET EMER_MSG = ? WHERE _ID = '1'";
-
-// Column positions of the two tables.
-constexpr int COL_PASSWORD = 1;
-constexpr int COL_EMER_SOUND_IDX = 2;
-constexpr int COL_EMER_MSG = 3;
-constexpr int COL_CONTACT_NAME = 1;
 
 // Stored for "no message of my own"; guard mode then sends its default text.
 const wchar_t* const NO_MESSAGE = L"0";
@@ -93,32 +79,25 @@ Button* MakeButton(const Rectangle& rect, const wchar_t* text, int actionId, con
 MyInfoForm::MyInfoForm()
     : pBgBitmap_(nullptr),
       pTitleBarBitmap_(nullptr),
-      pBackNormalBitmap_(nullptr),
-      pBackPressedBitmap_(nullptr),
-      backPressed_(false),
+      back_(Rectangle(5, 24, 53, 27)),
       passwordPressed_(false),
       emerContactsPressed_(false),
       alertSoundsPressed_(false),
       emerMessagePressed_(false),
-      pSaveNormalBitmap_(nullptr),
-      pSavePressedBitmap_(nullptr),
-      savePressed_(false),
+      save_(Rectangle(75, 335, 95, 48)),
       pSoundSelPopup_(nullptr),
       pMsgInputPopup_(nullptr),
       pEmerContactListPopup_(nullptr),
-      dbPath_(L"/Home/kelvora.db"),
       soundIdx_(0),
       pContactList_(nullptr),
       pPlayerListener_(nullptr),
       pPrePlayers_{nullptr, nullptr, nullptr},
       previewVolume_(PREVIEW_VOLUME_START) {
-    backRect_.SetBounds(5, 24, 53, 27);
     // The four labels sit 46 pixels apart, each inside its row of the background.
     passwordRect_.SetBounds(85, 117, 200, 20);
     emerContactsRect_.SetBounds(48, 163, 200, 20);
     alertSoundsRect_.SetBounds(75, 209, 200, 20);
     emerMessageRect_.SetBounds(47, 255, 200, 20);
-    saveRect_.SetBounds(75, 335, 95, 48);
 }
 
 MyInfoForm::~MyInfoForm() {
@@ -140,10 +119,8 @@ result MyInfoForm::OnInitializing() {
     image.Construct();
     pBgBitmap_ = DecodeImage(image, L"/res/image240/bg_myinfo.png");
     pTitleBarBitmap_ = DecodeImage(image, L"/res/image240/bg_title_bar.png");
-    pBackNormalBitmap_ = DecodeImage(image, L"/res/image240/btn_back_normal.png");
-    pBackPressedBitmap_ = DecodeImage(image, L"/res/image240/btn_back_pressed.png");
-    pSaveNormalBitmap_ = DecodeImage(image, L"/res/image240/btn_info_save_normal.png");
-    pSavePressedBitmap_ = DecodeImage(image, L"/res/image240/btn_info_save_pressed.png");
+    back_.DecodeBitmaps(image, L"/res/image240/btn_back_normal.png", L"/res/image240/btn_back_pressed.png");
+    save_.DecodeBitmaps(image, L"/res/image240/btn_info_save_normal.png", L"/res/image240/btn_info_save_pressed.png");
 
     // No clip yet: each preview opens its own file when it starts.
     pPlayerListener_ = new AudioListenerAdaptor();
@@ -163,8 +140,8 @@ result MyInfoForm::OnDraw() {
     if (IsPortrait(*this)) {
         DrawScaledBitmap(*canvas, client, pBgBitmap_);
         DrawScaledBitmap(*canvas, Rectangle(0, client.y, 240, 40), pTitleBarBitmap_);
-        DrawImageButton(*canvas, backRect_, pBackNormalBitmap_, pBackPressedBitmap_, backPressed_);
-        DrawImageButton(*canvas, saveRect_, pSaveNormalBitmap_, pSavePressedBitmap_, savePressed_);
+        back_.Draw(*canvas);
+        save_.Draw(*canvas);
         SetTextFont(*canvas, 20);
         DrawTextAt(*canvas, Point(73, 27), L"Personal Info", Color(0, 0, 0, 255));
         DrawTextButton(*canvas, passwordRect_, L"Password", passwordPressed_);
@@ -178,7 +155,7 @@ result MyInfoForm::OnDraw() {
 void MyInfoForm::OnTouchPressed(const Control& source, const Point& currentPosition,
                                 const TouchEventInfo& touchInfo) {
     bool hit = true;
-    if (backRect_.Contains(currentPosition)) backPressed_ = true;
+    if (back_.Contains(currentPosition)) back_.Press(currentPosition);
     else if (passwordRect_.Contains(currentPosition)) passwordPressed_ = true;
     else if (emerContactsRect_.Contains(currentPosition)) emerContactsPressed_ = true;
     else if (alertSoundsRect_.Contains(currentPosition)) alertSoundsPressed_ = true;
@@ -187,16 +164,12 @@ void MyInfoForm::OnTouchPressed(const Control& source, const Point& currentPosit
     if (hit) RequestRedraw(true);
 
     // Save is tested on its own, outside the chain above.
-    if (saveRect_.Contains(currentPosition)) {
-        savePressed_ = true;
-        RequestRedraw(true);
-    }
+    if (save_.Press(currentPosition)) RequestRedraw(true);
 }
 
 void MyInfoForm::OnTouchReleased(const Control& source, const Point& currentPosition,
                                  const TouchEventInfo& touchInfo) {
-    if (backPressed_ && backRect_.Contains(currentPosition)) {
-        backPressed_ = false;
+    if (back_.Release(currentPosition)) {
         // Removes and terminates this screen; nothing of it may be touched after.
         RequestScreen(REQUEST_MAIN_FORM, L"MyInfoForm");
         return;
@@ -225,8 +198,7 @@ void MyInfoForm::OnTouchReleased(const Control& source, const Point& currentPosi
         RequestRedraw(true);
         return;
     }
-    if (savePressed_ && saveRect_.Contains(currentPosition)) {
-        savePressed_ = false;
+    if (save_.Release(currentPosition)) {
         if (CheckDb()) {
             RequestScreen(REQUEST_MAIN_FORM, L"MyInfoForm");
             return;
@@ -234,12 +206,12 @@ void MyInfoForm::OnTouchReleased(const Control& source, const Point& currentPosi
         RequestRedraw(true);
         return;
     }
-    backPressed_ = false;
+    back_.Cancel();
     passwordPressed_ = false;
     emerContactsPressed_ = false;
     alertSoundsPressed_ = false;
     emerMessagePressed_ = false;
-    savePressed_ = false;
+    save_.Cancel();
     RequestRedraw(true);
 }
 
@@ -341,18 +313,11 @@ void MyInfoForm::OnKeyReleased(const Control& source, KeyCode keyCode) {}
 void MyInfoForm::OnKeyLongPressed(const Control& source, KeyCode keyCode) {}
 
 bool MyInfoForm::CheckDb() {
-    Database db;
-    if (db.Construct(dbPath_, false) != E_SUCCESS) return false;
-
-    String password;
-    {
-        std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_PRIVATE_INFO));
-        if (rows != nullptr)
-            while (rows->MoveNext() == E_SUCCESS) rows->GetStringAt(COL_PASSWORD, password);
-    }
+    SettingsStore::Settings settings;
+    if (store_.ReadSettings(settings) == SettingsStore::Found::NOT_OPENED) return false;
     // The same contacts as the home screen's Start check asks for.
-    const bool pinSet = IsPinSet(password);
-    const bool contactsSet = ReadEmergencyContacts(db).Ready();
+    const bool pinSet = IsPinSet(settings.password);
+    const bool contactsSet = store_.CheckContacts().Ready();
     if (!pinSet && !contactsSet) {
         ShowTimedMessage(MISSING_BOTH_TEXT, CHECK_MESSAGE_TIMEOUT);
         return false;
@@ -454,18 +419,10 @@ void MyInfoForm::ShowEmerContactListPopup() {
     pContactList_->AddItemEventListener(*this);
 
     // Any failure leaves the list empty, which then says so.
-    {
-        Database db;
-        db.Construct(dbPath_, false);
-        std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_EMERGENCY_CONTACT));
-        if (rows != nullptr) {
-            while (rows->MoveNext() == E_SUCCESS) {
-                String name;
-                rows->GetStringAt(COL_CONTACT_NAME, name);
-                pContactList_->AddItem(&name, nullptr, nullptr, nullptr, -1);
-            }
-        }
-    }
+    std::vector<SettingsStore::Contact> contacts;
+    store_.ReadContacts(contacts);
+    for (const SettingsStore::Contact& contact : contacts)
+        pContactList_->AddItem(&contact.name, nullptr, nullptr, nullptr, -1);
 
     pEmerContactListPopup_->AddControl(*pContactList_);
     pEmerContactListPopup_->AddControl(*MakeButton(Rectangle(27, 255, 65, 35), L"Add", ID_CONTACT_ADD, *this));
@@ -501,52 +458,26 @@ void MyInfoForm::PreviewSound(int soundIdx) {
 }
 
 bool MyInfoForm::QueryPrivateDb(int which) {
-    Database db;
-    if (db.Construct(dbPath_, false) != E_SUCCESS) return false;
-    std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_PRIVATE_INFO));
-    if (rows == nullptr) {
-        RequestRedraw(true);
-        return false;
-    }
-    while (rows->MoveNext() == E_SUCCESS) {
-        if (which == DB_EMER_MSG) {
-            rows->GetStringAt(COL_EMER_MSG, message_);
-        } else if (which == DB_SOUND_IDX) {
-            String text;
-            rows->GetStringAt(COL_EMER_SOUND_IDX, text);
-            // Text that is not a number leaves the index as it was.
-            Integer::Parse(text, soundIdx_);
-        }
-    }
+    SettingsStore::Settings settings;
+    if (!ReadGaveRows(store_.ReadSettings(settings), *this)) return false;
+    if (which == DB_EMER_MSG) message_ = settings.message;
+    // Text that is not a number leaves the index as it was.
+    else if (which == DB_SOUND_IDX) Integer::Parse(settings.soundIdx, soundIdx_);
     return true;
 }
 
 bool MyInfoForm::UpdatePrivateDb(int which) {
-    if (which != DB_SOUND_IDX && which != DB_EMER_MSG) return false;
-    Database db;
-    if (db.Construct(dbPath_, false) != E_SUCCESS) return false;
-    if (db.BeginTransaction() != E_SUCCESS) return false;
-    std::unique_ptr<DbStatement> statement(
-        db.CreateStatementN(which == DB_SOUND_IDX ? SQL_UPDATE_SOUND_IDX : SQL_UPDATE_EMER_MSG));
-    if (statement == nullptr) return false;
     // The user's text goes in only as a bound value.
-    result r = statement->BindString(0, which == DB_SOUND_IDX ? Integer::ToString(soundIdx_) : message_);
-    if (r == E_SUCCESS) {
-        delete db.ExecuteStatementN(*statement);
-        r = GetLastResult();
-    }
-    statement.reset();
-    if (r != E_SUCCESS) return false;
-    return db.CommitTransaction() == E_SUCCESS;
+    if (which == DB_SOUND_IDX) return store_.WriteSetting(SettingsStore::EMER_SOUND_IDX, Integer::ToString(soundIdx_));
+    if (which == DB_EMER_MSG) return store_.WriteSetting(SettingsStore::EMER_MSG, message_);
+    return false;
 }
 
 void MyInfoForm::ReleaseAll() {
     DeleteAndClear(pBgBitmap_);
     DeleteAndClear(pTitleBarBitmap_);
-    DeleteAndClear(pBackNormalBitmap_);
-    DeleteAndClear(pBackPressedBitmap_);
-    DeleteAndClear(pSaveNormalBitmap_);
-    DeleteAndClear(pSavePressedBitmap_);
+    back_.ReleaseBitmaps();
+    save_.ReleaseBitmaps();
 
     // Players go before the listener they report to; deleting one ends its
     // preview.

@@ -3,7 +3,9 @@
 // nothing guard mode needs is missing.
 #pragma once
 
+#include "ImageButton.h"
 #include "ListenerAdaptors.h"
+#include "SettingsStore.h"
 
 #include <osp/base.h>
 #include <osp/controls.h>
@@ -88,11 +90,8 @@ private:
 
     Osp::Graphics::Bitmap* pBgBitmap_;
     Osp::Graphics::Bitmap* pTitleBarBitmap_;
-    Osp::Graphics::Bitmap* pBackNormalBitmap_;
-    Osp::Graphics::Bitmap* pBackPressedBitmap_;
 
-    bool backPressed_;
-    Osp::Graphics::Rectangle backRect_;
+    ImageButton back_;
     bool passwordPressed_;
     Osp::Graphics::Rectangle passwordRect_;
     bool emerContactsPressed_;
@@ -102,16 +101,13 @@ private:
     bool emerMessagePressed_;
     Osp::Graphics::Rectangle emerMessageRect_;
 
-    Osp::Graphics::Bitmap* pSaveNormalBitmap_;
-    Osp::Graphics::Bitmap* pSavePressedBitmap_;
-    bool savePressed_;
-    Osp::Graphics::Rectangle saveRect_;
+    ImageButton save_;
 
     Osp::Ui::Controls::Popup* pSoundSelPopup_;
     Osp::Ui::Controls::Popup* pMsgInputPopup_;
     Osp::Ui::Controls::Popup* pEmerContactListPopup_;
 
-    Osp::Base::String dbPath_;
+    SettingsStore store_;
     int soundIdx_;
     Osp::Base::String message_;
 

@@ -1,6 +1,5 @@
 #include "PasswordForm.h"
 
-#include <osp/io.h>
 #include <osp/media.h>
 
 #include "PinDigest.h"
@@ -12,7 +11,6 @@
 using namespace Osp::Base;
 using namespace Osp::Base::Runtime;
 using namespace Osp::Graphics;
-using namespace Osp::Io;
 using namespace Osp::Ui;
 using namespace Osp::Ui::Controls;
 
@@ -22,20 +20,17 @@ constexpr int PIN_LENGTH = 4;
 constexpr int PROMPT_DELAY_MS = 10;
 constexpr int LEAVE_DELAY_MS = 10;
 constexpr unsigned long MESSAGE_TIMEOUT_MS = 1000;
+const Osp::Graphics::Rectangle CLOSE_RECT(182, 24, 53, 27);
 
 }  // namespace
 
 PasswordForm::PasswordForm()
     : pBgBitmap(nullptr),
       pTitleBarBitmap(nullptr),
-      pCloseNormalBitmap(nullptr),
-      pClosePressedBitmap(nullptr),
-      closePressed(false),
-      dbPath(L"/Home/kelvora.db"),
+      closeButton(CLOSE_RECT),
       pPromptTimer(nullptr),
       pLeaveTimer(nullptr),
       prompted(false) {
-    closeRect.SetBounds(182, 24, 53, 27);
 }
 
 PasswordForm::~PasswordForm() {
@@ -57,8 +52,7 @@ result PasswordForm::OnInitializing() {
     image.Construct();
     pBgBitmap = DecodeImage(image, L"/res/image240/bg_password.png");
     pTitleBarBitmap = DecodeImage(image, L"/res/image240/bg_title_bar.png");
-    pCloseNormalBitmap = DecodeImage(image, L"/res/image240/btn_Close_normal.png");
-    pClosePressedBitmap = DecodeImage(image, L"/res/image240/btn_Close_pressed.png");
+    closeButton.DecodeBitmaps(image, L"/res/image240/btn_Close_normal.png", L"/res/image240/btn_Close_pressed.png");
     keypad.DecodeBitmaps(image);
 
     // The first prompt is a modal box, shown once the screen is up.
@@ -78,7 +72,7 @@ result PasswordForm::OnDraw() {
         DrawScaledBitmap(*pCanvas, Rectangle(0, clientArea.y, 240, 40), pTitleBarBitmap);
         SetTextFont(*pCanvas, 20);
         DrawTextAt(*pCanvas, Point(85, 27), L"Password", Color(0, 0, 0, 255));
-        DrawImageButton(*pCanvas, closeRect, pCloseNormalBitmap, pClosePressedBitmap, closePressed);
+        closeButton.Draw(*pCanvas);
         // Counts the first entry while it is typed, the re-entry from zero after.
         int count = displayDigits.GetLength() >= 1 ? displayDigits.GetLength() : secondEntry.GetLength();
         keypad.Draw(*pCanvas, count);
@@ -92,22 +86,17 @@ void PasswordForm::OnActionPerformed(const Control& source, int actionId) {}
 
 void PasswordForm::OnTouchPressed(const Control& source, const Point& currentPosition,
                                   const TouchEventInfo& touchInfo) {
-    if (closeRect.Contains(currentPosition)) {
-        closePressed = true;
-        RequestRedraw(true);
-    }
+    if (closeButton.Press(currentPosition)) RequestRedraw(true);
     if (keypad.Press(currentPosition)) RequestRedraw(true);
 }
 
 void PasswordForm::OnTouchReleased(const Control& source, const Point& currentPosition,
                                    const TouchEventInfo& touchInfo) {
-    if (closePressed && closeRect.Contains(currentPosition)) {
-        closePressed = false;
+    if (closeButton.Release(currentPosition)) {
         // Leaves without storing; this screen is gone when the call returns.
         RequestScreen(REQUEST_MY_INFO_FORM, L"PasswordForm");
         return;
     }
-    closePressed = false;
     RequestRedraw(true);
 
     int action = keypad.Release(currentPosition);
@@ -205,51 +194,14 @@ void PasswordForm::ClearPassword() {
     WipeDigits(displayDigits);
 }
 
-bool PasswordForm::QueryPrivateDb() {
-    Database db;
-    if (IsFailed(db.Construct(dbPath, false))) return false;
-
-    DbEnumerator* pEnum = db.QueryN(L"select * from PrivateInfo");
-    if (pEnum == nullptr) {
-        RequestRedraw(true);
-        return false;
-    }
-    while (pEnum->MoveNext() == E_SUCCESS) {
-        readBuffer.Clear();
-        pEnum->GetStringAt(1, readBuffer);
-        // The table holds one row; should there be more, the last one wins.
-        WipeDigits(storedPin);
-        if (IsPinSet(readBuffer)) storedPin = readBuffer;
-        WipeDigits(readBuffer);
-    }
-    delete pEnum;
-    return true;
-}
+bool PasswordForm::QueryPrivateDb() { return ReadGaveRows(ReadStoredPin(store, storedPin), *this); }
 
 bool PasswordForm::UpdatePrivateDb() {
     String digest = MakePinDigest(secondEntry);
     if (digest.IsEmpty()) return false;
 
-    Database db;
-    if (IsFailed(db.Construct(dbPath, false))) return false;
-    if (IsFailed(db.BeginTransaction())) return false;
-
-    DbStatement* pStatement = db.CreateStatementN(L"UPDATE PrivateInfo SET PASSWORD = ? WHERE _ID = '1'");
-    if (pStatement == nullptr) return false;
-    bool bound = !IsFailed(pStatement->BindString(0, digest));
-    if (bound) delete db.ExecuteStatementN(*pStatement);
-    delete pStatement;
-    if (!bound || IsFailed(db.CommitTransaction())) return false;
-
     // A statement reports no failure of its own: the row must now hold the digest.
-    bool stored = false;
-    DbEnumerator* pEnum = db.QueryN(L"select PASSWORD from PrivateInfo where _ID = '1'");
-    if (pEnum != nullptr) {
-        String value;
-        if (pEnum->MoveNext() == E_SUCCESS && !IsFailed(pEnum->GetStringAt(0, value))) stored = (value == digest);
-        delete pEnum;
-    }
-    return stored;
+    return store.WriteSetting(SettingsStore::PASSWORD, digest) && store.SettingIs(SettingsStore::PASSWORD, digest);
 }
 
 result PasswordForm::OnTerminating() {
@@ -262,10 +214,7 @@ void PasswordForm::ReleaseAll() {
     pBgBitmap = nullptr;
     delete pTitleBarBitmap;
     pTitleBarBitmap = nullptr;
-    delete pCloseNormalBitmap;
-    pCloseNormalBitmap = nullptr;
-    delete pClosePressedBitmap;
-    pClosePressedBitmap = nullptr;
+    closeButton.ReleaseBitmaps();
     keypad.ReleaseBitmaps();
 
     delete pPromptTimer;
@@ -275,5 +224,4 @@ void PasswordForm::ReleaseAll() {
 
     ClearPassword();
     WipeDigits(storedPin);
-    WipeDigits(readBuffer);
 }

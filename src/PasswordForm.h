@@ -7,7 +7,9 @@
 #include <osp/graphics.h>
 #include <osp/ui.h>
 
+#include "ImageButton.h"
 #include "ListenerAdaptors.h"
+#include "SettingsStore.h"
 #include "PinKeypad.h"
 
 class PasswordForm : public Osp::Ui::Controls::Form,
@@ -41,16 +43,12 @@ private:
 
     Osp::Graphics::Bitmap* pBgBitmap;
     Osp::Graphics::Bitmap* pTitleBarBitmap;
-    Osp::Graphics::Bitmap* pCloseNormalBitmap;
-    Osp::Graphics::Bitmap* pClosePressedBitmap;
-    bool closePressed;
-    Osp::Graphics::Rectangle closeRect;
+    ImageButton closeButton;
     PinKeypad keypad;
     Osp::Base::String secondEntry;
     Osp::Base::String firstEntry;
     Osp::Base::String displayDigits;
-    Osp::Base::String dbPath;
-    Osp::Base::String readBuffer;
+    SettingsStore store;
     Osp::Base::String storedPin;
     Osp::Base::Runtime::Timer* pPromptTimer;
     Osp::Base::Runtime::Timer* pLeaveTimer;

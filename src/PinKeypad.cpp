@@ -1,5 +1,6 @@
 #include "PinKeypad.h"
 
+#include "PinDigest.h"
 #include "ScreenDrawing.h"
 
 using namespace Osp::Base;
@@ -67,6 +68,17 @@ void WipeDigits(String& digits) {
     for (int i = 0; i < digits.GetLength(); ++i) filler.Append(L'#');
     digits = filler;
     digits.Clear();
+}
+
+SettingsStore::Found ReadStoredPin(const SettingsStore& store, String& storedPin) {
+    SettingsStore::Settings settings;
+    const SettingsStore::Found found = store.ReadSettings(settings);
+    if (found == SettingsStore::Found::ROWS) {
+        WipeDigits(storedPin);
+        if (IsPinSet(settings.password)) storedPin = settings.password;
+    }
+    WipeDigits(settings.password);
+    return found;
 }
 
 PinKeypad::PinKeypad() : rects(ComputePinKeyRects()), asteriskOrigin(ASTERISK_X, ASTERISK_Y) {}

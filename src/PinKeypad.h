@@ -3,6 +3,8 @@
 // have been typed. It holds no PIN logic; its screen decides what a key means.
 #pragma once
 
+#include "SettingsStore.h"
+
 #include <osp/base.h>
 #include <osp/graphics.h>
 #include <osp/media.h>
@@ -24,6 +26,10 @@ int PinKeyDigit(int keyIndex);
 // Overwrites the characters of a string of typed digits before emptying it, so
 // the digits do not linger in its buffer.
 void WipeDigits(Osp::Base::String& digits);
+
+// Reads the stored PIN of both PIN screens into `storedPin`: emptied when no
+// PIN is set ("0"), and no copy of it left behind.
+SettingsStore::Found ReadStoredPin(const SettingsStore& store, Osp::Base::String& storedPin);
 
 class PinKeypad {
 public:

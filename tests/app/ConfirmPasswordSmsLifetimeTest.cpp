@@ -3,11 +3,10 @@
 // screen between the send and its completion, so it is driven in-process
 // (run under AddressSanitizer to see a late callback).
 #include "ConfirmPasswordForm.h"
+#include "support/StoreFixture.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -15,20 +14,9 @@
 namespace {
 
 void MakeStoreWithContacts(const kvtest::TestDevice& dev) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dev.HomeDir() / "kelvora.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSWORD VARCHAR(4), "
-                           "EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), SENSOR_ADJUST VARCHAR(1), "
-                           "MSG_POPUP VARCHAR(1) );"
-                           "CREATE TABLE EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "NAME VARCHAR(20), PHONE VARCHAR(20) );"
-                           "INSERT INTO PrivateInfo VALUES ('1', '7913', '0', '0', '0', '1');"
-                           "INSERT INTO EMERGENCY_CONTACT (NAME, PHONE) VALUES ('Mia', '+15550100');"
-                           "INSERT INTO EMERGENCY_CONTACT (NAME, PHONE) VALUES ('Ola', '+15550101');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(kvtest::WriteStore(dev.HomeDir() / "kelvora.db",
+                                   kvtest::StoreSql(kvtest::SettingsRow{.password = "7913"},
+                                                    {{"Mia", "+15550100"}, {"Ola", "+15550101"}})));
 }
 
 // What the 40-second timer does, called directly so that the completion the

@@ -5,6 +5,7 @@
 
 #include "PinKeypad.h"
 #include "support/Headless.h"
+#include "support/StoreFixture.h"
 
 #include <cairo.h>
 #include <sndfile.h>
@@ -28,26 +29,10 @@ struct Store {
     std::vector<std::pair<std::string, std::string>> contacts = {{"Ann", "+15550100"}};
 };
 
-inline std::string Quoted(const std::string& v) {
-    std::string out = "'";
-    for (char c : v) {
-        if (c == '\'') out += "''";
-        else out += c;
-    }
-    return out + "'";
-}
-
 inline void Arrange(const kvtest::Device& dev, const Store& s) {
-    std::string sql =
-        "CREATE TABLE IF NOT EXISTS PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSWORD VARCHAR(4), "
-        "EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), SENSOR_ADJUST VARCHAR(1), MSG_POPUP VARCHAR(1) );"
-        "CREATE TABLE IF NOT EXISTS EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20), "
-        "PHONE VARCHAR(20) );";
-    sql += "INSERT INTO PrivateInfo VALUES ('1', " + Quoted(s.pin) + ", " + Quoted(s.soundIdx) + ", " +
-           Quoted(s.emerMsg) + ", " + Quoted(s.sensorAdjust) + ", " + Quoted(s.msgPopup) + ");";
-    for (const auto& [name, phone] : s.contacts)
-        sql += "INSERT INTO EMERGENCY_CONTACT (NAME, PHONE) VALUES (" + Quoted(name) + ", " + Quoted(phone) + ");";
-    dev.Sql(sql);
+    std::vector<kvtest::ContactRow> contacts;
+    for (const auto& [name, phone] : s.contacts) contacts.push_back({name, phone});
+    dev.Sql(kvtest::StoreSql(kvtest::SettingsRow{s.pin, s.soundIdx, s.emerMsg, s.sensorAdjust, s.msgPopup}, contacts));
 }
 
 inline std::string Setting(const kvtest::Device& dev, const std::string& column) {

@@ -60,11 +60,7 @@ TEST(Startup, LaterStartsChangeNothingInTheStore) {
 
 TEST(Startup, EmptySettingsTableGetsTheInitialRow) {
     Device dev;
-    dev.Sql("CREATE TABLE PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSWORD VARCHAR(4), "
-            "EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), SENSOR_ADJUST VARCHAR(1), MSG_POPUP VARCHAR(1) );"
-            "CREATE TABLE EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20), "
-            "PHONE VARCHAR(20) );"
-            "INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( 'Ann', '+15550100' );");
+    dev.Sql(kvtest::StoreSql(std::nullopt, {{"Ann", "+15550100"}}));
     ASSERT_EQ(dev.Run("wait 10\n").exitCode, 0);
     EXPECT_EQ(dev.Query("select * from PrivateInfo"), kInitialRow);
     EXPECT_EQ(dev.Query("select NAME from EMERGENCY_CONTACT"), (Rows{{"Ann"}}));
@@ -72,9 +68,7 @@ TEST(Startup, EmptySettingsTableGetsTheInitialRow) {
 
 TEST(Startup, MissingContactTableIsAddedAndSettingsKept) {
     Device dev;
-    dev.Sql("CREATE TABLE PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSWORD VARCHAR(4), "
-            "EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), SENSOR_ADJUST VARCHAR(1), MSG_POPUP VARCHAR(1) );"
-            "INSERT INTO PrivateInfo VALUES ('1', '1234', '2', '0', '3', '0');");
+    dev.Sql(std::string(kvtest::SETTINGS_TABLE_SQL) + kvtest::SettingsRowSql({"1234", "2", "0", "3", "0"}));
     ASSERT_EQ(dev.Run("wait 10\n").exitCode, 0);
     EXPECT_EQ(Tables(dev), (Rows{{"EMERGENCY_CONTACT"}, {"PrivateInfo"}}));
     EXPECT_EQ(dev.Query("select * from PrivateInfo"), (Rows{{"1", "1234", "2", "0", "3", "0"}}));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/Headless.h"
+#include "support/StoreFixture.h"
 
 #include <cairo.h>
 
@@ -14,31 +15,16 @@
 
 namespace kvtest {
 
-// A quoted SQL literal (or NULL); the tests' own values only.
-inline std::string SqlText(const std::optional<std::string>& v) {
-    if (!v) return "NULL";
-    std::string out = "'";
-    for (char c : *v) {
-        if (c == '\'') out += "''";
-        else out += c;
-    }
-    return out + "'";
-}
-
 // The store as the application itself makes it at first start.
 inline void MakeStore(const Device& dev, const std::string& password = "0", const std::string& soundIdx = "0",
                       const std::vector<std::optional<std::string>>& contactNames = {}) {
-    dev.Sql(
-        "CREATE TABLE IF NOT EXISTS PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSWORD VARCHAR(4), "
-        "EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), SENSOR_ADJUST VARCHAR(1), MSG_POPUP VARCHAR(1) );"
-        "CREATE TABLE IF NOT EXISTS EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20), "
-        "PHONE VARCHAR(20) );");
-    dev.Sql("INSERT INTO PrivateInfo VALUES ('1', " + SqlText(password) + ", " + SqlText(soundIdx) +
-            ", '0', '0', '1');");
-    int n = 0;
+    SettingsRow settings;
+    settings.password = password;
+    settings.soundIdx = soundIdx;
+    std::vector<ContactRow> contacts;
     for (const auto& name : contactNames)
-        dev.Sql("INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( " + SqlText(name) + ", '+1555010" +
-                std::to_string(n++) + "' );");
+        contacts.push_back({name, "+1555010" + std::to_string(contacts.size())});
+    dev.Sql(StoreSql(settings, contacts));
 }
 
 // A PNG the launcher wrote, read back with cairo.

@@ -1,0 +1,49 @@
+// A button drawn from two images: its rectangle, the normal and the pressed
+// bitmap (owned), and whether a touch holds it down. The screen keeps its own
+// touch rules; the button only answers where it is and how it looks.
+#pragma once
+
+#include <osp/base.h>
+#include <osp/graphics.h>
+#include <osp/media.h>
+
+#include <memory>
+
+class ImageButton {
+public:
+    ImageButton() = default;
+    explicit ImageButton(const Osp::Graphics::Rectangle& bounds) : bounds_(bounds) {}
+    ImageButton(const ImageButton&) = delete;
+    ImageButton& operator=(const ImageButton&) = delete;
+
+    const Osp::Graphics::Rectangle& Bounds() const { return bounds_; }
+    void SetBounds(const Osp::Graphics::Rectangle& bounds) { bounds_ = bounds; }
+    bool Contains(const Osp::Graphics::Point& point) const { return bounds_.Contains(point); }
+
+    // A bitmap that cannot be read is left out: that state draws nothing.
+    void DecodeBitmaps(const Osp::Media::Image& image, const Osp::Base::String& normalPath,
+                       const Osp::Base::String& pressedPath);
+    void ReleaseBitmaps();
+
+    // Holds the button when the point is inside it; true then.
+    bool Press(const Osp::Graphics::Point& point);
+    // The touch ends at the point: no longer held; true when it held the
+    // button and ends inside it (a click).
+    bool Release(const Osp::Graphics::Point& point);
+    // Would a touch ending at the point click it (still held).
+    bool ReleasesInside(const Osp::Graphics::Point& point) const { return pressed_ && Contains(point); }
+    // Let go without a click.
+    void Cancel() { pressed_ = false; }
+    bool IsPressed() const { return pressed_; }
+
+    // The pressed image while held, otherwise the normal one.
+    void Draw(Osp::Graphics::Canvas& canvas) const { Draw(canvas, pressed_); }
+    // With the look chosen by the screen (a switch that shows its state).
+    void Draw(Osp::Graphics::Canvas& canvas, bool lookPressed) const;
+
+private:
+    Osp::Graphics::Rectangle bounds_;
+    std::unique_ptr<Osp::Graphics::Bitmap> normal_;
+    std::unique_ptr<Osp::Graphics::Bitmap> pressedLook_;
+    bool pressed_ = false;
+};

@@ -1,0 +1,265 @@
+#include "SettingsStore.h"
+
+#include <osp/system.h>
+
+using namespace Osp::Base;
+using namespace Osp::Io;
+
+const wchar_t* const SettingsStore::DEFAULT_PATH = L"/Home/kelvora.db";
+
+namespace {
+
+const wchar_t* const SQL_CREATE_PRIVATE_INFO =
+    L"CREATE TABLE IF NOT EXISTS PrivateInfo ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSWORD VARCHAR(4), "
+    L"EMER_SOUND_IDX VARCHAR(1), EMER_MSG VARCHAR(100), SENSOR_ADJUST VARCHAR(1), MSG_POPUP VARCHAR(1) )";
+const wchar_t* const SQL_CREATE_EMERGENCY_CONTACT =
+    L"CREATE TABLE IF NOT EXISTS EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20), "
+    L"PHONE VARCHAR(20) )";
+const wchar_t* const SQL_INSERT_FIRST_ROW =
+    L"INSERT INTO PrivateInfo ( _ID, PASSWORD, EMER_SOUND_IDX, EMER_MSG, SENSOR_ADJUST, MSG_POPUP ) "
+    L"VALUES ( '1', '0', '0', '0', '0', '1' )";
+const wchar_t* const SQL_SELECT_PRIVATE_INFO = L"select * from PrivateInfo";
+const wchar_t* const SQL_SELECT_CONTACTS = L"select * from EMERGENCY_CONTACT";
+const wchar_t* const SQL_DELETE_ALL_CONTACTS = L"delete from EMERGENCY_CONTACT";
+const wchar_t* const SQL_INSERT_CONTACT = L"INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( ?, ? )";
+
+const wchar_t* const DEFAULT_EMER_MSG = L"HELP! I'm in danger. Please contact me ASAP.";
+
+constexpr int COL_ID = 0;
+constexpr int COL_CONTACT_NAME = 1;
+constexpr int COL_CONTACT_PHONE = 2;
+
+// The settings columns by position; only these names ever enter a statement.
+const wchar_t* ColumnName(SettingsStore::Setting column) {
+    switch (column) {
+        case SettingsStore::PASSWORD: return L"PASSWORD";
+        case SettingsStore::EMER_SOUND_IDX: return L"EMER_SOUND_IDX";
+        case SettingsStore::EMER_MSG: return L"EMER_MSG";
+        case SettingsStore::SENSOR_ADJUST: return L"SENSOR_ADJUST";
+        case SettingsStore::MSG_POPUP: return L"MSG_POPUP";
+    }
+    return nullptr;
+}
+
+// A statement naming one settings column; empty for a column there is not.
+String WithColumn(const wchar_t* before, SettingsStore::Setting column, const wchar_t* after) {
+    const wchar_t* name = ColumnName(column);
+    if (name == nullptr) return String();
+    String sql(before);
+    sql.Append(name);
+    sql.Append(after);
+    return sql;
+}
+
+// 1 to 3 as stored, else `fallback`.
+int ChoiceFromStore(const String& stored, int fallback) {
+    int value = 0;
+    if (Integer::Parse(stored, value) != E_SUCCESS) return fallback;
+    return value >= 1 && value <= 3 ? value : fallback;
+}
+
+bool IsBlank(const String& text) {
+    for (char16_t c : text.Utf16())
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+    return true;
+}
+
+// Where a store that can no longer be read is kept: beside it, named after
+// the moment it was found, e.g. "/Home/kelvora.db.damaged-20110305-090700".
+String DamagedPath(const String& path, const DateTime& when) {
+    String stamp;
+    stamp.Format(32, L".damaged-%04d%02d%02d-%02d%02d%02d", when.GetYear(), when.GetMonth(), when.GetDay(),
+                 when.GetHour(), when.GetMinute(), when.GetSecond());
+    String aside = path;
+    aside.Append(stamp);
+    return aside;
+}
+
+// Runs a prepared statement with its parameters already bound.
+bool Execute(Database& db, DbStatement& statement) {
+    delete db.ExecuteStatementN(statement);
+    return GetLastResult() == E_SUCCESS;
+}
+
+// Opens the store without creating it and runs a query: its rows, or how it
+// came to give none.
+SettingsStore::Found Query(const String& path, const String& sql, Database& db, std::unique_ptr<DbEnumerator>& rows) {
+    if (db.Construct(path, false) != E_SUCCESS) return SettingsStore::Found::NOT_OPENED;
+    rows.reset(db.QueryN(sql));
+    if (rows != nullptr) return SettingsStore::Found::ROWS;
+    return GetLastResult() == E_SUCCESS ? SettingsStore::Found::NO_ROWS : SettingsStore::Found::FAILED;
+}
+
+}  // namespace
+
+// ---- the settings row's columns as read ----
+
+int SettingsStore::Settings::AlarmSound() const { return ChoiceFromStore(soundIdx, 1); }
+
+int SettingsStore::Settings::Sensitivity() const { return ChoiceFromStore(sensorAdjust, 2); }
+
+String SettingsStore::Settings::EmergencyMessage() const {
+    if (message.IsEmpty() || message == String(L"0")) return String(DEFAULT_EMER_MSG);
+    return message;
+}
+
+// ---- the store ----
+
+SettingsStore::SettingsStore(const String& path) : path_(path) {}
+
+bool SettingsStore::Exists() const { return Database::Exists(path_); }
+
+bool SettingsStore::MoveAsideIfDamaged() const {
+    if (!Database::Exists(path_)) return false;
+    {
+        Database db;
+        // Only a file that is not a database, or a damaged one: a store that
+        // is busy or unreadable for now stays where it is.
+        if (db.Construct(path_, false) != E_DATABASE) return false;
+    }
+    DateTime now;
+    if (Osp::System::SystemTime::GetCurrentTime(now) != E_SUCCESS) return false;
+    return Database::Move(path_, DamagedPath(path_, now)) == E_SUCCESS;
+}
+
+bool SettingsStore::CreateTables() const {
+    bool existed = Database::Exists(path_);
+    bool made = false;
+    {
+        Database db;
+        // A new store gets its first row in the same transaction: one write
+        // to the disk at first start, and never tables without the row.
+        if (db.Construct(path_, true) == E_SUCCESS && db.BeginTransaction() == E_SUCCESS &&
+            db.ExecuteSql(SQL_CREATE_PRIVATE_INFO, true) == E_SUCCESS &&
+            db.ExecuteSql(SQL_CREATE_EMERGENCY_CONTACT, true) == E_SUCCESS &&
+            (existed || db.ExecuteSql(SQL_INSERT_FIRST_ROW, true) == E_SUCCESS) &&
+            db.CommitTransaction() == E_SUCCESS)
+            made = true;
+    }  // closed here, so a half-made file can be deleted below
+    if (made) return true;
+    // Only a file this call created is removed; an existing one holds the
+    // user's settings even if it cannot be read now.
+    if (!existed) Database::Delete(path_);
+    return false;
+}
+
+bool SettingsStore::HasSettingsRow() const {
+    Database db;
+    if (db.Construct(path_, true) != E_SUCCESS) return false;
+    std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_PRIVATE_INFO));
+    return rows != nullptr;
+}
+
+bool SettingsStore::InsertFirstRow() const {
+    if (!Database::Exists(path_) && !CreateTables()) return false;
+    Database db;
+    if (db.Construct(path_, true) != E_SUCCESS) return false;
+    if (db.BeginTransaction() != E_SUCCESS) return false;
+    if (db.ExecuteSql(SQL_INSERT_FIRST_ROW, true) != E_SUCCESS) return false;
+    return db.CommitTransaction() == E_SUCCESS;
+}
+
+SettingsStore::Found SettingsStore::ReadSettings(Settings& row) const {
+    Database db;
+    std::unique_ptr<DbEnumerator> rows;
+    const Found found = Query(path_, SQL_SELECT_PRIVATE_INFO, db, rows);
+    if (found != Found::ROWS) return found;
+    while (rows->MoveNext() == E_SUCCESS) {
+        rows->GetStringAt(PASSWORD, row.password);
+        rows->GetStringAt(EMER_SOUND_IDX, row.soundIdx);
+        rows->GetStringAt(EMER_MSG, row.message);
+        rows->GetStringAt(SENSOR_ADJUST, row.sensorAdjust);
+        rows->GetStringAt(MSG_POPUP, row.msgPopup);
+    }
+    return Found::ROWS;
+}
+
+bool SettingsStore::WriteSetting(Setting column, const String& value) const {
+    const String sql = WithColumn(L"UPDATE PrivateInfo SET ", column, L" = ? WHERE _ID = '1'");
+    if (sql.IsEmpty()) return false;
+    Database db;
+    if (db.Construct(path_, false) != E_SUCCESS) return false;
+    if (db.BeginTransaction() != E_SUCCESS) return false;
+    std::unique_ptr<DbStatement> statement(db.CreateStatementN(sql));
+    if (statement == nullptr) return false;
+    if (statement->BindString(0, value) != E_SUCCESS || !Execute(db, *statement)) return false;
+    statement.reset();
+    // Closing the database without a commit abandons the transaction.
+    return db.CommitTransaction() == E_SUCCESS;
+}
+
+bool SettingsStore::SettingIs(Setting column, const String& value) const {
+    const String sql = WithColumn(L"select ", column, L" from PrivateInfo where _ID = '1'");
+    if (sql.IsEmpty()) return false;
+    Database db;
+    if (db.Construct(path_, false) != E_SUCCESS) return false;
+    std::unique_ptr<DbEnumerator> rows(db.QueryN(sql));
+    String stored;
+    return rows != nullptr && rows->MoveNext() == E_SUCCESS && rows->GetStringAt(0, stored) == E_SUCCESS &&
+           stored == value;
+}
+
+SettingsStore::Found SettingsStore::ReadContacts(std::vector<Contact>& contacts) const {
+    Database db;
+    std::unique_ptr<DbEnumerator> rows;
+    const Found found = Query(path_, SQL_SELECT_CONTACTS, db, rows);
+    if (found != Found::ROWS) return found;
+    while (rows->MoveNext() == E_SUCCESS) {
+        Contact contact;
+        rows->GetInt64At(COL_ID, contact.id);
+        rows->GetStringAt(COL_CONTACT_NAME, contact.name);
+        rows->GetStringAt(COL_CONTACT_PHONE, contact.phone);
+        contacts.push_back(contact);
+    }
+    return Found::ROWS;
+}
+
+SettingsStore::ContactsCheck SettingsStore::CheckContacts() const {
+    ContactsCheck check;
+    std::vector<Contact> contacts;
+    if (ReadContacts(contacts) != Found::ROWS) return check;
+    check.readable = true;
+    check.firstNamed = !contacts.empty() && !contacts.front().name.IsEmpty();
+    // A contact picked from a card without a number has none to send to.
+    for (const Contact& contact : contacts)
+        if (!IsBlank(contact.phone)) check.anyNumber = true;
+    return check;
+}
+
+std::vector<String> SettingsStore::ReadPhoneNumbers() const {
+    std::vector<Contact> contacts;
+    ReadContacts(contacts);
+    std::vector<String> phones;
+    for (const Contact& contact : contacts) phones.push_back(contact.phone);
+    return phones;
+}
+
+// ---- a change of the contacts ----
+
+SettingsStore::ContactsEdit::ContactsEdit(const SettingsStore& store) {
+    ready_ = store.Exists() && db_.Construct(store.Path(), true) == E_SUCCESS && db_.BeginTransaction() == E_SUCCESS;
+    if (ready_) insert_.reset(db_.CreateStatementN(SQL_INSERT_CONTACT));
+    ready_ = insert_ != nullptr;
+}
+
+bool SettingsStore::ContactsEdit::DeleteAll() {
+    return ready_ && db_.ExecuteSql(SQL_DELETE_ALL_CONTACTS, true) == E_SUCCESS;
+}
+
+bool SettingsStore::ContactsEdit::Insert(const String& name, const String& phone) {
+    return ready_ && insert_->BindString(0, name) == E_SUCCESS &&
+           insert_->BindString(1, phone) == E_SUCCESS && Execute(db_, *insert_);
+}
+
+bool SettingsStore::ContactsEdit::Commit() {
+    if (!ready_) return false;
+    insert_.reset();
+    ready_ = false;
+    return db_.CommitTransaction() == E_SUCCESS;
+}
+
+bool ReadGaveRows(SettingsStore::Found found, Osp::Ui::Control& screen) {
+    if (found == SettingsStore::Found::ROWS) return true;
+    if (found != SettingsStore::Found::NOT_OPENED) screen.RequestRedraw(true);
+    return false;
+}
