@@ -32,6 +32,7 @@ constexpr int TITLE_BAR_HEIGHT = 40;
 // The list starts 18 pixels above the search field's bottom edge.
 constexpr int LIST_TOP = 79;
 constexpr int LIST_OVERLAP = 18;
+const Rectangle SEARCH_EDIT_RECT(0, 59, 198, 38);
 
 const Color TEXT_BLACK(0, 0, 0, 255);
 const Color HINT_GREY(120, 120, 120, 255);
@@ -94,15 +95,9 @@ EmerContactListForm::ContactItem* NewContactItem(const Contact& contact) {
 EmerContactListForm::EmerContactListForm()
     : pBgBitmap(nullptr),
       pTitleBarBitmap(nullptr),
-      pCloseNormalBitmap(nullptr),
-      pClosePressedBitmap(nullptr),
-      closePressed(false),
-      pSearchEditNormalBitmap(nullptr),
-      pSearchEditPressedBitmap(nullptr),
-      searchEditPressed(false),
-      pSearchBtnNormalBitmap(nullptr),
-      pSearchBtnPressedBitmap(nullptr),
-      searchBtnPressed(false),
+      closeButton(Rectangle(182, 24, 53, 27)),
+      searchEdit(SEARCH_EDIT_RECT),
+      searchButton(Rectangle(SEARCH_EDIT_RECT.x + SEARCH_EDIT_RECT.width, 59, 40, 38)),
       pKeypad(nullptr),
       pLoadTimer(nullptr),
       pSearchTimer(nullptr),
@@ -116,9 +111,6 @@ EmerContactListForm::EmerContactListForm()
       wholeBookRead(false),
       storedRead(false),
       pBookList(nullptr) {
-    closeRect.SetBounds(182, 24, 53, 27);
-    searchEditRect.SetBounds(0, 59, 198, 38);
-    searchBtnRect.SetBounds(searchEditRect.x + searchEditRect.width, 59, 40, 38);
     pContactList = NewContactList();
     pStoredList = NewContactList();
     pBookList = NewContactList();
@@ -145,12 +137,11 @@ result EmerContactListForm::OnInitializing() {
     image.Construct();
     pBgBitmap = DecodeImage(image, L"/res/image240/bg_default.png");
     pTitleBarBitmap = DecodeImage(image, L"/res/image240/bg_title_bar.png");
-    pCloseNormalBitmap = DecodeImage(image, L"/res/image240/btn_Close_normal.png");
-    pClosePressedBitmap = DecodeImage(image, L"/res/image240/btn_Close_pressed.png");
-    pSearchEditNormalBitmap = DecodeImage(image, L"/res/image240/search_edit_normal.png");
-    pSearchEditPressedBitmap = DecodeImage(image, L"/res/image240/search_edit_pressed.png");
-    pSearchBtnNormalBitmap = DecodeImage(image, L"/res/image240/btn_ctrl_search_normal.png");
-    pSearchBtnPressedBitmap = DecodeImage(image, L"/res/image240/btn_ctrl_search_pressed.png");
+    closeButton.DecodeBitmaps(image, L"/res/image240/btn_Close_normal.png", L"/res/image240/btn_Close_pressed.png");
+    searchEdit.DecodeBitmaps(image, L"/res/image240/search_edit_normal.png",
+                             L"/res/image240/search_edit_pressed.png");
+    searchButton.DecodeBitmaps(image, L"/res/image240/btn_ctrl_search_normal.png",
+                               L"/res/image240/btn_ctrl_search_pressed.png");
 
     // Unreadable stored contacts only mean that nothing is pre-checked.
     QueryEmerContactDb();
@@ -174,15 +165,13 @@ result EmerContactListForm::OnDraw() {
         DrawScaledBitmap(*pCanvas, Rectangle(0, clientArea.y, 240, TITLE_BAR_HEIGHT), pTitleBarBitmap);
         SetTextFont(*pCanvas, 20);
         DrawTextAt(*pCanvas, Point(30, 27), L"Emergency Contacts", TEXT_BLACK);
-        DrawImageButton(*pCanvas, closeRect, pCloseNormalBitmap, pClosePressedBitmap, closePressed);
-        DrawImageButton(*pCanvas, searchEditRect, pSearchEditNormalBitmap, pSearchEditPressedBitmap,
-                        searchEditPressed);
-        DrawImageButton(*pCanvas, searchBtnRect, pSearchBtnNormalBitmap, pSearchBtnPressedBitmap,
-                        searchBtnPressed);
+        closeButton.Draw(*pCanvas);
+        searchEdit.Draw(*pCanvas);
+        searchButton.Draw(*pCanvas);
 
         // An empty text from the keypad leaves the last search on show.
         if (!searchText.IsEmpty()) shownText = searchText;
-        Point textPos(searchEditRect.x + 10, searchEditRect.y + 9);
+        Point textPos(SEARCH_EDIT_RECT.x + 10, SEARCH_EDIT_RECT.y + 9);
         if (!shownText.IsEmpty()) {
             DrawTextAt(*pCanvas, textPos, shownText, TEXT_BLACK);
         } else {
@@ -199,24 +188,14 @@ void EmerContactListForm::OnActionPerformed(const Control& source, int actionId)
 void EmerContactListForm::OnTouchPressed(const Control& source, const Point& currentPosition,
                                          const TouchEventInfo& touchInfo) {
     // Each target is tested on its own.
-    if (closeRect.Contains(currentPosition)) {
-        closePressed = true;
-        RequestRedraw(true);
-    }
-    if (searchEditRect.Contains(currentPosition)) {
-        searchEditPressed = true;
-        RequestRedraw(true);
-    }
-    if (searchBtnRect.Contains(currentPosition)) {
-        searchBtnPressed = true;
-        RequestRedraw(true);
-    }
+    if (closeButton.Press(currentPosition)) RequestRedraw(true);
+    if (searchEdit.Press(currentPosition)) RequestRedraw(true);
+    if (searchButton.Press(currentPosition)) RequestRedraw(true);
 }
 
 void EmerContactListForm::OnTouchReleased(const Control& source, const Point& currentPosition,
                                           const TouchEventInfo& touchInfo) {
-    if (closePressed && closeRect.Contains(currentPosition)) {
-        closePressed = false;
+    if (closeButton.Release(currentPosition)) {
         // Leaving always saves; there is no cancel. Only a failed write is told.
         // Before the whole address book was read there is no choice to store.
         if (pCheckList != nullptr && wholeBookRead && !InsertEmerContactDb())
@@ -225,11 +204,9 @@ void EmerContactListForm::OnTouchReleased(const Control& source, const Point& cu
         RequestScreen(REQUEST_MY_INFO_FORM, FORM_NAME);
         return;
     }
-    closePressed = false;
     RequestRedraw(true);
 
-    if (searchEditPressed && searchEditRect.Contains(currentPosition)) {
-        searchEditPressed = false;
+    if (searchEdit.Release(currentPosition)) {
         RequestRedraw(true);
         delete pKeypad;
         pKeypad = new Keypad();
@@ -238,12 +215,10 @@ void EmerContactListForm::OnTouchReleased(const Control& source, const Point& cu
         pKeypad->SetShowState(true);
         pKeypad->Show();
     } else {
-        searchEditPressed = false;
         RequestRedraw(true);
     }
 
-    if (searchBtnPressed && searchBtnRect.Contains(currentPosition)) {
-        searchBtnPressed = false;
+    if (searchButton.Release(currentPosition)) {
         if (searchText.GetLength() < MIN_SEARCH_LENGTH) {
             ShowMessage(L"The name must be longer than 1 character.", 2000);
             return;
@@ -258,7 +233,6 @@ void EmerContactListForm::OnTouchReleased(const Control& source, const Point& cu
         }
         UpdateForm();
     } else {
-        searchBtnPressed = false;
         RequestRedraw(true);
     }
 }
@@ -335,7 +309,7 @@ void EmerContactListForm::InitCheckListCtrl() {
         int titleBarHeight = pTitleBarBitmap != nullptr ? pTitleBarBitmap->GetHeight() : TITLE_BAR_HEIGHT;
         // Reaches below the display: the list is shown, and scrolls, within the
         // form's client area.
-        int height = clientArea.height + LIST_OVERLAP - searchEditRect.height - titleBarHeight;
+        int height = clientArea.height + LIST_OVERLAP - SEARCH_EDIT_RECT.height - titleBarHeight;
         if (pList->Construct(Rectangle(0, LIST_TOP, clientArea.width, height), CUSTOM_LIST_STYLE_MARK, true) !=
             E_SUCCESS) {
             // Without a list nothing can be chosen, and nothing is saved.
@@ -501,18 +475,14 @@ result EmerContactListForm::OnTerminating() {
 }
 
 void EmerContactListForm::ReleaseAll() {
-    Bitmap** bitmaps[] = {&pBgBitmap,
-                          &pTitleBarBitmap,
-                          &pCloseNormalBitmap,
-                          &pClosePressedBitmap,
-                          &pSearchEditNormalBitmap,
-                          &pSearchEditPressedBitmap,
-                          &pSearchBtnNormalBitmap,
-                          &pSearchBtnPressedBitmap};
+    Bitmap** bitmaps[] = {&pBgBitmap, &pTitleBarBitmap};
     for (Bitmap** ppBitmap : bitmaps) {
         delete *ppBitmap;
         *ppBitmap = nullptr;
     }
+    closeButton.ReleaseBitmaps();
+    searchEdit.ReleaseBitmaps();
+    searchButton.ReleaseBitmaps();
     delete pKeypad;
     pKeypad = nullptr;
     delete pLoadTimer;

@@ -10,6 +10,7 @@
 #include <osp/ui.h>
 
 #include "CheckListControl.h"
+#include "ImageButton.h"
 #include "ListenerAdaptors.h"
 #include "SettingsStore.h"
 
@@ -82,18 +83,9 @@ private:
     void ReleaseAll();
     Osp::Graphics::Bitmap* pBgBitmap;
     Osp::Graphics::Bitmap* pTitleBarBitmap;
-    Osp::Graphics::Bitmap* pCloseNormalBitmap;
-    Osp::Graphics::Bitmap* pClosePressedBitmap;
-    bool closePressed;
-    Osp::Graphics::Rectangle closeRect;
-    Osp::Graphics::Bitmap* pSearchEditNormalBitmap;
-    Osp::Graphics::Bitmap* pSearchEditPressedBitmap;
-    bool searchEditPressed;
-    Osp::Graphics::Rectangle searchEditRect;
-    Osp::Graphics::Bitmap* pSearchBtnNormalBitmap;
-    Osp::Graphics::Bitmap* pSearchBtnPressedBitmap;
-    bool searchBtnPressed;
-    Osp::Graphics::Rectangle searchBtnRect;
+    ImageButton closeButton;
+    ImageButton searchEdit;
+    ImageButton searchButton;
     Osp::Ui::Controls::Keypad* pKeypad;
     Osp::Base::String searchText;
     Osp::Base::String shownText;

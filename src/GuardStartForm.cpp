@@ -40,6 +40,10 @@ const int ALARM_MS = 30000;
 const int RECORD_DELAY_MS = 500;
 const int RECORD_MS = 30000;
 
+const Rectangle LEFT_RECT(9, 232, 42, 30);
+const Rectangle ON_RECT(24, 311, 97, 48);
+const Rectangle MESSAGE_RECT(32, 350, 88, 37);
+
 const int ID_SENSOR_OK = 519;
 const int ID_RECORD_PLAY = 520;
 const int ID_RECORD_DELETE = 521;
@@ -94,35 +98,11 @@ GuardStartForm::GuardStartForm()
     : pBgBitmap(nullptr),
       pTitleBarBitmap(nullptr),
       pBadgeBitmap(nullptr),
-      pBackNormalBitmap(nullptr),
-      pBackPressedBitmap(nullptr),
-      pRecordNormalBitmap(nullptr),
-      pRecordPressedBitmap(nullptr),
-      pLeftNormalBitmap(nullptr),
-      pLeftPressedBitmap(nullptr),
-      pRightNormalBitmap(nullptr),
-      pRightPressedBitmap(nullptr),
-      pOnNormalBitmap(nullptr),
-      pOnPressedBitmap(nullptr),
-      pOffNormalBitmap(nullptr),
-      pOffPressedBitmap(nullptr),
       pUpTabBitmap(nullptr),
       pDownTabBitmap(nullptr),
       pPanelBgBitmap(nullptr),
-      pMessagePressedBitmap(nullptr),
-      pMessageNormalBitmap(nullptr),
-      pSensorNormalBitmap(nullptr),
-      pSensorPressedBitmap(nullptr),
-      backPressed(false),
-      recordPressed(false),
-      leftPressed(false),
-      rightPressed(false),
-      onPressed(false),
-      offPressed(false),
       upTabPressed(false),
       downTabPressed(false),
-      messagePressed(false),
-      sensorPressed(false),
       guardOn(false),
       actionPanelOpen(false),
       noticeFlag(0),
@@ -153,17 +133,17 @@ GuardStartForm::GuardStartForm()
       pPlaybackPlayer(nullptr),
       pAudioListener(nullptr),
       pRecorder(nullptr) {
-    backRect.SetBounds(5, 24, 53, 27);
-    recordRect.SetBounds(207, 25, 25, 25);
-    leftRect.SetBounds(9, 232, 42, 30);
-    rightRect.SetBounds(leftRect.x + leftRect.width + 140, leftRect.y, 42, 30);
-    onRect.SetBounds(24, 311, 97, 48);
-    offRect.SetBounds(onRect.x + onRect.width, onRect.y, 97, 48);
+    backButton.SetBounds(Rectangle(5, 24, 53, 27));
+    recordButton.SetBounds(Rectangle(207, 25, 25, 25));
+    leftButton.SetBounds(LEFT_RECT);
+    rightButton.SetBounds(Rectangle(LEFT_RECT.x + LEFT_RECT.width + 140, LEFT_RECT.y, 42, 30));
+    onButton.SetBounds(ON_RECT);
+    offButton.SetBounds(Rectangle(ON_RECT.x + ON_RECT.width, ON_RECT.y, 97, 48));
     upTabRect.SetBounds(0, 372, 240, 28);
     downTabRect.SetBounds(0, 322, 240, 28);
     panelRect.SetBounds(0, 350, 240, 50);
-    messageRect.SetBounds(32, 350, 88, 37);
-    sensorRect.SetBounds(messageRect.x + messageRect.width + 2, messageRect.y, 88, 37);
+    messageButton.SetBounds(MESSAGE_RECT);
+    sensorButton.SetBounds(Rectangle(MESSAGE_RECT.x + MESSAGE_RECT.width + 2, MESSAGE_RECT.y, 88, 37));
 }
 
 GuardStartForm::~GuardStartForm() {}
@@ -183,25 +163,17 @@ result GuardStartForm::OnInitializing() {
     pBgBitmap = DecodeImage(image, ImagePath(L"bg_default.png"));
     pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
     pBadgeBitmap = DecodeImage(image, ImagePath(L"badge.png"));
-    pBackNormalBitmap = DecodeImage(image, ImagePath(L"btn_back_normal.png"));
-    pBackPressedBitmap = DecodeImage(image, ImagePath(L"btn_back_pressed.png"));
-    pRecordNormalBitmap = DecodeImage(image, ImagePath(L"btn_record_play_normal.png"));
-    pRecordPressedBitmap = DecodeImage(image, ImagePath(L"btn_record_play_pressed.png"));
-    pLeftNormalBitmap = DecodeImage(image, ImagePath(L"btn_arrow_left_normal.png"));
-    pLeftPressedBitmap = DecodeImage(image, ImagePath(L"btn_arrow_left_pressed.png"));
-    pRightNormalBitmap = DecodeImage(image, ImagePath(L"btn_arrow_right_normal.png"));
-    pRightPressedBitmap = DecodeImage(image, ImagePath(L"btn_arrow_right_pressed.png"));
-    pOnNormalBitmap = DecodeImage(image, ImagePath(L"btn_action_on_normal.png"));
-    pOnPressedBitmap = DecodeImage(image, ImagePath(L"btn_action_on_pressed.png"));
-    pOffNormalBitmap = DecodeImage(image, ImagePath(L"btn_action_off_normal.png"));
-    pOffPressedBitmap = DecodeImage(image, ImagePath(L"btn_action_off_pressed.png"));
+    backButton.DecodeBitmaps(image, ImagePath(L"btn_back_normal.png"), ImagePath(L"btn_back_pressed.png"));
+    recordButton.DecodeBitmaps(image, ImagePath(L"btn_record_play_normal.png"), ImagePath(L"btn_record_play_pressed.png"));
+    leftButton.DecodeBitmaps(image, ImagePath(L"btn_arrow_left_normal.png"), ImagePath(L"btn_arrow_left_pressed.png"));
+    rightButton.DecodeBitmaps(image, ImagePath(L"btn_arrow_right_normal.png"), ImagePath(L"btn_arrow_right_pressed.png"));
+    onButton.DecodeBitmaps(image, ImagePath(L"btn_action_on_normal.png"), ImagePath(L"btn_action_on_pressed.png"));
+    offButton.DecodeBitmaps(image, ImagePath(L"btn_action_off_normal.png"), ImagePath(L"btn_action_off_pressed.png"));
     pUpTabBitmap = DecodeImage(image, ImagePath(L"btn_action_up.png"));
     pDownTabBitmap = DecodeImage(image, ImagePath(L"btn_action_down.png"));
     pPanelBgBitmap = DecodeImage(image, ImagePath(L"img_action_bg.png"));
-    pMessagePressedBitmap = DecodeImage(image, ImagePath(L"btn_action_down_message_pressed.png"));
-    pMessageNormalBitmap = DecodeImage(image, ImagePath(L"btn_action_down_message_normal.png"));
-    pSensorNormalBitmap = DecodeImage(image, ImagePath(L"btn_action_down_sensor_normal.png"));
-    pSensorPressedBitmap = DecodeImage(image, ImagePath(L"btn_action_down_sensor_pressed.png"));
+    messageButton.DecodeBitmaps(image, ImagePath(L"btn_action_down_message_normal.png"), ImagePath(L"btn_action_down_message_pressed.png"));
+    sensorButton.DecodeBitmaps(image, ImagePath(L"btn_action_down_sensor_normal.png"), ImagePath(L"btn_action_down_sensor_pressed.png"));
 
     // Unreadable settings must not arm a guard that can never trigger or
     // that triggers in silence.
@@ -242,30 +214,30 @@ result GuardStartForm::OnDraw() {
             DrawScaledBitmap(*canvas, Rectangle(badgeX, badgeY, 177, 153), pBadgeBitmap);
         }
 
-        DrawImageButton(*canvas, backRect, pBackNormalBitmap, pBackPressedBitmap, backPressed);
-        DrawImageButton(*canvas, recordRect, pRecordNormalBitmap, pRecordPressedBitmap, recordPressed);
-        DrawImageButton(*canvas, leftRect, pLeftNormalBitmap, pLeftPressedBitmap, leftPressed);
-        DrawImageButton(*canvas, rightRect, pRightNormalBitmap, pRightPressedBitmap, rightPressed);
-        DrawImageButton(*canvas, onRect, pOnNormalBitmap, pOnPressedBitmap, onPressed);
-        DrawImageButton(*canvas, offRect, pOffNormalBitmap, pOffPressedBitmap, offPressed);
+        backButton.Draw(*canvas);
+        recordButton.Draw(*canvas);
+        leftButton.Draw(*canvas);
+        rightButton.Draw(*canvas);
+        onButton.Draw(*canvas);
+        offButton.Draw(*canvas);
         // The active action button always looks pressed.
-        if (guardOn) DrawScaledBitmap(*canvas, onRect, pOnPressedBitmap);
-        else DrawScaledBitmap(*canvas, offRect, pOffPressedBitmap);
+        if (guardOn) onButton.Draw(*canvas, true);
+        else offButton.Draw(*canvas, true);
 
         if (!actionPanelOpen) {
             DrawScaledBitmap(*canvas, upTabRect, pUpTabBitmap);
         } else {
             DrawScaledBitmap(*canvas, downTabRect, pDownTabBitmap);
             DrawScaledBitmap(*canvas, panelRect, pPanelBgBitmap);
-            DrawImageButton(*canvas, messageRect, pMessageNormalBitmap, pMessagePressedBitmap, messagePressed);
-            DrawImageButton(*canvas, sensorRect, pSensorNormalBitmap, pSensorPressedBitmap, sensorPressed);
+            messageButton.Draw(*canvas);
+            sensorButton.Draw(*canvas);
             // The message button shows the SMS switch.
-            DrawImageButton(*canvas, messageRect, pMessageNormalBitmap, pMessagePressedBitmap, smsOn);
+            messageButton.Draw(*canvas, smsOn);
         }
 
         const Color yellow(255, 255, 0, 255);
         const Color grey(173, 173, 173, 255);
-        const Rectangle& l = leftRect;
+        const Rectangle& l = LEFT_RECT;
         if (guardMode == 0) {
             SetTextFont(*canvas, 20);
             DrawTextAt(*canvas, Point(l.x + l.width + 18, l.y), L"Sleeping Mode", yellow);
@@ -353,30 +325,10 @@ void GuardStartForm::OnActionPerformed(const Control& source, int actionId) {
 void GuardStartForm::OnTouchPressed(const Control& source, const Point& currentPosition,
                                     const TouchEventInfo& touchInfo) {
     const Point& p = currentPosition;
-    if (backRect.Contains(p)) {
-        backPressed = true;
-        RequestRedraw(true);
-    }
-    if (recordRect.Contains(p)) {
-        recordPressed = true;
-        RequestRedraw(true);
-    }
-    if (leftRect.Contains(p)) {
-        leftPressed = true;
-        RequestRedraw(true);
-    } else if (rightRect.Contains(p)) {
-        rightPressed = true;
-        RequestRedraw(true);
-    }
-    if (!actionPanelOpen) {
-        if (onRect.Contains(p)) {
-            onPressed = true;
-            RequestRedraw(true);
-        } else if (offRect.Contains(p)) {
-            offPressed = true;
-            RequestRedraw(true);
-        }
-    }
+    if (backButton.Press(p)) RequestRedraw(true);
+    if (recordButton.Press(p)) RequestRedraw(true);
+    if (leftButton.Press(p) || rightButton.Press(p)) RequestRedraw(true);
+    if (!actionPanelOpen && (onButton.Press(p) || offButton.Press(p))) RequestRedraw(true);
     if (!actionPanelOpen && upTabRect.Contains(p)) {
         upTabPressed = true;
         RequestRedraw(true);
@@ -384,60 +336,31 @@ void GuardStartForm::OnTouchPressed(const Control& source, const Point& currentP
         downTabPressed = true;
         RequestRedraw(true);
     }
-    if (actionPanelOpen) {
-        if (messageRect.Contains(p)) {
-            messagePressed = true;
-            RequestRedraw(true);
-        } else if (sensorRect.Contains(p)) {
-            sensorPressed = true;
-            RequestRedraw(true);
-        }
-    }
+    if (actionPanelOpen && (messageButton.Press(p) || sensorButton.Press(p))) RequestRedraw(true);
 }
 
 void GuardStartForm::OnTouchReleased(const Control& source, const Point& currentPosition,
                                      const TouchEventInfo& touchInfo) {
     const Point& p = currentPosition;
 
-    if (backPressed && backRect.Contains(p)) {
+    if (backButton.ReleasesInside(p)) {
         LeaveGuardMode();
         return;  // this screen is gone
     }
-    backPressed = false;
+    backButton.Cancel();
     RequestRedraw(true);
 
-    if (recordPressed && recordRect.Contains(p)) {
-        recordPressed = false;
-        ShowRecordListPopup();
-    } else {
-        recordPressed = false;
-    }
+    if (recordButton.Release(p)) ShowRecordListPopup();
     RequestRedraw(true);
 
-    if (leftPressed && leftRect.Contains(p)) {
-        leftPressed = false;
-        guardMode = 0;
-    } else if (rightPressed && rightRect.Contains(p)) {
-        rightPressed = false;
-        guardMode = 1;
-    } else {
-        leftPressed = false;
-        rightPressed = false;
-    }
+    if (leftButton.Release(p)) guardMode = 0;
+    else if (rightButton.Release(p)) guardMode = 1;
     RequestRedraw(true);
 
     if (!actionPanelOpen) {
-        if (onPressed && onRect.Contains(p)) {
-            onPressed = false;
-            GuardOn();
-        } else if (offPressed && offRect.Contains(p)) {
-            offPressed = false;
-            GuardOff();
-        } else {
-            onPressed = false;
-            offPressed = false;
-            RequestRedraw(true);
-        }
+        if (onButton.Release(p)) GuardOn();
+        else if (offButton.Release(p)) GuardOff();
+        else RequestRedraw(true);
     }
 
     if (!actionPanelOpen && upTabPressed && upTabRect.Contains(p)) {
@@ -451,16 +374,11 @@ void GuardStartForm::OnTouchReleased(const Control& source, const Point& current
     }
 
     if (actionPanelOpen) {
-        if (messagePressed && messageRect.Contains(p)) {
-            messagePressed = false;
+        if (messageButton.Release(p)) {
             smsOn = !smsOn;
             ShowTimedMessage(smsOn ? L"SMS ON" : L"SMS OFF", 1000);
-        } else if (sensorPressed && sensorRect.Contains(p)) {
-            sensorPressed = false;
+        } else if (sensorButton.Release(p)) {
             ShowSensorSelPopup();
-        } else {
-            messagePressed = false;
-            sensorPressed = false;
         }
         RequestRedraw(true);
     }
@@ -986,7 +904,7 @@ void GuardStartForm::SetBadge(const wchar_t* file) {
 
 void GuardStartForm::LeaveGuardMode() {
     if (recording) StopRecord();
-    backPressed = false;
+    backButton.Cancel();
     // Removes and terminates this screen; nothing of it may be touched after.
     RequestScreen(REQUEST_MAIN_FORM, L"GuardStartForm");
 }
@@ -1019,25 +937,17 @@ result GuardStartForm::OnTerminating() {
     DeleteAndClear(pBgBitmap);
     DeleteAndClear(pTitleBarBitmap);
     DeleteAndClear(pBadgeBitmap);
-    DeleteAndClear(pBackNormalBitmap);
-    DeleteAndClear(pBackPressedBitmap);
-    DeleteAndClear(pRecordNormalBitmap);
-    DeleteAndClear(pRecordPressedBitmap);
-    DeleteAndClear(pLeftNormalBitmap);
-    DeleteAndClear(pLeftPressedBitmap);
-    DeleteAndClear(pRightNormalBitmap);
-    DeleteAndClear(pRightPressedBitmap);
-    DeleteAndClear(pOnNormalBitmap);
-    DeleteAndClear(pOnPressedBitmap);
-    DeleteAndClear(pOffNormalBitmap);
-    DeleteAndClear(pOffPressedBitmap);
+    backButton.ReleaseBitmaps();
+    recordButton.ReleaseBitmaps();
+    leftButton.ReleaseBitmaps();
+    rightButton.ReleaseBitmaps();
+    onButton.ReleaseBitmaps();
+    offButton.ReleaseBitmaps();
     DeleteAndClear(pUpTabBitmap);
     DeleteAndClear(pDownTabBitmap);
     DeleteAndClear(pPanelBgBitmap);
-    DeleteAndClear(pMessagePressedBitmap);
-    DeleteAndClear(pMessageNormalBitmap);
-    DeleteAndClear(pSensorNormalBitmap);
-    DeleteAndClear(pSensorPressedBitmap);
+    messageButton.ReleaseBitmaps();
+    sensorButton.ReleaseBitmaps();
 
     // Players go before the listener they report to.
     DeleteAndClear(pAlarmPlayer);

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "ImageButton.h"
 #include "ListenerAdaptors.h"
 #include "MotionTest.h"
 #include "SettingsStore.h"
@@ -117,48 +118,25 @@ private:
     Osp::Graphics::Bitmap* pBgBitmap;
     Osp::Graphics::Bitmap* pTitleBarBitmap;
     Osp::Graphics::Bitmap* pBadgeBitmap;
-    Osp::Graphics::Bitmap* pBackNormalBitmap;
-    Osp::Graphics::Bitmap* pBackPressedBitmap;
-    Osp::Graphics::Bitmap* pRecordNormalBitmap;
-    Osp::Graphics::Bitmap* pRecordPressedBitmap;
-    Osp::Graphics::Bitmap* pLeftNormalBitmap;
-    Osp::Graphics::Bitmap* pLeftPressedBitmap;
-    Osp::Graphics::Bitmap* pRightNormalBitmap;
-    Osp::Graphics::Bitmap* pRightPressedBitmap;
-    Osp::Graphics::Bitmap* pOnNormalBitmap;
-    Osp::Graphics::Bitmap* pOnPressedBitmap;
-    Osp::Graphics::Bitmap* pOffNormalBitmap;
-    Osp::Graphics::Bitmap* pOffPressedBitmap;
     Osp::Graphics::Bitmap* pUpTabBitmap;
     Osp::Graphics::Bitmap* pDownTabBitmap;
     Osp::Graphics::Bitmap* pPanelBgBitmap;
-    Osp::Graphics::Bitmap* pMessagePressedBitmap;
-    Osp::Graphics::Bitmap* pMessageNormalBitmap;
-    Osp::Graphics::Bitmap* pSensorNormalBitmap;
-    Osp::Graphics::Bitmap* pSensorPressedBitmap;
 
-    Osp::Graphics::Rectangle backRect;
-    Osp::Graphics::Rectangle recordRect;
-    Osp::Graphics::Rectangle leftRect;
-    Osp::Graphics::Rectangle rightRect;
-    Osp::Graphics::Rectangle onRect;
-    Osp::Graphics::Rectangle offRect;
+    ImageButton backButton;
+    ImageButton recordButton;
+    ImageButton leftButton;
+    ImageButton rightButton;
+    ImageButton onButton;
+    ImageButton offButton;
+    ImageButton messageButton;
+    ImageButton sensorButton;
+
     Osp::Graphics::Rectangle upTabRect;
     Osp::Graphics::Rectangle downTabRect;
     Osp::Graphics::Rectangle panelRect;
-    Osp::Graphics::Rectangle messageRect;
-    Osp::Graphics::Rectangle sensorRect;
 
-    bool backPressed;
-    bool recordPressed;
-    bool leftPressed;
-    bool rightPressed;
-    bool onPressed;
-    bool offPressed;
     bool upTabPressed;
     bool downTabPressed;
-    bool messagePressed;
-    bool sensorPressed;
 
     bool guardOn;
     bool actionPanelOpen;

@@ -32,6 +32,8 @@ public:
     bool Release(const Osp::Graphics::Point& point);
     // Would a touch ending at the point click it (still held).
     bool ReleasesInside(const Osp::Graphics::Point& point) const { return pressed_ && Contains(point); }
+    // Held by a touch the screen placed by a rule of its own.
+    void Hold() { pressed_ = true; }
     // Let go without a click.
     void Cancel() { pressed_ = false; }
     bool IsPressed() const { return pressed_; }

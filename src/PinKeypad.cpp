@@ -81,30 +81,26 @@ SettingsStore::Found ReadStoredPin(const SettingsStore& store, String& storedPin
     return found;
 }
 
-PinKeypad::PinKeypad() : rects(ComputePinKeyRects()), asteriskOrigin(ASTERISK_X, ASTERISK_Y) {}
+PinKeypad::PinKeypad() : asteriskOrigin(ASTERISK_X, ASTERISK_Y) {
+    const std::array<Rectangle, PIN_KEY_COUNT> rects = ComputePinKeyRects();
+    for (int i = 0; i < PIN_KEY_COUNT; ++i) keys[i].SetBounds(rects[i]);
+}
 
 PinKeypad::~PinKeypad() { ReleaseBitmaps(); }
 
 void PinKeypad::DecodeBitmaps(const Osp::Media::Image& image) {
-    for (int i = 0; i < PIN_KEY_COUNT; ++i) {
-        normalBitmaps[i] = DecodeImage(image, KeyImagePath(i, L"normal"));
-        pressedBitmaps[i] = DecodeImage(image, KeyImagePath(i, L"pressed"));
-    }
+    for (int i = 0; i < PIN_KEY_COUNT; ++i)
+        keys[i].DecodeBitmaps(image, KeyImagePath(i, L"normal"), KeyImagePath(i, L"pressed"));
 }
 
 void PinKeypad::ReleaseBitmaps() {
-    for (int i = 0; i < PIN_KEY_COUNT; ++i) {
-        delete normalBitmaps[i];
-        normalBitmaps[i] = nullptr;
-        delete pressedBitmaps[i];
-        pressedBitmaps[i] = nullptr;
-    }
+    for (ImageButton& key : keys) key.ReleaseBitmaps();
 }
 
 bool PinKeypad::Press(const Point& point) {
-    for (int i = 0; i < PIN_KEY_COUNT; ++i) {
-        if (KeyContains(rects[i], point)) {
-            pressed[i] = true;
+    for (ImageButton& key : keys) {
+        if (KeyContains(key.Bounds(), point)) {
+            key.Hold();
             return true;
         }
     }
@@ -113,19 +109,17 @@ bool PinKeypad::Press(const Point& point) {
 
 int PinKeypad::Release(const Point& point) {
     for (int i = 0; i < PIN_KEY_COUNT; ++i) {
-        if (pressed[i] && KeyContains(rects[i], point)) {
-            pressed[i] = false;
+        if (keys[i].IsPressed() && KeyContains(keys[i].Bounds(), point)) {
+            keys[i].Cancel();
             return i == PIN_KEY_BACK_INDEX ? RELEASE_BACK : PinKeyDigit(i);
         }
     }
-    pressed.fill(false);
+    for (ImageButton& key : keys) key.Cancel();
     return RELEASE_NONE;
 }
 
 void PinKeypad::Draw(Canvas& canvas, int count) const {
-    for (int i = 0; i < PIN_KEY_COUNT; ++i) {
-        DrawImageButton(canvas, rects[i], normalBitmaps[i], pressedBitmaps[i], pressed[i]);
-    }
+    for (const ImageButton& key : keys) key.Draw(canvas);
 
     SetTextFont(canvas, ASTERISK_FONT_SIZE);
     int shown = count < 0 ? 0 : (count > 4 ? 4 : count);

@@ -3,6 +3,7 @@
 // have been typed. It holds no PIN logic; its screen decides what a key means.
 #pragma once
 
+#include "ImageButton.h"
 #include "SettingsStore.h"
 
 #include <osp/base.h>
@@ -59,8 +60,7 @@ public:
     // The keys, then `count` asterisks (0..4).
     void Draw(Osp::Graphics::Canvas& canvas, int count) const;
 
-    const Osp::Graphics::Rectangle& GetKeyRect(int keyIndex) const { return rects[keyIndex]; }
-    bool IsPressed(int keyIndex) const { return pressed[keyIndex]; }
+    bool IsPressed(int keyIndex) const { return keys[keyIndex].IsPressed(); }
 
     static constexpr int ASTERISK_X = 47;
     static constexpr int ASTERISK_Y = 114;
@@ -68,9 +68,6 @@ public:
     static constexpr std::array<int, 4> ASTERISK_OFFSETS = {0, 42, 85, 127};
 
 private:
-    std::array<Osp::Graphics::Rectangle, PIN_KEY_COUNT> rects;
-    std::array<Osp::Graphics::Bitmap*, PIN_KEY_COUNT> normalBitmaps{};
-    std::array<Osp::Graphics::Bitmap*, PIN_KEY_COUNT> pressedBitmaps{};
-    std::array<bool, PIN_KEY_COUNT> pressed{};
+    std::array<ImageButton, PIN_KEY_COUNT> keys;
     Osp::Graphics::Point asteriskOrigin;
 };

@@ -14,11 +14,6 @@ void DrawScaledBitmap(Canvas& canvas, const Rectangle& rect, const Bitmap* bitma
     if (bitmap != nullptr) canvas.DrawBitmap(rect, *bitmap);
 }
 
-void DrawImageButton(Canvas& canvas, const Rectangle& rect, const Bitmap* normal, const Bitmap* pressed,
-                     bool isPressed) {
-    DrawScaledBitmap(canvas, rect, isPressed ? pressed : normal);
-}
-
 void SetTextFont(Canvas& canvas, int size) {
     Font font;
     if (font.Construct(FONT_STYLE_PLAIN, size) == Osp::Base::E_SUCCESS) canvas.SetFont(font);

@@ -1,5 +1,5 @@
 // Drawing steps every screen repeats: the portrait check, scaled bitmaps,
-// image buttons, text buttons and texts.
+// text buttons and texts.
 #pragma once
 
 #include <osp/controls.h>
@@ -12,10 +12,6 @@ bool IsPortrait(const Osp::Ui::Controls::Form& form);
 // Scaled into `rect`; a bitmap that failed to decode (null) is skipped.
 void DrawScaledBitmap(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Rectangle& rect,
                       const Osp::Graphics::Bitmap* bitmap);
-
-// The pressed image while the button is held down, otherwise the normal one.
-void DrawImageButton(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Rectangle& rect,
-                     const Osp::Graphics::Bitmap* normal, const Osp::Graphics::Bitmap* pressed, bool isPressed);
 
 // Sets the font of the screen's texts: plain style, `size` pixels.
 void SetTextFont(Osp::Graphics::Canvas& canvas, int size);
