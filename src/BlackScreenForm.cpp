@@ -31,7 +31,7 @@ result BlackScreenForm::OnInitializing() {
 
     Image image;
     image.Construct();
-    pBgBitmap_ = DecodeImage(image, L"/res/image240/bg_black.png");
+    pBgBitmap_ = DecodeImage(image, ImagePath(L"bg_black.png"));
 
     // The guard screen goes on watching underneath: the display must not
     // switch off meanwhile.

@@ -49,7 +49,7 @@ result ConfirmPasswordForm::OnInitializing() {
 
     Osp::Media::Image image;
     image.Construct();
-    pBgBitmap = DecodeImage(image, L"/res/image240/bg_password.png");
+    pBgBitmap = DecodeImage(image, ImagePath(L"bg_password.png"));
     keypad.DecodeBitmaps(image);
 
     // A failed read leaves no PIN set; the emergency timer runs regardless.

@@ -135,13 +135,11 @@ result EmerContactListForm::OnInitializing() {
 
     Osp::Media::Image image;
     image.Construct();
-    pBgBitmap = DecodeImage(image, L"/res/image240/bg_default.png");
-    pTitleBarBitmap = DecodeImage(image, L"/res/image240/bg_title_bar.png");
-    closeButton.DecodeBitmaps(image, L"/res/image240/btn_Close_normal.png", L"/res/image240/btn_Close_pressed.png");
-    searchEdit.DecodeBitmaps(image, L"/res/image240/search_edit_normal.png",
-                             L"/res/image240/search_edit_pressed.png");
-    searchButton.DecodeBitmaps(image, L"/res/image240/btn_ctrl_search_normal.png",
-                               L"/res/image240/btn_ctrl_search_pressed.png");
+    pBgBitmap = DecodeImage(image, ImagePath(L"bg_default.png"));
+    pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
+    closeButton.DecodeBitmaps(image, L"btn_Close");
+    searchEdit.DecodeBitmaps(image, L"search_edit");
+    searchButton.DecodeBitmaps(image, L"btn_ctrl_search");
 
     // Unreadable stored contacts only mean that nothing is pre-checked.
     QueryEmerContactDb();

@@ -52,12 +52,6 @@ const int ID_NOTICE_OK = 523;
 const int ID_NOTICE_HIDE_TICKED = 524;
 const int ID_NOTICE_HIDE_UNTICKED = 525;
 
-String ImagePath(const wchar_t* file) {
-    String path(L"/res/image240/");
-    path.Append(file);
-    return path;
-}
-
 template <typename T>
 void DeleteAndClear(T*& p) {
     delete p;
@@ -163,17 +157,17 @@ result GuardStartForm::OnInitializing() {
     pBgBitmap = DecodeImage(image, ImagePath(L"bg_default.png"));
     pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
     pBadgeBitmap = DecodeImage(image, ImagePath(L"badge.png"));
-    backButton.DecodeBitmaps(image, ImagePath(L"btn_back_normal.png"), ImagePath(L"btn_back_pressed.png"));
-    recordButton.DecodeBitmaps(image, ImagePath(L"btn_record_play_normal.png"), ImagePath(L"btn_record_play_pressed.png"));
-    leftButton.DecodeBitmaps(image, ImagePath(L"btn_arrow_left_normal.png"), ImagePath(L"btn_arrow_left_pressed.png"));
-    rightButton.DecodeBitmaps(image, ImagePath(L"btn_arrow_right_normal.png"), ImagePath(L"btn_arrow_right_pressed.png"));
-    onButton.DecodeBitmaps(image, ImagePath(L"btn_action_on_normal.png"), ImagePath(L"btn_action_on_pressed.png"));
-    offButton.DecodeBitmaps(image, ImagePath(L"btn_action_off_normal.png"), ImagePath(L"btn_action_off_pressed.png"));
+    backButton.DecodeBitmaps(image, L"btn_back");
+    recordButton.DecodeBitmaps(image, L"btn_record_play");
+    leftButton.DecodeBitmaps(image, L"btn_arrow_left");
+    rightButton.DecodeBitmaps(image, L"btn_arrow_right");
+    onButton.DecodeBitmaps(image, L"btn_action_on");
+    offButton.DecodeBitmaps(image, L"btn_action_off");
     pUpTabBitmap = DecodeImage(image, ImagePath(L"btn_action_up.png"));
     pDownTabBitmap = DecodeImage(image, ImagePath(L"btn_action_down.png"));
     pPanelBgBitmap = DecodeImage(image, ImagePath(L"img_action_bg.png"));
-    messageButton.DecodeBitmaps(image, ImagePath(L"btn_action_down_message_normal.png"), ImagePath(L"btn_action_down_message_pressed.png"));
-    sensorButton.DecodeBitmaps(image, ImagePath(L"btn_action_down_sensor_normal.png"), ImagePath(L"btn_action_down_sensor_pressed.png"));
+    messageButton.DecodeBitmaps(image, L"btn_action_down_message");
+    sensorButton.DecodeBitmaps(image, L"btn_action_down_sensor");
 
     // Unreadable settings must not arm a guard that can never trigger or
     // that triggers in silence.

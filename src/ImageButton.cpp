@@ -4,10 +4,13 @@
 
 using namespace Osp::Graphics;
 
-void ImageButton::DecodeBitmaps(const Osp::Media::Image& image, const Osp::Base::String& normalPath,
-                                const Osp::Base::String& pressedPath) {
-    normal_.reset(DecodeImage(image, normalPath));
-    pressedLook_.reset(DecodeImage(image, pressedPath));
+void ImageButton::DecodeBitmaps(const Osp::Media::Image& image, const Osp::Base::String& name) {
+    Osp::Base::String normal(name);
+    normal.Append(L"_normal.png");
+    Osp::Base::String pressed(name);
+    pressed.Append(L"_pressed.png");
+    normal_.reset(DecodeImage(image, ImagePath(normal)));
+    pressedLook_.reset(DecodeImage(image, ImagePath(pressed)));
 }
 
 void ImageButton::ReleaseBitmaps() {

@@ -20,9 +20,9 @@ public:
     void SetBounds(const Osp::Graphics::Rectangle& bounds) { bounds_ = bounds; }
     bool Contains(const Osp::Graphics::Point& point) const { return bounds_.Contains(point); }
 
-    // A bitmap that cannot be read is left out: that state draws nothing.
-    void DecodeBitmaps(const Osp::Media::Image& image, const Osp::Base::String& normalPath,
-                       const Osp::Base::String& pressedPath);
+    // The pictures "<name>_normal.png" and "<name>_pressed.png" of the image
+    // folder. A bitmap that cannot be read is left out: that state draws nothing.
+    void DecodeBitmaps(const Osp::Media::Image& image, const Osp::Base::String& name);
     void ReleaseBitmaps();
 
     // Holds the button when the point is inside it; true then.

@@ -43,10 +43,10 @@ result InfoForm::OnInitializing() {
 
     Image image;
     image.Construct();
-    pBgBitmap_ = DecodeImage(image, L"/res/image240/bg_default.png");
-    pTitleBarBitmap_ = DecodeImage(image, L"/res/image240/bg_title_bar.png");
-    pTutorialBitmap_ = DecodeImage(image, L"/res/image240/img_tuto.png");
-    back_.DecodeBitmaps(image, L"/res/image240/btn_back_normal.png", L"/res/image240/btn_back_pressed.png");
+    pBgBitmap_ = DecodeImage(image, ImagePath(L"bg_default.png"));
+    pTitleBarBitmap_ = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
+    pTutorialBitmap_ = DecodeImage(image, ImagePath(L"img_tuto.png"));
+    back_.DecodeBitmaps(image, L"btn_back");
 
     if (pScrollPanel_ != nullptr) {
         RemoveControl(*pScrollPanel_);

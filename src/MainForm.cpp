@@ -62,12 +62,10 @@ result MainForm::OnInitializing() {
 
     Image image;
     image.Construct();
-    pBgBitmap_ = DecodeImage(image, L"/res/image240/bg_begin.png");
-    pTitleBarBitmap_ = DecodeImage(image, L"/res/image240/bg_home_title_bar.png");
-    start_.DecodeBitmaps(image, L"/res/image240/btn_home_start_normal.png",
-                         L"/res/image240/btn_home_start_pressed.png");
-    emergency_.DecodeBitmaps(image, L"/res/image240/btn_home_emergency_normal.png",
-                             L"/res/image240/btn_home_emergency_pressed.png");
+    pBgBitmap_ = DecodeImage(image, ImagePath(L"bg_begin.png"));
+    pTitleBarBitmap_ = DecodeImage(image, ImagePath(L"bg_home_title_bar.png"));
+    start_.DecodeBitmaps(image, L"btn_home_start");
+    emergency_.DecodeBitmaps(image, L"btn_home_emergency");
 
     // Emergency must sound even when the store cannot be read.
     if (!QueryEmerSoundIdxDb()) soundIdx_ = 1;

@@ -117,10 +117,10 @@ result MyInfoForm::OnInitializing() {
 
     Image image;
     image.Construct();
-    pBgBitmap_ = DecodeImage(image, L"/res/image240/bg_myinfo.png");
-    pTitleBarBitmap_ = DecodeImage(image, L"/res/image240/bg_title_bar.png");
-    back_.DecodeBitmaps(image, L"/res/image240/btn_back_normal.png", L"/res/image240/btn_back_pressed.png");
-    save_.DecodeBitmaps(image, L"/res/image240/btn_info_save_normal.png", L"/res/image240/btn_info_save_pressed.png");
+    pBgBitmap_ = DecodeImage(image, ImagePath(L"bg_myinfo.png"));
+    pTitleBarBitmap_ = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
+    back_.DecodeBitmaps(image, L"btn_back");
+    save_.DecodeBitmaps(image, L"btn_info_save");
 
     // No clip yet: each preview opens its own file when it starts.
     pPlayerListener_ = new AudioListenerAdaptor();

@@ -50,9 +50,9 @@ result PasswordForm::OnInitializing() {
 
     Osp::Media::Image image;
     image.Construct();
-    pBgBitmap = DecodeImage(image, L"/res/image240/bg_password.png");
-    pTitleBarBitmap = DecodeImage(image, L"/res/image240/bg_title_bar.png");
-    closeButton.DecodeBitmaps(image, L"/res/image240/btn_Close_normal.png", L"/res/image240/btn_Close_pressed.png");
+    pBgBitmap = DecodeImage(image, ImagePath(L"bg_password.png"));
+    pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
+    closeButton.DecodeBitmaps(image, L"btn_Close");
     keypad.DecodeBitmaps(image);
 
     // The first prompt is a modal box, shown once the screen is up.

@@ -16,17 +16,10 @@ constexpr int KEYS_PER_ROW = 3;
 
 // Image names in key order; each has a _normal and a _pressed picture.
 constexpr const wchar_t* KEY_IMAGE_NAMES[PIN_KEY_COUNT] = {
-    L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"0", L"back",
+    L"btn_password_1", L"btn_password_2", L"btn_password_3", L"btn_password_4",
+    L"btn_password_5", L"btn_password_6", L"btn_password_7", L"btn_password_8",
+    L"btn_password_9", L"btn_password_0", L"btn_password_back",
 };
-
-String KeyImagePath(int keyIndex, const wchar_t* state) {
-    String path(L"/res/image240/btn_password_");
-    path.Append(KEY_IMAGE_NAMES[keyIndex]);
-    path.Append(L"_");
-    path.Append(state);
-    path.Append(L".png");
-    return path;
-}
 
 // A key owns all four of its edges, so a point on the edge two keys share is
 // on both, and the table order gives it to the earlier key. (The platform's
@@ -90,7 +83,7 @@ PinKeypad::~PinKeypad() { ReleaseBitmaps(); }
 
 void PinKeypad::DecodeBitmaps(const Osp::Media::Image& image) {
     for (int i = 0; i < PIN_KEY_COUNT; ++i)
-        keys[i].DecodeBitmaps(image, KeyImagePath(i, L"normal"), KeyImagePath(i, L"pressed"));
+        keys[i].DecodeBitmaps(image, KEY_IMAGE_NAMES[i]);
 }
 
 void PinKeypad::ReleaseBitmaps() {

@@ -29,6 +29,12 @@ void DrawTextButton(Canvas& canvas, const Rectangle& rect, const Osp::Base::Stri
     DrawTextAt(canvas, Point(rect.x, rect.y), text, color);
 }
 
+Osp::Base::String ImagePath(const Osp::Base::String& file) {
+    Osp::Base::String path(IMAGE_FOLDER);
+    path.Append(file);
+    return path;
+}
+
 Bitmap* DecodeImage(const Osp::Media::Image& image, const Osp::Base::String& path) {
     return image.DecodeN(path, BITMAP_PIXEL_FORMAT_ARGB8888);
 }

@@ -25,6 +25,11 @@ void DrawTextAt(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Point& pos, 
 void DrawTextButton(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Rectangle& rect,
                     const Osp::Base::String& text, bool isPressed);
 
+// Where the screens' pictures are: the set drawn for a 240-pixel-wide screen.
+inline constexpr const wchar_t* IMAGE_FOLDER = L"/res/image240/";
+// IMAGE_FOLDER followed by `file`.
+Osp::Base::String ImagePath(const Osp::Base::String& file);
+
 // Decodes a resource image in the application's pixel format; null when it
 // cannot be read.
 Osp::Graphics::Bitmap* DecodeImage(const Osp::Media::Image& image, const Osp::Base::String& path);
