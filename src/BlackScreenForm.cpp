@@ -15,7 +15,7 @@ using namespace Osp::Media;
 using namespace Osp::Ui;
 using namespace Osp::Ui::Controls;
 
-BlackScreenForm::BlackScreenForm() : pBgBitmap_(nullptr) {}
+BlackScreenForm::BlackScreenForm() : pBgBitmap(nullptr) {}
 
 BlackScreenForm::~BlackScreenForm() = default;
 
@@ -31,7 +31,7 @@ result BlackScreenForm::OnInitializing() {
 
     Image image;
     image.Construct();
-    pBgBitmap_ = DecodeImage(image, ImagePath(L"bg_black.png"));
+    pBgBitmap = DecodeImage(image, ImagePath(L"bg_black.png"));
 
     // The guard screen goes on watching underneath: the display must not
     // switch off meanwhile.
@@ -42,7 +42,7 @@ result BlackScreenForm::OnInitializing() {
 result BlackScreenForm::OnDraw() {
     std::unique_ptr<Canvas> canvas(GetCanvasN());
     if (canvas == nullptr) return E_SUCCESS;
-    if (IsPortrait(*this)) DrawScaledBitmap(*canvas, GetClientAreaBounds(), pBgBitmap_);
+    if (IsPortrait(*this)) DrawScaledBitmap(*canvas, GetClientAreaBounds(), pBgBitmap);
     return E_SUCCESS;
 }
 
@@ -58,8 +58,8 @@ void BlackScreenForm::OnTouchReleased(const Control& source, const Point& curren
                                       const TouchEventInfo& touchInfo) {}
 
 result BlackScreenForm::OnTerminating() {
-    delete pBgBitmap_;
-    pBgBitmap_ = nullptr;
+    delete pBgBitmap;
+    pBgBitmap = nullptr;
     Osp::System::PowerManager::KeepScreenOnState(false, false);
     return E_SUCCESS;
 }

@@ -28,5 +28,5 @@ public:
                          const Osp::Ui::TouchEventInfo& touchInfo) override;
 
 private:
-    Osp::Graphics::Bitmap* pBgBitmap_;
+    Osp::Graphics::Bitmap* pBgBitmap;
 };

@@ -64,7 +64,7 @@ bool FormMgr::Initialize() {
 
     // A store damaged beyond reading would refuse every read and write for
     // good; it is kept aside for the user and a fresh one made in its place.
-    dbMovedAside_ = MoveDamagedDb(SettingsStore::DEFAULT_PATH);
+    dbMovedAside = MoveDamagedDb(SettingsStore::DEFAULT_PATH);
 
     // Failures here do not stop start-up: screens that cannot read the store
     // keep their defaults.
@@ -108,8 +108,8 @@ Form* FormMgr::CreateScreen(long requestId, IList* args) {
         case REQUEST_MAIN_FORM: {
             MainForm* form = new MainForm();
             // The first home screen tells of a store set aside, once.
-            form->storeResetNotice = dbMovedAside_;
-            dbMovedAside_ = false;
+            form->storeResetNotice = dbMovedAside;
+            dbMovedAside = false;
             form->Initialize();
             return form;
         }

@@ -26,5 +26,5 @@ private:
     Osp::Ui::Controls::Form* CreateScreen(long requestId, Osp::Base::Collection::IList* args);
 
     // Set at start-up when the store was set aside, until a home screen has said so.
-    bool dbMovedAside_ = false;
+    bool dbMovedAside = false;
 };

@@ -8,6 +8,7 @@
 #include "RecordFileName.h"
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
+#include "ScreenParts.h"
 #include "ScreenRequest.h"
 #include "SettingsStore.h"
 #include "TimedMessage.h"
@@ -52,12 +53,6 @@ const int ID_NOTICE_OK = 523;
 const int ID_NOTICE_HIDE_TICKED = 524;
 const int ID_NOTICE_HIDE_UNTICKED = 525;
 
-template <typename T>
-void DeleteAndClear(T*& p) {
-    delete p;
-    p = nullptr;
-}
-
 void CancelAndDelete(Timer*& timer) {
     if (timer == nullptr) return;
     timer->Cancel();
@@ -72,14 +67,6 @@ String RecordFilePath(const String& name) {
     path.Append(L"/");
     path.Append(name);
     return path;
-}
-
-Button* MakeButton(const Rectangle& rect, const wchar_t* text, int actionId, IActionEventListener& listener) {
-    Button* button = new Button();
-    button->Construct(rect, text);
-    button->SetActionId(actionId);
-    button->AddActionEventListener(listener);
-    return button;
 }
 
 }  // namespace
@@ -644,10 +631,6 @@ result GuardStartForm::StopRecord() {
     RecorderState state = pRecorder->GetState();
     if (state == RECORDER_STATE_STOPPING || state == RECORDER_STATE_STOPPED) return E_SUCCESS;
     return pRecorder->Stop();
-}
-
-void GuardStartForm::Stop() {
-    if (pRecorder != nullptr) pRecorder->Stop();
 }
 
 void GuardStartForm::Close() {

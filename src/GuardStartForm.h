@@ -89,7 +89,6 @@ private:
     Osp::Base::result Record();
     Osp::Base::result StartRecord();
     Osp::Base::result StopRecord();
-    void Stop();
     void Close();
 
     // recordings list

@@ -5,31 +5,31 @@
 using namespace Osp::Graphics;
 
 void ImageButton::DecodeBitmaps(const Osp::Media::Image& image, const Osp::Base::String& name) {
-    Osp::Base::String normal(name);
-    normal.Append(L"_normal.png");
-    Osp::Base::String pressed(name);
-    pressed.Append(L"_pressed.png");
-    normal_.reset(DecodeImage(image, ImagePath(normal)));
-    pressedLook_.reset(DecodeImage(image, ImagePath(pressed)));
+    Osp::Base::String normalFile(name);
+    normalFile.Append(L"_normal.png");
+    Osp::Base::String pressedFile(name);
+    pressedFile.Append(L"_pressed.png");
+    normalBitmap.reset(DecodeImage(image, ImagePath(normalFile)));
+    pressedBitmap.reset(DecodeImage(image, ImagePath(pressedFile)));
 }
 
 void ImageButton::ReleaseBitmaps() {
-    normal_.reset();
-    pressedLook_.reset();
+    normalBitmap.reset();
+    pressedBitmap.reset();
 }
 
 bool ImageButton::Press(const Point& point) {
     if (!Contains(point)) return false;
-    pressed_ = true;
+    held = true;
     return true;
 }
 
 bool ImageButton::Release(const Point& point) {
     const bool click = ReleasesInside(point);
-    pressed_ = false;
+    held = false;
     return click;
 }
 
 void ImageButton::Draw(Canvas& canvas, bool lookPressed) const {
-    DrawScaledBitmap(canvas, bounds_, lookPressed ? pressedLook_.get() : normal_.get());
+    DrawScaledBitmap(canvas, bounds, lookPressed ? pressedBitmap.get() : normalBitmap.get());
 }

@@ -12,13 +12,13 @@
 class ImageButton {
 public:
     ImageButton() = default;
-    explicit ImageButton(const Osp::Graphics::Rectangle& bounds) : bounds_(bounds) {}
+    explicit ImageButton(const Osp::Graphics::Rectangle& rect) : bounds(rect) {}
     ImageButton(const ImageButton&) = delete;
     ImageButton& operator=(const ImageButton&) = delete;
 
-    const Osp::Graphics::Rectangle& Bounds() const { return bounds_; }
-    void SetBounds(const Osp::Graphics::Rectangle& bounds) { bounds_ = bounds; }
-    bool Contains(const Osp::Graphics::Point& point) const { return bounds_.Contains(point); }
+    const Osp::Graphics::Rectangle& Bounds() const { return bounds; }
+    void SetBounds(const Osp::Graphics::Rectangle& rect) { bounds = rect; }
+    bool Contains(const Osp::Graphics::Point& point) const { return bounds.Contains(point); }
 
     // The pictures "<name>_normal.png" and "<name>_pressed.png" of the image
     // folder. A bitmap that cannot be read is left out: that state draws nothing.
@@ -31,21 +31,21 @@ public:
     // button and ends inside it (a click).
     bool Release(const Osp::Graphics::Point& point);
     // Would a touch ending at the point click it (still held).
-    bool ReleasesInside(const Osp::Graphics::Point& point) const { return pressed_ && Contains(point); }
+    bool ReleasesInside(const Osp::Graphics::Point& point) const { return held && Contains(point); }
     // Held by a touch the screen placed by a rule of its own.
-    void Hold() { pressed_ = true; }
+    void Hold() { held = true; }
     // Let go without a click.
-    void Cancel() { pressed_ = false; }
-    bool IsPressed() const { return pressed_; }
+    void Cancel() { held = false; }
+    bool IsPressed() const { return held; }
 
     // The pressed image while held, otherwise the normal one.
-    void Draw(Osp::Graphics::Canvas& canvas) const { Draw(canvas, pressed_); }
+    void Draw(Osp::Graphics::Canvas& canvas) const { Draw(canvas, held); }
     // With the look chosen by the screen (a switch that shows its state).
     void Draw(Osp::Graphics::Canvas& canvas, bool lookPressed) const;
 
 private:
-    Osp::Graphics::Rectangle bounds_;
-    std::unique_ptr<Osp::Graphics::Bitmap> normal_;
-    std::unique_ptr<Osp::Graphics::Bitmap> pressedLook_;
-    bool pressed_ = false;
+    Osp::Graphics::Rectangle bounds;
+    std::unique_ptr<Osp::Graphics::Bitmap> normalBitmap;
+    std::unique_ptr<Osp::Graphics::Bitmap> pressedBitmap;
+    bool held = false;
 };

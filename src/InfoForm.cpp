@@ -23,11 +23,11 @@ const Rectangle BACK_RECT(5, 24, 53, 27);
 }  // namespace
 
 InfoForm::InfoForm()
-    : pBgBitmap_(nullptr),
-      pTitleBarBitmap_(nullptr),
-      pTutorialBitmap_(nullptr),
-      back_(BACK_RECT),
-      pScrollPanel_(nullptr) {}
+    : pBgBitmap(nullptr),
+      pTitleBarBitmap(nullptr),
+      pTutorialBitmap(nullptr),
+      backButton(BACK_RECT),
+      pScrollPanel(nullptr) {}
 
 InfoForm::~InfoForm() = default;
 
@@ -43,20 +43,20 @@ result InfoForm::OnInitializing() {
 
     Image image;
     image.Construct();
-    pBgBitmap_ = DecodeImage(image, ImagePath(L"bg_default.png"));
-    pTitleBarBitmap_ = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
-    pTutorialBitmap_ = DecodeImage(image, ImagePath(L"img_tuto.png"));
-    back_.DecodeBitmaps(image, L"btn_back");
+    pBgBitmap = DecodeImage(image, ImagePath(L"bg_default.png"));
+    pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
+    pTutorialBitmap = DecodeImage(image, ImagePath(L"img_tuto.png"));
+    backButton.DecodeBitmaps(image, L"btn_back");
 
-    if (pScrollPanel_ != nullptr) {
-        RemoveControl(*pScrollPanel_);
-        pScrollPanel_ = nullptr;
+    if (pScrollPanel != nullptr) {
+        RemoveControl(*pScrollPanel);
+        pScrollPanel = nullptr;
     }
-    pScrollPanel_ = new ScrollPanel();
-    pScrollPanel_->Construct(Rectangle(0, 40, 240, 360));
+    pScrollPanel = new ScrollPanel();
+    pScrollPanel->Construct(Rectangle(0, 40, 240, 360));
     DrawScrollPanel();
-    AddControl(*pScrollPanel_);
-    pScrollPanel_->RequestRedraw(true);
+    AddControl(*pScrollPanel);
+    pScrollPanel->RequestRedraw(true);
     return E_SUCCESS;
 }
 
@@ -65,9 +65,9 @@ result InfoForm::OnDraw() {
     if (canvas == nullptr) return E_SUCCESS;
     Rectangle client = GetClientAreaBounds();
     if (IsPortrait(*this)) {
-        DrawScaledBitmap(*canvas, client, pBgBitmap_);
-        DrawScaledBitmap(*canvas, Rectangle(0, client.y, 240, 40), pTitleBarBitmap_);
-        back_.Draw(*canvas);
+        DrawScaledBitmap(*canvas, client, pBgBitmap);
+        DrawScaledBitmap(*canvas, Rectangle(0, client.y, 240, 40), pTitleBarBitmap);
+        backButton.Draw(*canvas);
         SetTextFont(*canvas, 20);
         DrawTextAt(*canvas, Point(92, 27), L"Tutorial", Color(0, 0, 0, 255));
     }
@@ -77,12 +77,12 @@ result InfoForm::OnDraw() {
 void InfoForm::OnActionPerformed(const Control& source, int actionId) {}
 
 void InfoForm::OnTouchPressed(const Control& source, const Point& currentPosition, const TouchEventInfo& touchInfo) {
-    if (back_.Press(currentPosition)) RequestRedraw(true);
+    if (backButton.Press(currentPosition)) RequestRedraw(true);
 }
 
 void InfoForm::OnTouchReleased(const Control& source, const Point& currentPosition,
                                const TouchEventInfo& touchInfo) {
-    if (back_.Release(currentPosition)) {
+    if (backButton.Release(currentPosition)) {
         RequestScreen(REQUEST_MAIN_FORM, L"InfoForm");
         return;
     }
@@ -95,7 +95,7 @@ void InfoForm::DrawScrollPanel() {
     Canvas canvas;
     if (canvas.Construct(TUTORIAL_RECT) != E_SUCCESS) return;
     canvas.Clear();
-    DrawScaledBitmap(canvas, TUTORIAL_RECT, pTutorialBitmap_);
+    DrawScaledBitmap(canvas, TUTORIAL_RECT, pTutorialBitmap);
 
     Bitmap picture;
     if (picture.Construct(canvas, TUTORIAL_RECT) != E_SUCCESS) return;
@@ -103,22 +103,22 @@ void InfoForm::DrawScrollPanel() {
     Label* label = new Label();
     label->Construct(TUTORIAL_RECT, L"");
     label->SetBackgroundBitmap(picture);
-    pScrollPanel_->AddControl(*label);
+    pScrollPanel->AddControl(*label);
 }
 
 result InfoForm::OnTerminating() {
-    delete pBgBitmap_;
-    pBgBitmap_ = nullptr;
-    delete pTitleBarBitmap_;
-    pTitleBarBitmap_ = nullptr;
-    delete pTutorialBitmap_;
-    pTutorialBitmap_ = nullptr;
-    back_.ReleaseBitmaps();
+    delete pBgBitmap;
+    pBgBitmap = nullptr;
+    delete pTitleBarBitmap;
+    pTitleBarBitmap = nullptr;
+    delete pTutorialBitmap;
+    pTutorialBitmap = nullptr;
+    backButton.ReleaseBitmaps();
 
     // Removing the panel destroys it together with its label.
-    if (pScrollPanel_ != nullptr) {
-        RemoveControl(*pScrollPanel_);
-        pScrollPanel_ = nullptr;
+    if (pScrollPanel != nullptr) {
+        RemoveControl(*pScrollPanel);
+        pScrollPanel = nullptr;
     }
     return E_SUCCESS;
 }

@@ -31,11 +31,11 @@ public:
     void DrawScrollPanel();
 
 private:
-    Osp::Graphics::Bitmap* pBgBitmap_;
-    Osp::Graphics::Bitmap* pTitleBarBitmap_;
-    Osp::Graphics::Bitmap* pTutorialBitmap_;
+    Osp::Graphics::Bitmap* pBgBitmap;
+    Osp::Graphics::Bitmap* pTitleBarBitmap;
+    Osp::Graphics::Bitmap* pTutorialBitmap;
 
-    ImageButton back_;
+    ImageButton backButton;
 
-    Osp::Ui::Controls::ScrollPanel* pScrollPanel_;
+    Osp::Ui::Controls::ScrollPanel* pScrollPanel;
 };

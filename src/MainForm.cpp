@@ -33,19 +33,19 @@ constexpr Osp::Ui::RequestId SHOW_STORE_RESET_NOTICE = 1;
 }  // namespace
 
 MainForm::MainForm()
-    : pBgBitmap_(nullptr),
-      pTitleBarBitmap_(nullptr),
-      start_(Rectangle(0, 65, 240, 143)),
-      emergency_(Rectangle(0, 320, 240, 55)),
-      personalInfoPressed_(false),
-      tutorialPressed_(false),
-      pPlayer_(nullptr),
-      pPlayerListener_(nullptr),
-      volume_(10),
-      soundIdx_(0) {
-    personalInfoRect_.SetBounds(92, 227, 70, 20);
+    : pBgBitmap(nullptr),
+      pTitleBarBitmap(nullptr),
+      startButton(Rectangle(0, 65, 240, 143)),
+      emergencyButton(Rectangle(0, 320, 240, 55)),
+      personalInfoPressed(false),
+      tutorialPressed(false),
+      pPlayer(nullptr),
+      pPlayerListener(nullptr),
+      volume(10),
+      soundIdx(0) {
+    personalInfoRect.SetBounds(92, 227, 70, 20);
     // Tutorial sits 14 pixels below Personal Info.
-    tutorialRect_.SetBounds(personalInfoRect_.x, personalInfoRect_.y + personalInfoRect_.height + 14, 70, 20);
+    tutorialRect.SetBounds(personalInfoRect.x, personalInfoRect.y + personalInfoRect.height + 14, 70, 20);
 }
 
 MainForm::~MainForm() = default;
@@ -62,21 +62,21 @@ result MainForm::OnInitializing() {
 
     Image image;
     image.Construct();
-    pBgBitmap_ = DecodeImage(image, ImagePath(L"bg_begin.png"));
-    pTitleBarBitmap_ = DecodeImage(image, ImagePath(L"bg_home_title_bar.png"));
-    start_.DecodeBitmaps(image, L"btn_home_start");
-    emergency_.DecodeBitmaps(image, L"btn_home_emergency");
+    pBgBitmap = DecodeImage(image, ImagePath(L"bg_begin.png"));
+    pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_home_title_bar.png"));
+    startButton.DecodeBitmaps(image, L"btn_home_start");
+    emergencyButton.DecodeBitmaps(image, L"btn_home_emergency");
 
     // Emergency must sound even when the store cannot be read.
-    if (!QueryEmerSoundIdxDb()) soundIdx_ = 1;
+    if (!QueryEmerSoundIdxDb()) soundIdx = 1;
 
-    pPlayerListener_ = new AudioListenerAdaptor();
-    pPlayer_ = new Player();
-    pPlayer_->Construct(*pPlayerListener_, nullptr);
-    String soundPath = AlarmSoundPath(soundIdx_);
-    if (!soundPath.IsEmpty()) pPlayer_->OpenFile(soundPath, false);
-    pPlayer_->SetVolume(volume_);
-    pPlayer_->SetLooping(true);
+    pPlayerListener = new AudioListenerAdaptor();
+    pPlayer = new Player();
+    pPlayer->Construct(*pPlayerListener, nullptr);
+    String soundPath = AlarmSoundPath(soundIdx);
+    if (!soundPath.IsEmpty()) pPlayer->OpenFile(soundPath, false);
+    pPlayer->SetVolume(volume);
+    pPlayer->SetLooping(true);
 
     if (storeResetNotice) SendUserEvent(SHOW_STORE_RESET_NOTICE, nullptr);
     return E_SUCCESS;
@@ -87,14 +87,14 @@ result MainForm::OnDraw() {
     if (canvas == nullptr) return E_SUCCESS;
     Rectangle client = GetClientAreaBounds();
     if (IsPortrait(*this)) {
-        DrawScaledBitmap(*canvas, client, pBgBitmap_);
+        DrawScaledBitmap(*canvas, client, pBgBitmap);
         // This screen's own title bar, not the common one.
-        DrawScaledBitmap(*canvas, Rectangle(0, 19, 240, 40), pTitleBarBitmap_);
-        start_.Draw(*canvas);
-        emergency_.Draw(*canvas);
+        DrawScaledBitmap(*canvas, Rectangle(0, 19, 240, 40), pTitleBarBitmap);
+        startButton.Draw(*canvas);
+        emergencyButton.Draw(*canvas);
         SetTextFont(*canvas, 20);
-        DrawTextButton(*canvas, personalInfoRect_, L"Personal Info", personalInfoPressed_);
-        DrawTextButton(*canvas, tutorialRect_, L"Tutorial", tutorialPressed_);
+        DrawTextButton(*canvas, personalInfoRect, L"Personal Info", personalInfoPressed);
+        DrawTextButton(*canvas, tutorialRect, L"Tutorial", tutorialPressed);
     }
     return E_SUCCESS;
 }
@@ -116,15 +116,15 @@ void MainForm::OnUserEventReceivedN(RequestId requestId, Osp::Base::Collection::
 
 void MainForm::OnTouchPressed(const Control& source, const Point& currentPosition, const TouchEventInfo& touchInfo) {
     // One button at a time, in this order.
-    bool held = start_.Press(currentPosition) || emergency_.Press(currentPosition);
-    if (!held && personalInfoRect_.Contains(currentPosition)) held = personalInfoPressed_ = true;
-    if (!held && tutorialRect_.Contains(currentPosition)) held = tutorialPressed_ = true;
+    bool held = startButton.Press(currentPosition) || emergencyButton.Press(currentPosition);
+    if (!held && personalInfoRect.Contains(currentPosition)) held = personalInfoPressed = true;
+    if (!held && tutorialRect.Contains(currentPosition)) held = tutorialPressed = true;
     if (held) RequestRedraw(true);
 }
 
 void MainForm::OnTouchReleased(const Control& source, const Point& currentPosition,
                                const TouchEventInfo& touchInfo) {
-    if (start_.Release(currentPosition)) {
+    if (startButton.Release(currentPosition)) {
         if (!QueryPrivateDb()) {
             ShowTimedMessage(START_CHECK_FAILED_TEXT, START_CHECK_FAILED_TIMEOUT);
             return;
@@ -132,36 +132,36 @@ void MainForm::OnTouchReleased(const Control& source, const Point& currentPositi
         RequestScreen(REQUEST_CONFIRM_PASSWORD_FORM, L"MainForm", CONFIRM_PASSWORD_DISPLAY_MODE);
         return;
     }
-    if (emergency_.Release(currentPosition)) {
+    if (emergencyButton.Release(currentPosition)) {
         ToggleEmergencySound();
         RequestRedraw(true);
         return;
     }
-    if (personalInfoPressed_ && personalInfoRect_.Contains(currentPosition)) {
-        personalInfoPressed_ = false;
+    if (personalInfoPressed && personalInfoRect.Contains(currentPosition)) {
+        personalInfoPressed = false;
         RequestScreen(REQUEST_MY_INFO_FORM, L"MainForm");
         return;
     }
-    if (tutorialPressed_ && tutorialRect_.Contains(currentPosition)) {
-        tutorialPressed_ = false;
+    if (tutorialPressed && tutorialRect.Contains(currentPosition)) {
+        tutorialPressed = false;
         RequestScreen(REQUEST_INFO_FORM, L"MainForm");
         return;
     }
-    personalInfoPressed_ = false;
-    tutorialPressed_ = false;
+    personalInfoPressed = false;
+    tutorialPressed = false;
     RequestRedraw(true);
 }
 
 void MainForm::ToggleEmergencySound() {
-    if (pPlayer_ == nullptr) return;
-    if (pPlayer_->GetState() == PLAYER_STATE_PLAYING) pPlayer_->Stop();
-    else pPlayer_->Play();
+    if (pPlayer == nullptr) return;
+    if (pPlayer->GetState() == PLAYER_STATE_PLAYING) pPlayer->Stop();
+    else pPlayer->Play();
 }
 
 bool MainForm::QueryPrivateDb() {
     SettingsStore::Settings settings;
-    if (!ReadGaveRows(store_.ReadSettings(settings), *this)) return false;
-    const SettingsStore::ContactsCheck contacts = store_.CheckContacts();
+    if (!ReadGaveRows(store.ReadSettings(settings), *this)) return false;
+    const SettingsStore::ContactsCheck contacts = store.CheckContacts();
     if (!contacts.readable) {
         RequestRedraw(true);
         return false;
@@ -171,24 +171,24 @@ bool MainForm::QueryPrivateDb() {
 
 bool MainForm::QueryEmerSoundIdxDb() {
     SettingsStore::Settings settings;
-    if (!ReadGaveRows(store_.ReadSettings(settings), *this)) return false;
-    soundIdx_ = settings.AlarmSound();
+    if (!ReadGaveRows(store.ReadSettings(settings), *this)) return false;
+    soundIdx = settings.AlarmSound();
     return true;
 }
 
 result MainForm::OnTerminating() {
-    delete pBgBitmap_;
-    pBgBitmap_ = nullptr;
-    delete pTitleBarBitmap_;
-    pTitleBarBitmap_ = nullptr;
-    start_.ReleaseBitmaps();
-    emergency_.ReleaseBitmaps();
+    delete pBgBitmap;
+    pBgBitmap = nullptr;
+    delete pTitleBarBitmap;
+    pTitleBarBitmap = nullptr;
+    startButton.ReleaseBitmaps();
+    emergencyButton.ReleaseBitmaps();
 
     // The player goes before the listener it reports to; deleting it ends
     // any playing sound.
-    delete pPlayer_;
-    pPlayer_ = nullptr;
-    delete pPlayerListener_;
-    pPlayerListener_ = nullptr;
+    delete pPlayer;
+    pPlayer = nullptr;
+    delete pPlayerListener;
+    pPlayerListener = nullptr;
     return E_SUCCESS;
 }

@@ -45,21 +45,21 @@ public:
 private:
     void ToggleEmergencySound();
 
-    Osp::Graphics::Bitmap* pBgBitmap_;
-    Osp::Graphics::Bitmap* pTitleBarBitmap_;
-    ImageButton start_;
-    ImageButton emergency_;
+    Osp::Graphics::Bitmap* pBgBitmap;
+    Osp::Graphics::Bitmap* pTitleBarBitmap;
+    ImageButton startButton;
+    ImageButton emergencyButton;
 
-    bool personalInfoPressed_;
-    bool tutorialPressed_;
+    bool personalInfoPressed;
+    bool tutorialPressed;
 
-    Osp::Graphics::Rectangle personalInfoRect_;
-    Osp::Graphics::Rectangle tutorialRect_;
+    Osp::Graphics::Rectangle personalInfoRect;
+    Osp::Graphics::Rectangle tutorialRect;
 
-    Osp::Media::Player* pPlayer_;
-    AudioListenerAdaptor* pPlayerListener_;
-    int volume_;
-    int soundIdx_;
+    Osp::Media::Player* pPlayer;
+    AudioListenerAdaptor* pPlayerListener;
+    int volume;
+    int soundIdx;
 
-    SettingsStore store_;
+    SettingsStore store;
 };

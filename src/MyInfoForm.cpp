@@ -4,6 +4,7 @@
 #include "PinDigest.h"
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
+#include "ScreenParts.h"
 #include "ScreenRequest.h"
 #include "TimedMessage.h"
 
@@ -60,44 +61,30 @@ bool HasClipOpen(const Player* player) {
     return state >= PLAYER_STATE_OPENING && state <= PLAYER_STATE_PAUSED;
 }
 
-template <typename T>
-void DeleteAndClear(T*& p) {
-    delete p;
-    p = nullptr;
-}
-
-Button* MakeButton(const Rectangle& rect, const wchar_t* text, int actionId, const IActionEventListener& listener) {
-    Button* button = new Button();
-    button->Construct(rect, text);
-    button->SetActionId(actionId);
-    button->AddActionEventListener(listener);
-    return button;
-}
-
 }  // namespace
 
 MyInfoForm::MyInfoForm()
-    : pBgBitmap_(nullptr),
-      pTitleBarBitmap_(nullptr),
-      back_(Rectangle(5, 24, 53, 27)),
-      passwordPressed_(false),
-      emerContactsPressed_(false),
-      alertSoundsPressed_(false),
-      emerMessagePressed_(false),
-      save_(Rectangle(75, 335, 95, 48)),
-      pSoundSelPopup_(nullptr),
-      pMsgInputPopup_(nullptr),
-      pEmerContactListPopup_(nullptr),
-      soundIdx_(0),
-      pContactList_(nullptr),
-      pPlayerListener_(nullptr),
-      pPrePlayers_{nullptr, nullptr, nullptr},
-      previewVolume_(PREVIEW_VOLUME_START) {
+    : pBgBitmap(nullptr),
+      pTitleBarBitmap(nullptr),
+      backButton(Rectangle(5, 24, 53, 27)),
+      passwordPressed(false),
+      emerContactsPressed(false),
+      alertSoundsPressed(false),
+      emerMessagePressed(false),
+      saveButton(Rectangle(75, 335, 95, 48)),
+      pSoundSelPopup(nullptr),
+      pMsgInputPopup(nullptr),
+      pEmerContactListPopup(nullptr),
+      soundIdx(0),
+      pContactList(nullptr),
+      pPlayerListener(nullptr),
+      pPrePlayers{nullptr, nullptr, nullptr},
+      previewVolume(PREVIEW_VOLUME_START) {
     // The four labels sit 46 pixels apart, each inside its row of the background.
-    passwordRect_.SetBounds(85, 117, 200, 20);
-    emerContactsRect_.SetBounds(48, 163, 200, 20);
-    alertSoundsRect_.SetBounds(75, 209, 200, 20);
-    emerMessageRect_.SetBounds(47, 255, 200, 20);
+    passwordRect.SetBounds(85, 117, 200, 20);
+    emerContactsRect.SetBounds(48, 163, 200, 20);
+    alertSoundsRect.SetBounds(75, 209, 200, 20);
+    emerMessageRect.SetBounds(47, 255, 200, 20);
 }
 
 MyInfoForm::~MyInfoForm() {
@@ -117,16 +104,16 @@ result MyInfoForm::OnInitializing() {
 
     Image image;
     image.Construct();
-    pBgBitmap_ = DecodeImage(image, ImagePath(L"bg_myinfo.png"));
-    pTitleBarBitmap_ = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
-    back_.DecodeBitmaps(image, L"btn_back");
-    save_.DecodeBitmaps(image, L"btn_info_save");
+    pBgBitmap = DecodeImage(image, ImagePath(L"bg_myinfo.png"));
+    pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
+    backButton.DecodeBitmaps(image, L"btn_back");
+    saveButton.DecodeBitmaps(image, L"btn_info_save");
 
     // No clip yet: each preview opens its own file when it starts.
-    pPlayerListener_ = new AudioListenerAdaptor();
-    for (Player*& player : pPrePlayers_) {
+    pPlayerListener = new AudioListenerAdaptor();
+    for (Player*& player : pPrePlayers) {
         player = new Player();
-        player->Construct(*pPlayerListener_, nullptr);
+        player->Construct(*pPlayerListener, nullptr);
     }
 
     AddKeyEventListener(*this);
@@ -138,16 +125,16 @@ result MyInfoForm::OnDraw() {
     if (canvas == nullptr) return E_SUCCESS;
     Rectangle client = GetClientAreaBounds();
     if (IsPortrait(*this)) {
-        DrawScaledBitmap(*canvas, client, pBgBitmap_);
-        DrawScaledBitmap(*canvas, Rectangle(0, client.y, 240, 40), pTitleBarBitmap_);
-        back_.Draw(*canvas);
-        save_.Draw(*canvas);
+        DrawScaledBitmap(*canvas, client, pBgBitmap);
+        DrawScaledBitmap(*canvas, Rectangle(0, client.y, 240, 40), pTitleBarBitmap);
+        backButton.Draw(*canvas);
+        saveButton.Draw(*canvas);
         SetTextFont(*canvas, 20);
         DrawTextAt(*canvas, Point(73, 27), L"Personal Info", Color(0, 0, 0, 255));
-        DrawTextButton(*canvas, passwordRect_, L"Password", passwordPressed_);
-        DrawTextButton(*canvas, emerContactsRect_, L"Emergency Contacts", emerContactsPressed_);
-        DrawTextButton(*canvas, alertSoundsRect_, L"Alert Sounds", alertSoundsPressed_);
-        DrawTextButton(*canvas, emerMessageRect_, L"Emergency Message", emerMessagePressed_);
+        DrawTextButton(*canvas, passwordRect, L"Password", passwordPressed);
+        DrawTextButton(*canvas, emerContactsRect, L"Emergency Contacts", emerContactsPressed);
+        DrawTextButton(*canvas, alertSoundsRect, L"Alert Sounds", alertSoundsPressed);
+        DrawTextButton(*canvas, emerMessageRect, L"Emergency Message", emerMessagePressed);
     }
     return E_SUCCESS;
 }
@@ -155,50 +142,50 @@ result MyInfoForm::OnDraw() {
 void MyInfoForm::OnTouchPressed(const Control& source, const Point& currentPosition,
                                 const TouchEventInfo& touchInfo) {
     bool hit = true;
-    if (back_.Contains(currentPosition)) back_.Press(currentPosition);
-    else if (passwordRect_.Contains(currentPosition)) passwordPressed_ = true;
-    else if (emerContactsRect_.Contains(currentPosition)) emerContactsPressed_ = true;
-    else if (alertSoundsRect_.Contains(currentPosition)) alertSoundsPressed_ = true;
-    else if (emerMessageRect_.Contains(currentPosition)) emerMessagePressed_ = true;
+    if (backButton.Contains(currentPosition)) backButton.Press(currentPosition);
+    else if (passwordRect.Contains(currentPosition)) passwordPressed = true;
+    else if (emerContactsRect.Contains(currentPosition)) emerContactsPressed = true;
+    else if (alertSoundsRect.Contains(currentPosition)) alertSoundsPressed = true;
+    else if (emerMessageRect.Contains(currentPosition)) emerMessagePressed = true;
     else hit = false;
     if (hit) RequestRedraw(true);
 
     // Save is tested on its own, outside the chain above.
-    if (save_.Press(currentPosition)) RequestRedraw(true);
+    if (saveButton.Press(currentPosition)) RequestRedraw(true);
 }
 
 void MyInfoForm::OnTouchReleased(const Control& source, const Point& currentPosition,
                                  const TouchEventInfo& touchInfo) {
-    if (back_.Release(currentPosition)) {
+    if (backButton.Release(currentPosition)) {
         // Removes and terminates this screen; nothing of it may be touched after.
         RequestScreen(REQUEST_MAIN_FORM, L"MyInfoForm");
         return;
     }
-    if (passwordPressed_ && passwordRect_.Contains(currentPosition)) {
-        passwordPressed_ = false;
+    if (passwordPressed && passwordRect.Contains(currentPosition)) {
+        passwordPressed = false;
         // This screen waits in the frame; the PIN set-up comes back to it.
         RequestScreen(REQUEST_PASSWORD_FORM, String());
         return;
     }
-    if (emerContactsPressed_ && emerContactsRect_.Contains(currentPosition)) {
-        emerContactsPressed_ = false;
+    if (emerContactsPressed && emerContactsRect.Contains(currentPosition)) {
+        emerContactsPressed = false;
         ShowEmerContactListPopup();
         RequestRedraw(true);
         return;
     }
-    if (alertSoundsPressed_ && alertSoundsRect_.Contains(currentPosition)) {
-        alertSoundsPressed_ = false;
+    if (alertSoundsPressed && alertSoundsRect.Contains(currentPosition)) {
+        alertSoundsPressed = false;
         ShowSoundSelPopup();
         RequestRedraw(true);
         return;
     }
-    if (emerMessagePressed_ && emerMessageRect_.Contains(currentPosition)) {
-        emerMessagePressed_ = false;
+    if (emerMessagePressed && emerMessageRect.Contains(currentPosition)) {
+        emerMessagePressed = false;
         ShowMsgInputPopup();
         RequestRedraw(true);
         return;
     }
-    if (save_.Release(currentPosition)) {
+    if (saveButton.Release(currentPosition)) {
         if (CheckDb()) {
             RequestScreen(REQUEST_MAIN_FORM, L"MyInfoForm");
             return;
@@ -206,12 +193,12 @@ void MyInfoForm::OnTouchReleased(const Control& source, const Point& currentPosi
         RequestRedraw(true);
         return;
     }
-    back_.Cancel();
-    passwordPressed_ = false;
-    emerContactsPressed_ = false;
-    alertSoundsPressed_ = false;
-    emerMessagePressed_ = false;
-    save_.Cancel();
+    backButton.Cancel();
+    passwordPressed = false;
+    emerContactsPressed = false;
+    alertSoundsPressed = false;
+    emerMessagePressed = false;
+    saveButton.Cancel();
     RequestRedraw(true);
 }
 
@@ -228,15 +215,15 @@ void MyInfoForm::OnActionPerformed(const Control& source, int actionId) {
             break;
         case ID_SOUND_OK: {
             bool saved = true;
-            if (pSoundSelPopup_ != nullptr) {
-                auto* group = dynamic_cast<RadioGroup*>(pSoundSelPopup_->GetControl(L"RadioGroup", false));
+            if (pSoundSelPopup != nullptr) {
+                auto* group = dynamic_cast<RadioGroup*>(pSoundSelPopup->GetControl(L"RadioGroup", false));
                 const Control* selected = group != nullptr ? group->GetSelectedItem() : nullptr;
                 int chosen = 0;
                 for (int i = 0; i < 3 && selected != nullptr; ++i)
-                    if (selected == pSoundSelPopup_->GetControl(SOUND_CHOICES[i].name, false)) chosen = i + 1;
+                    if (selected == pSoundSelPopup->GetControl(SOUND_CHOICES[i].name, false)) chosen = i + 1;
                 // With nothing selected the stored choice stays as it was.
                 if (chosen != 0) {
-                    soundIdx_ = chosen;
+                    soundIdx = chosen;
                     saved = UpdatePrivateDb(DB_SOUND_IDX);
                 }
             }
@@ -251,10 +238,10 @@ void MyInfoForm::OnActionPerformed(const Control& source, int actionId) {
             break;
         case ID_MSG_OK: {
             bool saved = true;
-            if (pMsgInputPopup_ != nullptr) {
-                auto* edit = dynamic_cast<EditArea*>(pMsgInputPopup_->GetControl(L"MsgEdit", false));
+            if (pMsgInputPopup != nullptr) {
+                auto* edit = dynamic_cast<EditArea*>(pMsgInputPopup->GetControl(L"MsgEdit", false));
                 String text = edit != nullptr ? edit->GetText() : String();
-                message_ = text.IsEmpty() ? String(NO_MESSAGE) : text;
+                message = text.IsEmpty() ? String(NO_MESSAGE) : text;
                 saved = UpdatePrivateDb(DB_EMER_MSG);
             }
             HideMsgInputPopup();
@@ -284,8 +271,8 @@ void MyInfoForm::OnItemStateChanged(const Control& source, int index, int itemId
 void MyInfoForm::OnTextValueChanged(const Control& source) {
     SetFocus();
     // The field may have been emptied: the hint shows then.
-    if (pMsgInputPopup_ != nullptr) {
-        auto* edit = dynamic_cast<EditArea*>(pMsgInputPopup_->GetControl(L"MsgEdit", false));
+    if (pMsgInputPopup != nullptr) {
+        auto* edit = dynamic_cast<EditArea*>(pMsgInputPopup->GetControl(L"MsgEdit", false));
         if (edit != nullptr) edit->SetGuideText(MESSAGE_GUIDE_TEXT);
     }
     RequestRedraw(true);
@@ -297,14 +284,14 @@ void MyInfoForm::OnTextValueChangeCanceled(const Control& source) { SetFocus(); 
 // the volume once per sound previewed so far.
 void MyInfoForm::OnKeyPressed(const Control& source, KeyCode keyCode) {
     if (keyCode != KEY_SIDE_UP && keyCode != KEY_SIDE_DOWN) return;
-    for (Player* player : pPrePlayers_) {
+    for (Player* player : pPrePlayers) {
         if (!HasClipOpen(player)) continue;
         if (keyCode == KEY_SIDE_UP) {
-            if (previewVolume_ <= PREVIEW_VOLUME_MAX - PREVIEW_VOLUME_STEP) previewVolume_ += PREVIEW_VOLUME_STEP;
+            if (previewVolume <= PREVIEW_VOLUME_MAX - PREVIEW_VOLUME_STEP) previewVolume += PREVIEW_VOLUME_STEP;
         } else {
-            if (previewVolume_ >= PREVIEW_VOLUME_STEP) previewVolume_ -= PREVIEW_VOLUME_STEP;
+            if (previewVolume >= PREVIEW_VOLUME_STEP) previewVolume -= PREVIEW_VOLUME_STEP;
         }
-        player->SetVolume(previewVolume_);
+        player->SetVolume(previewVolume);
     }
 }
 
@@ -314,10 +301,10 @@ void MyInfoForm::OnKeyLongPressed(const Control& source, KeyCode keyCode) {}
 
 bool MyInfoForm::CheckDb() {
     SettingsStore::Settings settings;
-    if (store_.ReadSettings(settings) == SettingsStore::Found::NOT_OPENED) return false;
+    if (store.ReadSettings(settings) == SettingsStore::Found::NOT_OPENED) return false;
     // The same contacts as the home screen's Start check asks for.
     const bool pinSet = IsPinSet(settings.password);
-    const bool contactsSet = store_.CheckContacts().Ready();
+    const bool contactsSet = store.CheckContacts().Ready();
     if (!pinSet && !contactsSet) {
         ShowTimedMessage(MISSING_BOTH_TEXT, CHECK_MESSAGE_TIMEOUT);
         return false;
@@ -337,10 +324,10 @@ void MyInfoForm::ShowSoundSelPopup() {
     // The popup shows what is stored, which guard mode will play.
     QueryPrivateDb(DB_SOUND_IDX);
 
-    DeleteAndClear(pSoundSelPopup_);
-    pSoundSelPopup_ = new Popup();
-    pSoundSelPopup_->Construct(true, Dimension(140, 220));
-    pSoundSelPopup_->SetTitleText(L"Alert Sounds");
+    DeleteAndClear(pSoundSelPopup);
+    pSoundSelPopup = new Popup();
+    pSoundSelPopup->Construct(true, Dimension(140, 220));
+    pSoundSelPopup->SetTitleText(L"Alert Sounds");
 
     CheckButton* buttons[3] = {};
     for (int i = 0; i < 3; ++i) {
@@ -352,7 +339,7 @@ void MyInfoForm::ShowSoundSelPopup() {
         button->SetActionId(choice.checkedId, choice.uncheckedId, -1);
         button->SetShowState(true);
         button->AddActionEventListener(*this);
-        pSoundSelPopup_->AddControl(*button);
+        pSoundSelPopup->AddControl(*button);
         buttons[i] = button;
     }
 
@@ -360,134 +347,134 @@ void MyInfoForm::ShowSoundSelPopup() {
     group->Construct();
     group->SetName(L"RadioGroup");
     for (CheckButton* button : buttons) group->Add(*button);
-    if (soundIdx_ >= 1 && soundIdx_ <= 3) group->SetSelectedItem(*buttons[soundIdx_ - 1]);
-    pSoundSelPopup_->AddControl(*group);
+    if (soundIdx >= 1 && soundIdx <= 3) group->SetSelectedItem(*buttons[soundIdx - 1]);
+    pSoundSelPopup->AddControl(*group);
 
-    pSoundSelPopup_->AddControl(*MakeButton(Rectangle(25, 125, 60, 35), L"OK", ID_SOUND_OK, *this));
-    pSoundSelPopup_->AddControl(*MakeButton(Rectangle(105, 125, 60, 35), L"Cancel", ID_SOUND_CANCEL, *this));
+    pSoundSelPopup->AddControl(*MakeButton(Rectangle(25, 125, 60, 35), L"OK", ID_SOUND_OK, *this));
+    pSoundSelPopup->AddControl(*MakeButton(Rectangle(105, 125, 60, 35), L"Cancel", ID_SOUND_CANCEL, *this));
 
-    pSoundSelPopup_->SetShowState(true);
-    pSoundSelPopup_->Show();
+    pSoundSelPopup->SetShowState(true);
+    pSoundSelPopup->Show();
 }
 
 void MyInfoForm::HideSoundSelPopup() {
-    if (pSoundSelPopup_ == nullptr) return;
-    pSoundSelPopup_->SetShowState(false);
+    if (pSoundSelPopup == nullptr) return;
+    pSoundSelPopup->SetShowState(false);
     RequestRedraw(true);
 }
 
 void MyInfoForm::ShowMsgInputPopup() {
     QueryPrivateDb(DB_EMER_MSG);
 
-    DeleteAndClear(pMsgInputPopup_);
-    pMsgInputPopup_ = new Popup();
-    pMsgInputPopup_->Construct(true, Dimension(235, 223));
-    pMsgInputPopup_->SetTitleText(L"Emergency message");
+    DeleteAndClear(pMsgInputPopup);
+    pMsgInputPopup = new Popup();
+    pMsgInputPopup->Construct(true, Dimension(235, 223));
+    pMsgInputPopup->SetTitleText(L"Emergency message");
 
     EditArea* edit = new EditArea();
     edit->Construct(Rectangle(7, 12, 213, 102), EDIT_AREA_INPUT_STYLE_FULLSCREEN, MESSAGE_MAX_LENGTH);
     edit->SetName(L"MsgEdit");
     edit->AddTextEventListener(*this);
-    if (message_ != String(NO_MESSAGE)) edit->SetText(message_);
+    if (message != String(NO_MESSAGE)) edit->SetText(message);
     else edit->SetGuideText(MESSAGE_GUIDE_TEXT);
-    pMsgInputPopup_->AddControl(*edit);
+    pMsgInputPopup->AddControl(*edit);
 
-    pMsgInputPopup_->AddControl(*MakeButton(Rectangle(30, 130, 70, 35), L"OK", ID_MSG_OK, *this));
-    pMsgInputPopup_->AddControl(*MakeButton(Rectangle(130, 130, 70, 35), L"Cancel", ID_MSG_CANCEL, *this));
+    pMsgInputPopup->AddControl(*MakeButton(Rectangle(30, 130, 70, 35), L"OK", ID_MSG_OK, *this));
+    pMsgInputPopup->AddControl(*MakeButton(Rectangle(130, 130, 70, 35), L"Cancel", ID_MSG_CANCEL, *this));
 
-    pMsgInputPopup_->SetShowState(true);
-    pMsgInputPopup_->Show();
+    pMsgInputPopup->SetShowState(true);
+    pMsgInputPopup->Show();
 }
 
 void MyInfoForm::HideMsgInputPopup() {
-    if (pMsgInputPopup_ == nullptr) return;
-    pMsgInputPopup_->SetShowState(false);
+    if (pMsgInputPopup == nullptr) return;
+    pMsgInputPopup->SetShowState(false);
     RequestRedraw(true);
 }
 
 void MyInfoForm::ShowEmerContactListPopup() {
     // The list goes with the popup that owns it.
-    pContactList_ = nullptr;
-    DeleteAndClear(pEmerContactListPopup_);
-    pEmerContactListPopup_ = new Popup();
-    pEmerContactListPopup_->Construct(true, Dimension(220, 345));
-    pEmerContactListPopup_->SetTitleText(L"Emergency contact list");
+    pContactList = nullptr;
+    DeleteAndClear(pEmerContactListPopup);
+    pEmerContactListPopup = new Popup();
+    pEmerContactListPopup->Construct(true, Dimension(220, 345));
+    pEmerContactListPopup->SetTitleText(L"Emergency contact list");
 
-    pContactList_ = new List();
-    pContactList_->Construct(Rectangle(0, 0, 220, 240), LIST_STYLE_NORMAL, LIST_ITEM_SINGLE_TEXT, 40, 0, 220, 0);
-    pContactList_->SetTextOfEmptyList(L"Empty");
-    pContactList_->AddItemEventListener(*this);
+    pContactList = new List();
+    pContactList->Construct(Rectangle(0, 0, 220, 240), LIST_STYLE_NORMAL, LIST_ITEM_SINGLE_TEXT, 40, 0, 220, 0);
+    pContactList->SetTextOfEmptyList(L"Empty");
+    pContactList->AddItemEventListener(*this);
 
     // Any failure leaves the list empty, which then says so.
     std::vector<SettingsStore::Contact> contacts;
-    store_.ReadContacts(contacts);
+    store.ReadContacts(contacts);
     for (const SettingsStore::Contact& contact : contacts)
-        pContactList_->AddItem(&contact.name, nullptr, nullptr, nullptr, -1);
+        pContactList->AddItem(&contact.name, nullptr, nullptr, nullptr, -1);
 
-    pEmerContactListPopup_->AddControl(*pContactList_);
-    pEmerContactListPopup_->AddControl(*MakeButton(Rectangle(27, 255, 65, 35), L"Add", ID_CONTACT_ADD, *this));
-    pEmerContactListPopup_->AddControl(
+    pEmerContactListPopup->AddControl(*pContactList);
+    pEmerContactListPopup->AddControl(*MakeButton(Rectangle(27, 255, 65, 35), L"Add", ID_CONTACT_ADD, *this));
+    pEmerContactListPopup->AddControl(
         *MakeButton(Rectangle(120, 255, 65, 35), L"Cancel", ID_CONTACT_CANCEL, *this));
 
-    pEmerContactListPopup_->SetShowState(true);
-    pEmerContactListPopup_->Show();
+    pEmerContactListPopup->SetShowState(true);
+    pEmerContactListPopup->Show();
 }
 
 void MyInfoForm::HideEmerContactListPopup() {
-    if (pEmerContactListPopup_ == nullptr) return;
-    pEmerContactListPopup_->SetShowState(false);
+    if (pEmerContactListPopup == nullptr) return;
+    pEmerContactListPopup->SetShowState(false);
     RequestRedraw(true);
 }
 
 void MyInfoForm::StopPrePlay() {
-    for (Player* player : pPrePlayers_)
+    for (Player* player : pPrePlayers)
         if (player != nullptr && player->GetState() == PLAYER_STATE_PLAYING) player->Stop();
 }
 
-void MyInfoForm::PreviewSound(int soundIdx) {
+void MyInfoForm::PreviewSound(int sound) {
     StopPrePlay();
     // A fresh player per preview: the previous clip goes with the old one.
-    Player*& player = pPrePlayers_[soundIdx - 1];
+    Player*& player = pPrePlayers[sound - 1];
     DeleteAndClear(player);
     player = new Player();
-    player->Construct(*pPlayerListener_, nullptr);
-    player->OpenFile(AlarmSoundPath(soundIdx), false);
-    player->SetVolume(previewVolume_);
+    player->Construct(*pPlayerListener, nullptr);
+    player->OpenFile(AlarmSoundPath(sound), false);
+    player->SetVolume(previewVolume);
     player->SetLooping(true);
     player->Play();
 }
 
 bool MyInfoForm::QueryPrivateDb(int which) {
     SettingsStore::Settings settings;
-    if (!ReadGaveRows(store_.ReadSettings(settings), *this)) return false;
-    if (which == DB_EMER_MSG) message_ = settings.message;
+    if (!ReadGaveRows(store.ReadSettings(settings), *this)) return false;
+    if (which == DB_EMER_MSG) message = settings.message;
     // Text that is not a number leaves the index as it was.
-    else if (which == DB_SOUND_IDX) Integer::Parse(settings.soundIdx, soundIdx_);
+    else if (which == DB_SOUND_IDX) Integer::Parse(settings.soundIdx, soundIdx);
     return true;
 }
 
 bool MyInfoForm::UpdatePrivateDb(int which) {
     // The user's text goes in only as a bound value.
-    if (which == DB_SOUND_IDX) return store_.WriteSetting(SettingsStore::EMER_SOUND_IDX, Integer::ToString(soundIdx_));
-    if (which == DB_EMER_MSG) return store_.WriteSetting(SettingsStore::EMER_MSG, message_);
+    if (which == DB_SOUND_IDX) return store.WriteSetting(SettingsStore::EMER_SOUND_IDX, Integer::ToString(soundIdx));
+    if (which == DB_EMER_MSG) return store.WriteSetting(SettingsStore::EMER_MSG, message);
     return false;
 }
 
 void MyInfoForm::ReleaseAll() {
-    DeleteAndClear(pBgBitmap_);
-    DeleteAndClear(pTitleBarBitmap_);
-    back_.ReleaseBitmaps();
-    save_.ReleaseBitmaps();
+    DeleteAndClear(pBgBitmap);
+    DeleteAndClear(pTitleBarBitmap);
+    backButton.ReleaseBitmaps();
+    saveButton.ReleaseBitmaps();
 
     // Players go before the listener they report to; deleting one ends its
     // preview.
-    for (Player*& player : pPrePlayers_) DeleteAndClear(player);
-    DeleteAndClear(pPlayerListener_);
+    for (Player*& player : pPrePlayers) DeleteAndClear(player);
+    DeleteAndClear(pPlayerListener);
 
-    DeleteAndClear(pSoundSelPopup_);
-    DeleteAndClear(pMsgInputPopup_);
-    pContactList_ = nullptr;
-    DeleteAndClear(pEmerContactListPopup_);
+    DeleteAndClear(pSoundSelPopup);
+    DeleteAndClear(pMsgInputPopup);
+    pContactList = nullptr;
+    DeleteAndClear(pEmerContactListPopup);
 }
 
 result MyInfoForm::OnTerminating() {

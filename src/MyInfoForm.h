@@ -85,37 +85,37 @@ public:
 
 private:
     // Starts the looping preview of sound 1, 2 or 3 on that sound's player.
-    void PreviewSound(int soundIdx);
+    void PreviewSound(int sound);
     void ReleaseAll();
 
-    Osp::Graphics::Bitmap* pBgBitmap_;
-    Osp::Graphics::Bitmap* pTitleBarBitmap_;
+    Osp::Graphics::Bitmap* pBgBitmap;
+    Osp::Graphics::Bitmap* pTitleBarBitmap;
 
-    ImageButton back_;
-    bool passwordPressed_;
-    Osp::Graphics::Rectangle passwordRect_;
-    bool emerContactsPressed_;
-    Osp::Graphics::Rectangle emerContactsRect_;
-    bool alertSoundsPressed_;
-    Osp::Graphics::Rectangle alertSoundsRect_;
-    bool emerMessagePressed_;
-    Osp::Graphics::Rectangle emerMessageRect_;
+    ImageButton backButton;
+    bool passwordPressed;
+    Osp::Graphics::Rectangle passwordRect;
+    bool emerContactsPressed;
+    Osp::Graphics::Rectangle emerContactsRect;
+    bool alertSoundsPressed;
+    Osp::Graphics::Rectangle alertSoundsRect;
+    bool emerMessagePressed;
+    Osp::Graphics::Rectangle emerMessageRect;
 
-    ImageButton save_;
+    ImageButton saveButton;
 
-    Osp::Ui::Controls::Popup* pSoundSelPopup_;
-    Osp::Ui::Controls::Popup* pMsgInputPopup_;
-    Osp::Ui::Controls::Popup* pEmerContactListPopup_;
+    Osp::Ui::Controls::Popup* pSoundSelPopup;
+    Osp::Ui::Controls::Popup* pMsgInputPopup;
+    Osp::Ui::Controls::Popup* pEmerContactListPopup;
 
-    SettingsStore store_;
-    int soundIdx_;
-    Osp::Base::String message_;
+    SettingsStore store;
+    int soundIdx;
+    Osp::Base::String message;
 
     // Inside the contact-list popup, which owns it.
-    Osp::Ui::Controls::List* pContactList_;
+    Osp::Ui::Controls::List* pContactList;
 
-    AudioListenerAdaptor* pPlayerListener_;
+    AudioListenerAdaptor* pPlayerListener;
     // Alert sound, fire alarm, police siren.
-    Osp::Media::Player* pPrePlayers_[3];
-    int previewVolume_;
+    Osp::Media::Player* pPrePlayers[3];
+    int previewVolume;
 };

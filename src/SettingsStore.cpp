@@ -105,31 +105,31 @@ String SettingsStore::Settings::EmergencyMessage() const {
 
 // ---- the store ----
 
-SettingsStore::SettingsStore(const String& path) : path_(path) {}
+SettingsStore::SettingsStore(const String& path) : path(path) {}
 
-bool SettingsStore::Exists() const { return Database::Exists(path_); }
+bool SettingsStore::Exists() const { return Database::Exists(path); }
 
 bool SettingsStore::MoveAsideIfDamaged() const {
-    if (!Database::Exists(path_)) return false;
+    if (!Database::Exists(path)) return false;
     {
         Database db;
         // Only a file that is not a database, or a damaged one: a store that
         // is busy or unreadable for now stays where it is.
-        if (db.Construct(path_, false) != E_DATABASE) return false;
+        if (db.Construct(path, false) != E_DATABASE) return false;
     }
     DateTime now;
     if (Osp::System::SystemTime::GetCurrentTime(now) != E_SUCCESS) return false;
-    return Database::Move(path_, DamagedPath(path_, now)) == E_SUCCESS;
+    return Database::Move(path, DamagedPath(path, now)) == E_SUCCESS;
 }
 
 bool SettingsStore::CreateTables() const {
-    bool existed = Database::Exists(path_);
+    bool existed = Database::Exists(path);
     bool made = false;
     {
         Database db;
         // A new store gets its first row in the same transaction: one write
         // to the disk at first start, and never tables without the row.
-        if (db.Construct(path_, true) == E_SUCCESS && db.BeginTransaction() == E_SUCCESS &&
+        if (db.Construct(path, true) == E_SUCCESS && db.BeginTransaction() == E_SUCCESS &&
             db.ExecuteSql(SQL_CREATE_PRIVATE_INFO, true) == E_SUCCESS &&
             db.ExecuteSql(SQL_CREATE_EMERGENCY_CONTACT, true) == E_SUCCESS &&
             (existed || db.ExecuteSql(SQL_INSERT_FIRST_ROW, true) == E_SUCCESS) &&
@@ -139,21 +139,21 @@ bool SettingsStore::CreateTables() const {
     if (made) return true;
     // Only a file this call created is removed; an existing one holds the
     // user's settings even if it cannot be read now.
-    if (!existed) Database::Delete(path_);
+    if (!existed) Database::Delete(path);
     return false;
 }
 
 bool SettingsStore::HasSettingsRow() const {
     Database db;
-    if (db.Construct(path_, true) != E_SUCCESS) return false;
+    if (db.Construct(path, true) != E_SUCCESS) return false;
     std::unique_ptr<DbEnumerator> rows(db.QueryN(SQL_SELECT_PRIVATE_INFO));
     return rows != nullptr;
 }
 
 bool SettingsStore::InsertFirstRow() const {
-    if (!Database::Exists(path_) && !CreateTables()) return false;
+    if (!Database::Exists(path) && !CreateTables()) return false;
     Database db;
-    if (db.Construct(path_, true) != E_SUCCESS) return false;
+    if (db.Construct(path, true) != E_SUCCESS) return false;
     if (db.BeginTransaction() != E_SUCCESS) return false;
     if (db.ExecuteSql(SQL_INSERT_FIRST_ROW, true) != E_SUCCESS) return false;
     return db.CommitTransaction() == E_SUCCESS;
@@ -162,7 +162,7 @@ bool SettingsStore::InsertFirstRow() const {
 SettingsStore::Found SettingsStore::ReadSettings(Settings& row) const {
     Database db;
     std::unique_ptr<DbEnumerator> rows;
-    const Found found = Query(path_, SQL_SELECT_PRIVATE_INFO, db, rows);
+    const Found found = Query(path, SQL_SELECT_PRIVATE_INFO, db, rows);
     if (found != Found::ROWS) return found;
     while (rows->MoveNext() == E_SUCCESS) {
         rows->GetStringAt(PASSWORD, row.password);
@@ -178,7 +178,7 @@ bool SettingsStore::WriteSetting(Setting column, const String& value) const {
     const String sql = WithColumn(L"UPDATE PrivateInfo SET ", column, L" = ? WHERE _ID = '1'");
     if (sql.IsEmpty()) return false;
     Database db;
-    if (db.Construct(path_, false) != E_SUCCESS) return false;
+    if (db.Construct(path, false) != E_SUCCESS) return false;
     if (db.BeginTransaction() != E_SUCCESS) return false;
     std::unique_ptr<DbStatement> statement(db.CreateStatementN(sql));
     if (statement == nullptr) return false;
@@ -192,7 +192,7 @@ bool SettingsStore::SettingIs(Setting column, const String& value) const {
     const String sql = WithColumn(L"select ", column, L" from PrivateInfo where _ID = '1'");
     if (sql.IsEmpty()) return false;
     Database db;
-    if (db.Construct(path_, false) != E_SUCCESS) return false;
+    if (db.Construct(path, false) != E_SUCCESS) return false;
     std::unique_ptr<DbEnumerator> rows(db.QueryN(sql));
     String stored;
     return rows != nullptr && rows->MoveNext() == E_SUCCESS && rows->GetStringAt(0, stored) == E_SUCCESS &&
@@ -202,7 +202,7 @@ bool SettingsStore::SettingIs(Setting column, const String& value) const {
 SettingsStore::Found SettingsStore::ReadContacts(std::vector<Contact>& contacts) const {
     Database db;
     std::unique_ptr<DbEnumerator> rows;
-    const Found found = Query(path_, SQL_SELECT_CONTACTS, db, rows);
+    const Found found = Query(path, SQL_SELECT_CONTACTS, db, rows);
     if (found != Found::ROWS) return found;
     while (rows->MoveNext() == E_SUCCESS) {
         Contact contact;
@@ -237,25 +237,25 @@ std::vector<String> SettingsStore::ReadPhoneNumbers() const {
 // ---- a change of the contacts ----
 
 SettingsStore::ContactsEdit::ContactsEdit(const SettingsStore& store) {
-    ready_ = store.Exists() && db_.Construct(store.Path(), true) == E_SUCCESS && db_.BeginTransaction() == E_SUCCESS;
-    if (ready_) insert_.reset(db_.CreateStatementN(SQL_INSERT_CONTACT));
-    ready_ = insert_ != nullptr;
+    ready = store.Exists() && db.Construct(store.Path(), true) == E_SUCCESS && db.BeginTransaction() == E_SUCCESS;
+    if (ready) insert.reset(db.CreateStatementN(SQL_INSERT_CONTACT));
+    ready = insert != nullptr;
 }
 
 bool SettingsStore::ContactsEdit::DeleteAll() {
-    return ready_ && db_.ExecuteSql(SQL_DELETE_ALL_CONTACTS, true) == E_SUCCESS;
+    return ready && db.ExecuteSql(SQL_DELETE_ALL_CONTACTS, true) == E_SUCCESS;
 }
 
 bool SettingsStore::ContactsEdit::Insert(const String& name, const String& phone) {
-    return ready_ && insert_->BindString(0, name) == E_SUCCESS &&
-           insert_->BindString(1, phone) == E_SUCCESS && Execute(db_, *insert_);
+    return ready && insert->BindString(0, name) == E_SUCCESS &&
+           insert->BindString(1, phone) == E_SUCCESS && Execute(db, *insert);
 }
 
 bool SettingsStore::ContactsEdit::Commit() {
-    if (!ready_) return false;
-    insert_.reset();
-    ready_ = false;
-    return db_.CommitTransaction() == E_SUCCESS;
+    if (!ready) return false;
+    insert.reset();
+    ready = false;
+    return db.CommitTransaction() == E_SUCCESS;
 }
 
 bool ReadGaveRows(SettingsStore::Found found, Osp::Ui::Control& screen) {

@@ -73,20 +73,20 @@ public:
         ContactsEdit(const ContactsEdit&) = delete;
         ContactsEdit& operator=(const ContactsEdit&) = delete;
 
-        bool Ready() const { return ready_; }
+        bool Ready() const { return ready; }
         bool DeleteAll();
         bool Insert(const Osp::Base::String& name, const Osp::Base::String& phone);
         bool Commit();
 
     private:
-        Osp::Io::Database db_;
-        std::unique_ptr<Osp::Io::DbStatement> insert_;
-        bool ready_ = false;
+        Osp::Io::Database db;
+        std::unique_ptr<Osp::Io::DbStatement> insert;
+        bool ready = false;
     };
 
     explicit SettingsStore(const Osp::Base::String& path = DEFAULT_PATH);
 
-    const Osp::Base::String& Path() const { return path_; }
+    const Osp::Base::String& Path() const { return path; }
     bool Exists() const;
 
     // ---- at start-up ----
@@ -117,7 +117,7 @@ public:
     std::vector<Osp::Base::String> ReadPhoneNumbers() const;
 
 private:
-    Osp::Base::String path_;
+    Osp::Base::String path;
 };
 
 // How a screen's read ends: true when it read rows; a query that gave none (or

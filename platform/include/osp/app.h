@@ -33,6 +33,9 @@ class AppFrame : public Osp::Base::Object {
 public:
     AppFrame();
     ~AppFrame() override;
+    // It owns its frame: a copy would delete it twice.
+    AppFrame(const AppFrame&) = delete;
+    AppFrame& operator=(const AppFrame&) = delete;
     Osp::Ui::Controls::Frame* GetFrame() const { return frame_; }
 
 private:

@@ -1,0 +1,12 @@
+#include "ScreenParts.h"
+
+using namespace Osp::Ui::Controls;
+
+Button* MakeButton(const Osp::Graphics::Rectangle& rect, const wchar_t* text, int actionId,
+                   const Osp::Ui::IActionEventListener& listener) {
+    Button* button = new Button();
+    button->Construct(rect, text);
+    button->SetActionId(actionId);
+    button->AddActionEventListener(listener);
+    return button;
+}
