@@ -2,6 +2,7 @@
 
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
+#include "ScreenParts.h"
 #include "ScreenRequest.h"
 
 #include <osp/media.h>
@@ -58,8 +59,7 @@ void BlackScreenForm::OnTouchReleased(const Control& source, const Point& curren
                                       const TouchEventInfo& touchInfo) {}
 
 result BlackScreenForm::OnTerminating() {
-    delete pBgBitmap;
-    pBgBitmap = nullptr;
+    DeleteAndClear(pBgBitmap);
     Osp::System::PowerManager::KeepScreenOnState(false, false);
     return E_SUCCESS;
 }

@@ -3,9 +3,12 @@
 #include <osp/app.h>
 #include <osp/media.h>
 
+#include <memory>
+
 #include "PinDigest.h"
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
+#include "ScreenParts.h"
 #include "ScreenRequest.h"
 #include "TimedMessage.h"
 
@@ -62,16 +65,14 @@ result ConfirmPasswordForm::OnInitializing() {
 }
 
 result ConfirmPasswordForm::OnDraw() {
-    Canvas* pCanvas = GetCanvasN();
-    if (pCanvas == nullptr) return E_SUCCESS;
+    std::unique_ptr<Canvas> canvas(GetCanvasN());
+    if (canvas == nullptr) return E_SUCCESS;
 
     Rectangle clientArea = GetClientAreaBounds();
     if (IsPortrait(*this)) {
-        DrawScaledBitmap(*pCanvas, clientArea, pBgBitmap);
-        keypad.Draw(*pCanvas, displayDigits.GetLength());
+        DrawScaledBitmap(*canvas, clientArea, pBgBitmap);
+        keypad.Draw(*canvas, displayDigits.GetLength());
     }
-
-    delete pCanvas;
     return E_SUCCESS;
 }
 
@@ -170,20 +171,16 @@ result ConfirmPasswordForm::OnTerminating() {
 }
 
 void ConfirmPasswordForm::ReleaseAll() {
-    delete pBgBitmap;
-    pBgBitmap = nullptr;
+    DeleteAndClear(pBgBitmap);
     keypad.ReleaseBitmaps();
 
-    delete pLeaveTimer;
-    pLeaveTimer = nullptr;
+    DeleteAndClear(pLeaveTimer);
     if (pEmergencyTimer != nullptr) {
         pEmergencyTimer->Cancel();
-        delete pEmergencyTimer;
-        pEmergencyTimer = nullptr;
+        DeleteAndClear(pEmergencyTimer);
     }
     // A send still in flight completes without us; we only stop hearing of it.
-    delete pSmsManager;
-    pSmsManager = nullptr;
+    DeleteAndClear(pSmsManager);
 
     WipeDigits(typedDigits);
     WipeDigits(displayDigits);

@@ -3,9 +3,11 @@
 #include <osp/media.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
+#include "ScreenParts.h"
 #include "ScreenRequest.h"
 #include "TimedMessage.h"
 
@@ -42,15 +44,13 @@ const Color LIST_BACKGROUND(60, 60, 60, 255);
 void DeleteList(IList*& pList) {
     if (pList == nullptr) return;
     pList->RemoveAll(true);
-    delete pList;
-    pList = nullptr;
+    DeleteAndClear(pList);
 }
 
 void DeleteList(ArrayList*& pList) {
     if (pList == nullptr) return;
     pList->RemoveAll(true);
-    delete pList;
-    pList = nullptr;
+    DeleteAndClear(pList);
 }
 
 ArrayList* NewContactList() {
@@ -154,30 +154,28 @@ result EmerContactListForm::OnInitializing() {
 }
 
 result EmerContactListForm::OnDraw() {
-    Canvas* pCanvas = GetCanvasN();
-    if (pCanvas == nullptr) return E_SUCCESS;
+    std::unique_ptr<Canvas> canvas(GetCanvasN());
+    if (canvas == nullptr) return E_SUCCESS;
 
     Rectangle clientArea = GetClientAreaBounds();
     if (IsPortrait(*this)) {
-        DrawScaledBitmap(*pCanvas, clientArea, pBgBitmap);
-        DrawScaledBitmap(*pCanvas, Rectangle(0, clientArea.y, 240, TITLE_BAR_HEIGHT), pTitleBarBitmap);
-        SetTextFont(*pCanvas, 20);
-        DrawTextAt(*pCanvas, Point(30, 27), L"Emergency Contacts", TEXT_BLACK);
-        closeButton.Draw(*pCanvas);
-        searchEdit.Draw(*pCanvas);
-        searchButton.Draw(*pCanvas);
+        DrawScaledBitmap(*canvas, clientArea, pBgBitmap);
+        DrawScaledBitmap(*canvas, Rectangle(0, clientArea.y, 240, TITLE_BAR_HEIGHT), pTitleBarBitmap);
+        SetTextFont(*canvas, 20);
+        DrawTextAt(*canvas, Point(30, 27), L"Emergency Contacts", TEXT_BLACK);
+        closeButton.Draw(*canvas);
+        searchEdit.Draw(*canvas);
+        searchButton.Draw(*canvas);
 
         // An empty text from the keypad leaves the last search on show.
         if (!searchText.IsEmpty()) shownText = searchText;
         Point textPos(SEARCH_EDIT_RECT.x + 10, SEARCH_EDIT_RECT.y + 9);
         if (!shownText.IsEmpty()) {
-            DrawTextAt(*pCanvas, textPos, shownText, TEXT_BLACK);
+            DrawTextAt(*canvas, textPos, shownText, TEXT_BLACK);
         } else {
-            DrawTextAt(*pCanvas, textPos, L"Input search name.", HINT_GREY);
+            DrawTextAt(*canvas, textPos, L"Input search name.", HINT_GREY);
         }
     }
-
-    delete pCanvas;
     return E_SUCCESS;
 }
 
@@ -332,8 +330,7 @@ int EmerContactListForm::LoadContacts() {
     result r = pAddressbook->Construct(this);
     if (r != E_SUCCESS) {
         // Searches then find nothing.
-        delete pAddressbook;
-        pAddressbook = nullptr;
+        DeleteAndClear(pAddressbook);
         return static_cast<int>(r);
     }
 
@@ -473,27 +470,20 @@ result EmerContactListForm::OnTerminating() {
 }
 
 void EmerContactListForm::ReleaseAll() {
-    Bitmap** bitmaps[] = {&pBgBitmap, &pTitleBarBitmap};
-    for (Bitmap** ppBitmap : bitmaps) {
-        delete *ppBitmap;
-        *ppBitmap = nullptr;
-    }
+    DeleteAndClear(pBgBitmap);
+    DeleteAndClear(pTitleBarBitmap);
     closeButton.ReleaseBitmaps();
     searchEdit.ReleaseBitmaps();
     searchButton.ReleaseBitmaps();
-    delete pKeypad;
-    pKeypad = nullptr;
-    delete pLoadTimer;
-    pLoadTimer = nullptr;
-    delete pSearchTimer;
-    pSearchTimer = nullptr;
+    DeleteAndClear(pKeypad);
+    DeleteAndClear(pLoadTimer);
+    DeleteAndClear(pSearchTimer);
     if (pCheckList != nullptr) {
         // The form owns the list: removing it releases it.
         RemoveControl(*pCheckList);
         pCheckList = nullptr;
     }
-    delete pAddressbook;
-    pAddressbook = nullptr;
+    DeleteAndClear(pAddressbook);
     DeleteList(pContactList);
     DeleteList(pStoredList);
     DeleteList(pSearchResult);

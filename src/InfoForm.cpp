@@ -2,6 +2,7 @@
 
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
+#include "ScreenParts.h"
 #include "ScreenRequest.h"
 
 #include <osp/media.h>
@@ -107,12 +108,9 @@ void InfoForm::DrawScrollPanel() {
 }
 
 result InfoForm::OnTerminating() {
-    delete pBgBitmap;
-    pBgBitmap = nullptr;
-    delete pTitleBarBitmap;
-    pTitleBarBitmap = nullptr;
-    delete pTutorialBitmap;
-    pTutorialBitmap = nullptr;
+    DeleteAndClear(pBgBitmap);
+    DeleteAndClear(pTitleBarBitmap);
+    DeleteAndClear(pTutorialBitmap);
     backButton.ReleaseBitmaps();
 
     // Removing the panel destroys it together with its label.

@@ -4,6 +4,7 @@
 #include "PinDigest.h"
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
+#include "ScreenParts.h"
 #include "ScreenRequest.h"
 #include "SettingsStore.h"
 #include "TimedMessage.h"
@@ -177,18 +178,14 @@ bool MainForm::QueryEmerSoundIdxDb() {
 }
 
 result MainForm::OnTerminating() {
-    delete pBgBitmap;
-    pBgBitmap = nullptr;
-    delete pTitleBarBitmap;
-    pTitleBarBitmap = nullptr;
+    DeleteAndClear(pBgBitmap);
+    DeleteAndClear(pTitleBarBitmap);
     startButton.ReleaseBitmaps();
     emergencyButton.ReleaseBitmaps();
 
     // The player goes before the listener it reports to; deleting it ends
     // any playing sound.
-    delete pPlayer;
-    pPlayer = nullptr;
-    delete pPlayerListener;
-    pPlayerListener = nullptr;
+    DeleteAndClear(pPlayer);
+    DeleteAndClear(pPlayerListener);
     return E_SUCCESS;
 }

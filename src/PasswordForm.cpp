@@ -2,9 +2,12 @@
 
 #include <osp/media.h>
 
+#include <memory>
+
 #include "PinDigest.h"
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
+#include "ScreenParts.h"
 #include "ScreenRequest.h"
 #include "TimedMessage.h"
 
@@ -63,22 +66,20 @@ result PasswordForm::OnInitializing() {
 }
 
 result PasswordForm::OnDraw() {
-    Canvas* pCanvas = GetCanvasN();
-    if (pCanvas == nullptr) return E_SUCCESS;
+    std::unique_ptr<Canvas> canvas(GetCanvasN());
+    if (canvas == nullptr) return E_SUCCESS;
 
     Rectangle clientArea = GetClientAreaBounds();
     if (IsPortrait(*this)) {
-        DrawScaledBitmap(*pCanvas, clientArea, pBgBitmap);
-        DrawScaledBitmap(*pCanvas, Rectangle(0, clientArea.y, 240, 40), pTitleBarBitmap);
-        SetTextFont(*pCanvas, 20);
-        DrawTextAt(*pCanvas, Point(85, 27), L"Password", Color(0, 0, 0, 255));
-        closeButton.Draw(*pCanvas);
+        DrawScaledBitmap(*canvas, clientArea, pBgBitmap);
+        DrawScaledBitmap(*canvas, Rectangle(0, clientArea.y, 240, 40), pTitleBarBitmap);
+        SetTextFont(*canvas, 20);
+        DrawTextAt(*canvas, Point(85, 27), L"Password", Color(0, 0, 0, 255));
+        closeButton.Draw(*canvas);
         // Counts the first entry while it is typed, the re-entry from zero after.
         int count = displayDigits.GetLength() >= 1 ? displayDigits.GetLength() : secondEntry.GetLength();
-        keypad.Draw(*pCanvas, count);
+        keypad.Draw(*canvas, count);
     }
-
-    delete pCanvas;
     return E_SUCCESS;
 }
 
@@ -210,17 +211,13 @@ result PasswordForm::OnTerminating() {
 }
 
 void PasswordForm::ReleaseAll() {
-    delete pBgBitmap;
-    pBgBitmap = nullptr;
-    delete pTitleBarBitmap;
-    pTitleBarBitmap = nullptr;
+    DeleteAndClear(pBgBitmap);
+    DeleteAndClear(pTitleBarBitmap);
     closeButton.ReleaseBitmaps();
     keypad.ReleaseBitmaps();
 
-    delete pPromptTimer;
-    pPromptTimer = nullptr;
-    delete pLeaveTimer;
-    pLeaveTimer = nullptr;
+    DeleteAndClear(pPromptTimer);
+    DeleteAndClear(pLeaveTimer);
 
     ClearPassword();
     WipeDigits(storedPin);
