@@ -33,21 +33,23 @@ constexpr Osp::Ui::RequestId SHOW_STORE_RESET_NOTICE = 1;
 
 }  // namespace
 
+const Rectangle MainForm::START_RECT(0, 65, 240, 143);
+const Rectangle MainForm::EMERGENCY_RECT(0, 320, 240, 55);
+const Rectangle MainForm::PERSONAL_INFO_RECT(92, 227, 70, 20);
+// 14 pixels below Personal Info.
+const Rectangle MainForm::TUTORIAL_RECT(92, 261, 70, 20);
+
 MainForm::MainForm()
     : pBgBitmap(nullptr),
       pTitleBarBitmap(nullptr),
-      startButton(Rectangle(0, 65, 240, 143)),
-      emergencyButton(Rectangle(0, 320, 240, 55)),
+      startButton(START_RECT),
+      emergencyButton(EMERGENCY_RECT),
       personalInfoPressed(false),
       tutorialPressed(false),
       pPlayer(nullptr),
       pPlayerListener(nullptr),
       volume(10),
-      soundIdx(0) {
-    personalInfoRect.SetBounds(92, 227, 70, 20);
-    // Tutorial sits 14 pixels below Personal Info.
-    tutorialRect.SetBounds(personalInfoRect.x, personalInfoRect.y + personalInfoRect.height + 14, 70, 20);
-}
+      soundIdx(0) {}
 
 MainForm::~MainForm() = default;
 
@@ -94,8 +96,8 @@ result MainForm::OnDraw() {
         startButton.Draw(*canvas);
         emergencyButton.Draw(*canvas);
         SetTextFont(*canvas, 20);
-        DrawTextButton(*canvas, personalInfoRect, L"Personal Info", personalInfoPressed);
-        DrawTextButton(*canvas, tutorialRect, L"Tutorial", tutorialPressed);
+        DrawTextButton(*canvas, PERSONAL_INFO_RECT, L"Personal Info", personalInfoPressed);
+        DrawTextButton(*canvas, TUTORIAL_RECT, L"Tutorial", tutorialPressed);
     }
     return E_SUCCESS;
 }
@@ -118,8 +120,8 @@ void MainForm::OnUserEventReceivedN(RequestId requestId, Osp::Base::Collection::
 void MainForm::OnTouchPressed(const Control& source, const Point& currentPosition, const TouchEventInfo& touchInfo) {
     // One button at a time, in this order.
     bool held = startButton.Press(currentPosition) || emergencyButton.Press(currentPosition);
-    if (!held && personalInfoRect.Contains(currentPosition)) held = personalInfoPressed = true;
-    if (!held && tutorialRect.Contains(currentPosition)) held = tutorialPressed = true;
+    if (!held && PERSONAL_INFO_RECT.Contains(currentPosition)) held = personalInfoPressed = true;
+    if (!held && TUTORIAL_RECT.Contains(currentPosition)) held = tutorialPressed = true;
     if (held) RequestRedraw(true);
 }
 
@@ -138,12 +140,12 @@ void MainForm::OnTouchReleased(const Control& source, const Point& currentPositi
         RequestRedraw(true);
         return;
     }
-    if (personalInfoPressed && personalInfoRect.Contains(currentPosition)) {
+    if (personalInfoPressed && PERSONAL_INFO_RECT.Contains(currentPosition)) {
         personalInfoPressed = false;
         RequestScreen(REQUEST_MY_INFO_FORM, L"MainForm");
         return;
     }
-    if (tutorialPressed && tutorialRect.Contains(currentPosition)) {
+    if (tutorialPressed && TUTORIAL_RECT.Contains(currentPosition)) {
         tutorialPressed = false;
         RequestScreen(REQUEST_INFO_FORM, L"MainForm");
         return;

@@ -42,6 +42,12 @@ public:
     // Reads the alarm sound number (0, not chosen yet, means sound 1).
     bool QueryEmerSoundIdxDb();
 
+    // Where the buttons are, each drawn and touched inside its rectangle.
+    static const Osp::Graphics::Rectangle START_RECT;
+    static const Osp::Graphics::Rectangle EMERGENCY_RECT;
+    static const Osp::Graphics::Rectangle PERSONAL_INFO_RECT;
+    static const Osp::Graphics::Rectangle TUTORIAL_RECT;
+
 private:
     void ToggleEmergencySound();
 
@@ -53,8 +59,6 @@ private:
     bool personalInfoPressed;
     bool tutorialPressed;
 
-    Osp::Graphics::Rectangle personalInfoRect;
-    Osp::Graphics::Rectangle tutorialRect;
 
     Osp::Media::Player* pPlayer;
     AudioListenerAdaptor* pPlayerListener;

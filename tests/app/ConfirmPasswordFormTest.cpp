@@ -134,7 +134,9 @@ TEST(ConfirmPasswordForm, NoPinSetDropsDigitsButStillSendsTheHelpSms) {
 
     kvtest::Shot empty(dev.Shots() / "empty.png"), pressed(dev.Shots() / "pressed.png"), typed(dev.Shots() / "typed.png");
     ASSERT_TRUE(empty.Ok() && pressed.Ok() && typed.Ok());
-    EXPECT_FALSE(pressed.SameInside(empty, 37, 167, 55, 46)) << "key 1 drawn pressed while held";
+    const Osp::Graphics::Rectangle keyOne = ComputePinKeyRects()[0];
+    EXPECT_FALSE(pressed.SameInside(empty, keyOne.x, keyOne.y, keyOne.width, keyOne.height))
+        << "key 1 drawn pressed while held";
     EXPECT_EQ(AsterisksShown(typed, empty), (std::vector<bool>{false, false, false, false}));
     EXPECT_TRUE(typed.SameInside(empty, 0, 19, 240, 381)) << "nothing typed shows";
 

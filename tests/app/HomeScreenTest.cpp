@@ -1,5 +1,6 @@
 // The home screen: the Start check, the Emergency sound, its buttons and
 // its drawing.
+#include "MainForm.h"
 #include "PinDigest.h"
 #include "StoreSetup.h"
 
@@ -162,12 +163,12 @@ TEST(HomeScreen, PressedButtonsShowTheirPressedLook) {
     struct Case {
         const char* what;
         const char* press;
-        int x, y, w, h;  // where the look changes
+        const Osp::Graphics::Rectangle& look;  // where the look changes
     } cases[] = {
-        {"Start", "press 120 130\n", 0, 65, 240, 143},
-        {"Emergency", "press 120 347\n", 0, 320, 240, 55},
-        {"Tutorial", "press 110 271\n", 92, 261, 70, 20},
-        {"Personal Info", "press 110 237\n", 92, 227, 70, 20},
+        {"Start", "press 120 130\n", MainForm::START_RECT},
+        {"Emergency", "press 120 347\n", MainForm::EMERGENCY_RECT},
+        {"Tutorial", "press 110 271\n", MainForm::TUTORIAL_RECT},
+        {"Personal Info", "press 110 237\n", MainForm::PERSONAL_INFO_RECT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +177,7 @@ TEST(HomeScreen, PressedButtonsShowTheirPressedLook) {
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         Shot normal(dev.Shots() / "normal.png"), pressed(dev.Shots() / "pressed.png");
         ASSERT_TRUE(normal.Ok() && pressed.Ok());
-        EXPECT_FALSE(pressed.SameInside(normal, c.x, c.y, c.w, c.h));
+        EXPECT_FALSE(pressed.SameInside(normal, c.look.x, c.look.y, c.look.width, c.look.height));
     }
     // A press beside every button changes nothing.
     Device dev;
