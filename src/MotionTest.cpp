@@ -24,13 +24,13 @@ bool SamplePasses(int guardMode, int level, float x, float y) {
 }
 
 bool RestReading::Passes(int guardMode, int level, float x, float y) {
-    if (pending_) {
-        pending_ = false;
-        x0_ = x;
-        y0_ = y;
+    if (retakePending) {
+        retakePending = false;
+        restX = x;
+        restY = y;
         return false;
     }
-    const float dx = x - x0_;
-    const float dy = y - y0_;
+    const float dx = x - restX;
+    const float dy = y - restY;
     return SamplePasses(guardMode, level, dx, dy);
 }

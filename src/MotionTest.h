@@ -14,14 +14,14 @@ class RestReading {
 public:
     // The next sample becomes the rest reading (on every registration of
     // the sensor listener).
-    void Retake() { pending_ = true; }
+    void Retake() { retakePending = true; }
 
     // SamplePasses on the change from the rest reading, in single precision.
     // The sample that becomes the rest reading never passes.
     bool Passes(int guardMode, int level, float x, float y);
 
 private:
-    bool pending_ = false;
-    float x0_ = 0.0f;
-    float y0_ = 0.0f;
+    bool retakePending = false;
+    float restX = 0.0f;
+    float restY = 0.0f;
 };

@@ -29,15 +29,15 @@ bool IsFourDigits(const String& text) {
 // A UTF-8 copy of the digits that is wiped when it goes out of scope.
 class WipedUtf8 {
 public:
-    explicit WipedUtf8(const String& text) : bytes_(text.ToUtf8()) {}
-    ~WipedUtf8() { sodium_memzero(bytes_.data(), bytes_.size()); }
+    explicit WipedUtf8(const String& text) : utf8(text.ToUtf8()) {}
+    ~WipedUtf8() { sodium_memzero(utf8.data(), utf8.size()); }
     WipedUtf8(const WipedUtf8&) = delete;
     WipedUtf8& operator=(const WipedUtf8&) = delete;
-    const char* data() const { return bytes_.data(); }
-    size_t size() const { return bytes_.size(); }
+    const char* data() const { return utf8.data(); }
+    size_t size() const { return utf8.size(); }
 
 private:
-    std::string bytes_;
+    std::string utf8;
 };
 
 }  // namespace
