@@ -9,7 +9,8 @@ namespace kv::launcher {
 const char* const kUsage =
     "usage: kelvora [--data DIR] [--contacts FILE.vcf] [--clock \"YYYY-MM-DD hh:mm[:ss]\"]\n"
     "               [--headless --script FILE [--log FILE.jsonl] [--shots DIR] [--mic FILE.wav]]\n"
-    "               [--resources DIR] [--app MODULE.so] [--sms modemmanager]\n";
+    "               [--resources DIR] [--app MODULE.so] [--sms modemmanager]\n"
+    "               [--device phone] [--accel iio[:SYSFS_ROOT]] [--power logind]\n";
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -39,6 +40,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
         }
+        else if (a == "--accel") { if (!value(o.accel)) return false; }
+        else if (a == "--power") { if (!value(o.power)) return false; }
+        else if (a == "--device") { if (!value(o.device)) return false; }
         else if (a == "--help" || a == "-h") { o.help = true; }
         else {
             error = "unknown option " + a;
@@ -51,6 +55,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     }
     if (!o.headless && !o.scriptFile.empty()) {
         error = "--script needs --headless";
+        return false;
+    }
+    if (!o.accel.empty() && o.accel != "iio" && (o.accel.rfind("iio:", 0) != 0 || o.accel.size() == 4)) {
+        error = "--accel wants iio or iio:SYSFS_ROOT, not \"" + o.accel + "\"";
+        return false;
+    }
+    if (!o.power.empty() && o.power != "logind") {
+        error = "--power wants logind, not \"" + o.power + "\"";
+        return false;
+    }
+    if (!o.device.empty() && o.device != "phone") {
+        error = "--device wants phone, not \"" + o.device + "\"";
         return false;
     }
     if (!o.clock.empty()) {

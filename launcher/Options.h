@@ -18,6 +18,9 @@ struct Options {
     std::string resourceDir;
     std::string appModule;
     std::string sms;  // "modemmanager", empty: the outbox file
+    std::string accel;   // "" | "iio" | "iio:SYSFS_ROOT"
+    std::string power;   // "" | "logind"
+    std::string device;  // "" | "phone"
     bool help = false;
 };
 

@@ -1,5 +1,8 @@
 // kelvora: builds a device, loads the application module and runs it.
+#include "Backends.h"
 #include "Options.h"
+
+#include "core/Outside.h"
 
 #include "core/Runtime.h"
 #include "device/headless/HeadlessAudio.h"
@@ -95,6 +98,9 @@ int RunWindowModule(const kv::sdl::WindowConfig& config, std::function<int()> ru
 int RunApplication(OspMainFn ospMain) {
     char* argv[] = {nullptr};
     const int code = ospMain(0, argv);
+    // The last replies (a sleep lock let go at the end) are logged too.
+    kv::outside::Settle(5000);
+    kv::outside::TakeInto([](kv::outside::Task task) { task(); });
     kv::Runtime::Get().log.Write("exit", "\"code\":" + std::to_string(code));
     return code;
 }
@@ -126,9 +132,10 @@ int main(int argc, char** argv) {
     kv::Runtime::Get().contactsPath =
         o.contactsFile.empty() ? std::string() : fs::absolute(o.contactsFile).lexically_normal().string();
 
-    // How texts leave: the outbox file, or the phone's modem.
+    // How texts leave: the outbox file, or the phone's modem (also for the
+    // phone device).
     std::unique_ptr<kv::ISmsTransport> sms;
-    if (o.sms == "modemmanager") sms = std::make_unique<kv::ModemManagerSms>();
+    if (o.sms == "modemmanager" || o.device == "phone") sms = std::make_unique<kv::ModemManagerSms>();
     else sms = std::make_unique<kv::OutboxSmsTransport>();
 
     if (!o.headless) {
@@ -140,6 +147,9 @@ int main(int argc, char** argv) {
         config.contactsFile = o.contactsFile;
         config.appModule = o.appModule;
         config.sms = sms.get();
+        auto backends = std::make_shared<Backends>(o);
+        config.customize = [backends, paths](kv::Device& device) { backends->Apply(device, paths); };
+        config.announce = [backends] { backends->Announce(); };
         OspMainFn ospMain = LoadApplication(o.appModule, error);
         if (!ospMain) return Fail(error, 1);
         return RunWindowModule(config, [ospMain] { return RunApplication(ospMain); });
@@ -170,11 +180,14 @@ int main(int argc, char** argv) {
     device.audioIn = &mic;
     device.accel = &accel;
     device.sms = sms.get();
+    Backends backends(o);
+    backends.Apply(device, paths);
     kv::Runtime::Install(device, paths);
     if (!o.logFile.empty() && !kv::Runtime::Get().log.Open(o.logFile)) {
         kv::Runtime::Uninstall();
         return Fail("cannot write the log " + o.logFile, 1);
     }
+    backends.Announce();
     OspMainFn ospMain = LoadApplication(o.appModule, error);
     if (!ospMain) {
         kv::Runtime::Uninstall();

@@ -104,6 +104,23 @@ public:
     virtual bool Awaiting() const { return false; }
     virtual void Wait(int realMs) {}
     virtual bool Busy() const { return false; }
+// The address book's cards as vCard text, for the one vCard reader.
+class IContactSource {
+public:
+    enum class Status { Ok, None, Missing, Denied, Failed };
+    virtual ~IContactSource() = default;
+    // None: the device has no address book (an empty book, not an error);
+    // Missing: the book the user named is not there.
+    virtual Status Read(std::string& vcards) = 0;
+};
+
+// What keeps the phone on: the display while the black screen shows, the
+// whole system while guard mode is armed (a sensor listener is registered).
+class IPowerHold {
+public:
+    virtual ~IPowerHold() = default;
+    virtual void HoldDisplay(bool on) = 0;
+    virtual void HoldAwake(bool on) = 0;
 };
 
 // Observers of what the platform does, for devices that show it (the
@@ -128,6 +145,8 @@ struct Device {
     IAudioIn* audioIn = nullptr;
     IAccelerometer* accel = nullptr;
     ISmsTransport* sms = nullptr;         // null: the outbox file
+    IContactSource* contacts = nullptr;   // null: the vCard file (Runtime::contactsPath)
+    IPowerHold* power = nullptr;          // null: the display hold is shown, nothing else
     IDeviceObserver* observer = nullptr;  // may be null
     int orientationStatus = 1;            // 1..4
 };

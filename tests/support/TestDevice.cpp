@@ -1,6 +1,7 @@
 #include "support/TestDevice.h"
 
 #include "core/Input.h"
+#include "core/Outside.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -76,6 +77,7 @@ void TestDevice::DropFrame() {
 void TestDevice::Advance(long long ms) {
     const long long target = clock_.NowMs() + ms;
     kv::EventLoop& loop = Loop();
+    kv::outside::Settle();
     for (;;) {
         loop.Drain();
         kv::SettleOffLoopWork();

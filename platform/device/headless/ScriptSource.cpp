@@ -2,6 +2,7 @@
 #include "device/headless/ScriptLine.h"
 
 #include "core/Input.h"
+#include "core/Outside.h"
 #include "core/Runtime.h"
 
 #include <osp/app.h>
@@ -66,6 +67,9 @@ bool ScriptSource::Pump(EventLoop& loop, std::int64_t nextDueMs) {
                 sms->Wait(20);
                 return true;
             }
+            // A reply still on its way arrives before time moves on, so a
+            // run is the same each time.
+            if (outside::Settle()) return true;
             const std::int64_t to = (nextDueMs >= 0 && nextDueMs < waitUntil_) ? nextDueMs : waitUntil_;
             clock_.Set(to);
             return true;

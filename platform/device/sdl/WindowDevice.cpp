@@ -1,5 +1,7 @@
 #include "device/sdl/WindowDevice.h"
 
+#include "core/Outside.h"
+
 #include "device/sdl/MixerAudio.h"
 #include "device/sdl/Motion.h"
 #include "device/sdl/Window.h"
@@ -73,10 +75,18 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
             device.accel = &accel;
             device.sms = config.sms;
             device.observer = &window;
+            if (config.customize) config.customize(device);
             Runtime::Install(device, config.paths);
+            // Replies from other threads wake the window's wait for events.
+            outside::SetWake([] {
+                SDL_Event wake{};
+                wake.type = SDL_USEREVENT;
+                SDL_PushEvent(&wake);
+            });
             if (!config.logFile.empty() && !Runtime::Get().log.Open(config.logFile)) {
                 std::fprintf(stderr, "kelvora: cannot write the log %s\n", config.logFile.c_str());
             } else {
+                if (config.announce) config.announce();
                 status = runApplication() == 0 ? 0 : 1;
             }
             Runtime::Uninstall();

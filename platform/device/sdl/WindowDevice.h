@@ -16,6 +16,10 @@ struct WindowConfig {
     std::string contactsFile;
     std::string appModule;
     ISmsTransport* sms = nullptr;  // null: the outbox file
+    // Puts other backends into the device before it is installed, and names
+    // them once the log is open (the phone's).
+    std::function<void(Device&)> customize;
+    std::function<void()> announce;
 };
 
 // Opens the window, installs the runtime on the window device, runs the

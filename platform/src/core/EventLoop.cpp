@@ -1,3 +1,4 @@
+#include "core/Outside.h"
 #include "core/Runtime.h"
 
 #include <osp/ui.h>
@@ -74,6 +75,7 @@ void EventLoop::DeleteDeferred() {
 
 void EventLoop::Drain() {
     for (;;) {
+        outside::TakeInto([this](Task t) { Post(std::move(t)); });
         while (RunOnePosted()) {
         }
         if (depth_ == 0) DeleteDeferred();

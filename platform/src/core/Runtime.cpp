@@ -1,5 +1,7 @@
 #include "core/Runtime.h"
 
+#include "core/Outside.h"
+
 #include <cairo.h>
 
 namespace kv {
@@ -17,12 +19,15 @@ void Runtime::Install(const Device& device, const Paths& paths) {
     Runtime& rt = g_runtime;
     rt.device = device;
     rt.paths = paths;
+    outside::Reset();
     delete rt.loop;
     rt.loop = new EventLoop(*device.clock);
     if (!rt.display) rt.display = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDisplayWidth, kDisplayHeight);
     rt.outboxPath = paths.dataDir.empty() ? std::string() : paths.dataDir + "/outbox.jsonl";
     rt.screenHeld = false;
     rt.sensorStreams = 0;
+    rt.awakeHolds = 0;
+    rt.resumes = 0;
     rt.nextPlayerId = 1;
     g_installed = true;
 }
@@ -34,6 +39,7 @@ void Runtime::Uninstall() {
     if (rt.display) cairo_surface_destroy(rt.display);
     rt.display = nullptr;
     rt.log.Close();
+    outside::Reset();
     rt.device = Device{};
     rt.app = nullptr;
     rt.appFrame = nullptr;

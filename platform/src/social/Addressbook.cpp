@@ -531,18 +531,32 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     listener_ = listener;
     entries_.clear();
     constructed_ = false;
-    const std::string path = BookPath();
+    std::string path = BookPath();
     std::string bytes;
-    // A phone without contacts is normal: no book of its own is an empty
-    // book. A file the user named that is not there is a fault to tell.
-    const bool named = !kv::Runtime::Get().contactsPath.empty();
-    std::error_code ec;
-    const bool absent = !std::filesystem::exists(path, ec) && !ec;
-    if (path.empty() || (!named && absent)) {
-        constructed_ = true;
-        return E_SUCCESS;
+    if (kv::IContactSource* source = kv::Runtime::Get().device.contacts) {
+        // The device's own address book (it names its source in the log).
+        using Status = kv::IContactSource::Status;
+        path = "the device's address book";
+        const Status status = source->Read(bytes);
+        if (status == Status::None) {
+            constructed_ = true;
+            return E_SUCCESS;
+        }
+        if (status == Status::Missing) return E_FILE_NOT_FOUND;
+        if (status == Status::Denied) return E_ILLEGAL_ACCESS;
+        if (status != Status::Ok) return E_IO;
+    } else {
+        // A phone without contacts is normal: no book of its own is an empty
+        // book. A file the user named that is not there is a fault to tell.
+        const bool named = !kv::Runtime::Get().contactsPath.empty();
+        std::error_code ec;
+        const bool absent = !std::filesystem::exists(path, ec) && !ec;
+        if (path.empty() || (!named && absent)) {
+            constructed_ = true;
+            return E_SUCCESS;
+        }
+        if (const result r = ReadBook(path, bytes); r != E_SUCCESS) return r;
     }
-    if (const result r = ReadBook(path, bytes); r != E_SUCCESS) return r;
 
     kv::vcard::Book book = kv::vcard::Parse(bytes);
     if (!book.isVCard) return BookUnreadable(path, "no vCard in it", E_UNSUPPORTED_FORMAT);

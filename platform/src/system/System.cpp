@@ -45,7 +45,8 @@ result PowerManager::KeepScreenOnState(bool keepOn, bool dimming) {
     auto& rt = kv::Runtime::Get();
     rt.screenHeld = keepOn;
     rt.log.Write("screen_hold", std::string("\"on\":") + (keepOn ? "true" : "false"));
-    if (rt.device.observer) rt.device.observer->OnScreenHold(keepOn);
+    if (rt.device.power) rt.device.power->HoldDisplay(keepOn);
+    else if (rt.device.observer) rt.device.observer->OnScreenHold(keepOn);
     return E_SUCCESS;
 }
 

@@ -48,6 +48,7 @@ struct SensorManager::Registration {
         std::uint64_t generation = 0;  // tells a replaced stream's late timer apart
         bool havePrevious = false;
         float previous[3] = {0, 0, 0};
+        std::uint64_t resumesSeen = 0;
     };
     std::vector<Entry> entries;
     std::uint64_t nextGeneration = 1;
@@ -73,6 +74,12 @@ void Sample(const std::weak_ptr<SensorManager::Registration>& weak, ISensorEvent
     auto& rt = kv::Runtime::Get();
     float x = 0, y = 0, z = 0;
     if (rt.device.accel) rt.device.accel->Read(x, y, z);
+    if (e->resumesSeen != rt.resumes) {
+        // The phone slept while this listener watched: whatever happened then
+        // went unseen, so the first sample after waking reads as movement.
+        e->resumesSeen = rt.resumes;
+        x = y = 1.0f;
+    }
     bool changed = !e->havePrevious || x != e->previous[0] || y != e->previous[1] || z != e->previous[2];
     e->havePrevious = true;
     e->previous[0] = x;
@@ -99,6 +106,15 @@ void Arm(const std::shared_ptr<SensorManager::Registration>& reg, SensorManager:
     e.timer = loop.AddTimer(e.nextDue - now, [weak, l, g] { Sample(weak, l, g); });
 }
 
+// The first listener holds the system awake, the last one to go lets it sleep.
+void CountListener(int delta) {
+    auto& rt = kv::Runtime::Get();
+    const bool before = rt.awakeHolds > 0;
+    rt.awakeHolds += delta;
+    const bool after = rt.awakeHolds > 0;
+    if (before != after && rt.device.power) rt.device.power->HoldAwake(after);
+}
+
 void Cancel(SensorManager::Registration::Entry& e) {
     if (e.timer && kv::Runtime::Installed()) kv::Runtime::Get().loop->CancelTimer(e.timer);
     e.timer = 0;
@@ -113,10 +129,10 @@ SensorManager::~SensorManager() {
     const bool installed = kv::Runtime::Installed();
     for (auto& e : reg_->entries) {
         Cancel(e);
-        if (installed) {
-            --kv::Runtime::Get().sensorStreams;
-            kv::Runtime::Get().log.Write("sensor", "\"op\":\"remove\"");
-        }
+        if (!installed) continue;
+        --kv::Runtime::Get().sensorStreams;
+        kv::Runtime::Get().log.Write("sensor", "\"op\":\"remove\"");
+        CountListener(-1);
     }
     reg_->entries.clear();
 }
@@ -147,12 +163,14 @@ result SensorManager::AddSensorListener(const ISensorEventListener& listener, Se
         e = &reg_->entries.back();
         e->listener = l;
         ++kv::Runtime::Get().sensorStreams;
+        CountListener(+1);
     }
     Cancel(*e);
     e->interval = interval;
     e->dataChanged = dataChanged;
     e->havePrevious = false;
     e->generation = reg_->nextGeneration++;
+    e->resumesSeen = kv::Runtime::Get().resumes;
     e->nextDue = kv::Runtime::Get().loop->Now();
     Arm(reg_, *e);
     kv::Runtime::Get().log.Write("sensor", "\"op\":\"add\",\"interval\":" + std::to_string(interval));
@@ -168,6 +186,7 @@ result SensorManager::RemoveSensorListener(const ISensorEventListener& listener)
     reg_->entries.erase(it);
     --kv::Runtime::Get().sensorStreams;
     kv::Runtime::Get().log.Write("sensor", "\"op\":\"remove\"");
+    CountListener(-1);
     return E_SUCCESS;
 }
 

@@ -1,0 +1,45 @@
+#include "Backends.h"
+
+#include "device/phone/ContactChain.h"
+#include "device/phone/IioAccelerometer.h"
+#include "device/phone/LogindPowerHold.h"
+
+#include <filesystem>
+
+namespace kv::launcher {
+
+Backends::Backends(const Options& o) {
+    const bool phone = o.device == "phone";
+    const std::string accel = o.accel.empty() && phone ? "iio" : o.accel;
+    if (accel == "iio") accelRoot_ = "/sys";
+    else if (accel.rfind("iio:", 0) == 0) accelRoot_ = accel.substr(4);
+    logind_ = o.power == "logind" || phone;
+    contactChain_ = phone;
+    if (!o.contactsFile.empty())
+        contactsFile_ = std::filesystem::absolute(o.contactsFile).lexically_normal().string();
+}
+
+Backends::~Backends() = default;
+
+void Backends::Apply(Device& device, const Paths& paths) {
+    if (!accelRoot_.empty()) {
+        iio_ = std::make_unique<phone::IioAccelerometer>(*device.clock, accelRoot_);
+        std::string ignored;  // told when guard mode asks for the sensor
+        iio_->Open(ignored);
+        device.accel = iio_.get();
+    }
+    if (logind_) {
+        power_ = std::make_unique<phone::LogindPowerHold>();
+        device.power = power_.get();
+    }
+    if (contactChain_) {
+        contacts_ = std::make_unique<phone::ContactChain>(contactsFile_, paths.dataDir);
+        device.contacts = contacts_.get();
+    }
+}
+
+void Backends::Announce() const {
+    if (iio_) iio_->Announce();
+}
+
+}  // namespace kv::launcher

@@ -1,0 +1,209 @@
+#include "device/phone/IioAccelerometer.h"
+
+#include "core/Runtime.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace kv::phone {
+
+namespace {
+
+constexpr double kStandardGravity = 9.80665;
+const char* const kAxes[3] = {"x", "y", "z"};
+
+std::optional<std::string> ReadText(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n < 0) return std::nullopt;
+    std::string s(buf, static_cast<std::size_t>(n));
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+bool ParseNumber(std::string_view s, double& out) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n')) s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// The attribute for one axis, else the one the axes share, else `fallback`.
+double AxisValue(const fs::path& dir, const char* axis, const char* what, double fallback) {
+    double v = 0;
+    for (const std::string& name : {std::string("in_accel_") + axis + "_" + what, std::string("in_accel_") + what})
+        if (auto text = ReadText(dir / name); text && ParseNumber(*text, v)) return v;
+    return fallback;
+}
+
+// iio:device2 before iio:device10.
+int DeviceNumber(const std::string& name) {
+    int n = -1;
+    const std::string prefix = "iio:device";
+    if (name.rfind(prefix, 0) == 0)
+        std::from_chars(name.data() + prefix.size(), name.data() + name.size(), n);
+    return n;
+}
+
+ssize_t SystemRead(int fd, void* buf, size_t count, off_t offset) { return ::pread(fd, buf, count, offset); }
+
+}  // namespace
+
+bool ParseMountMatrix(const std::string& text, double m[3][3]) {
+    double t[3][3];
+    std::string_view rest(text);
+    for (int r = 0; r < 3; ++r) {
+        const std::size_t semi = rest.find(';');
+        if ((r < 2) != (semi != std::string_view::npos)) return false;
+        std::string_view row = rest.substr(0, semi);
+        rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+        for (int c = 0; c < 3; ++c) {
+            const std::size_t comma = row.find(',');
+            if ((c < 2) != (comma != std::string_view::npos)) return false;
+            if (!ParseNumber(row.substr(0, comma), t[r][c])) return false;
+            row = comma == std::string_view::npos ? std::string_view() : row.substr(comma + 1);
+        }
+    }
+    std::memcpy(m, t, sizeof t);
+    return true;
+}
+
+IioAccelerometer::IioAccelerometer(const IClock& clock, std::string sysfsRoot, ReadFn read)
+    : clock_(clock), root_(std::move(sysfsRoot)), read_(read ? read : SystemRead) {}
+
+IioAccelerometer::~IioAccelerometer() {
+    for (int fd : fd_)
+        if (fd >= 0) ::close(fd);
+}
+
+bool IioAccelerometer::Open(std::string& error) {
+    const fs::path devices = fs::path(root_) / "bus/iio/devices";
+    std::vector<fs::path> candidates;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(devices, ec)) candidates.push_back(entry.path());
+    std::sort(candidates.begin(), candidates.end(), [](const fs::path& a, const fs::path& b) {
+        const int na = DeviceNumber(a.filename().string()), nb = DeviceNumber(b.filename().string());
+        return na != nb ? na < nb : a < b;
+    });
+    for (const fs::path& dir : candidates) {
+        int fds[3] = {-1, -1, -1};
+        bool ok = true;
+        for (int i = 0; i < 3 && ok; ++i) {
+            const fs::path raw = dir / (std::string("in_accel_") + kAxes[i] + "_raw");
+            if (!fs::is_regular_file(raw, ec)) ok = false;
+            else fds[i] = ::open(raw.c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        if (!ok) {
+            for (int fd : fds)
+                if (fd >= 0) ::close(fd);
+            continue;
+        }
+        dir_ = dir.string();
+        name_ = ReadText(dir / "name").value_or("");
+        for (int i = 0; i < 3; ++i) {
+            fd_[i] = fds[i];  // -1 when it cannot be opened: the trial read tells
+            scale_[i] = AxisValue(dir, kAxes[i], "scale", 1.0);
+            offset_[i] = AxisValue(dir, kAxes[i], "offset", 0.0);
+        }
+        std::optional<std::string> matrix = ReadText(dir / "in_accel_mount_matrix");
+        if (!matrix) matrix = ReadText(dir / "mount_matrix");
+        // A matrix we cannot read leaves the axes as the sensor gives them.
+        if (matrix) ParseMountMatrix(*matrix, matrix_);
+        return true;
+    }
+    missing_ = "no IIO accelerometer (in_accel_x_raw) under " + devices.string();
+    error = missing_;
+    return false;
+}
+
+void IioAccelerometer::Announce() const {
+    auto& log = Runtime::Get().log;
+    if (dir_.empty())
+        log.Write("accel", "\"path\":\"\",\"name\":\"\",\"error\":" + EventLog::Quote(missing_));
+    else
+        log.Write("accel", "\"path\":" + EventLog::Quote(dir_) + ",\"name\":" + EventLog::Quote(name_));
+}
+
+bool IioAccelerometer::Sample(float g[3], int& err) const {
+    if (dir_.empty()) {
+        err = ENODEV;
+        return false;
+    }
+    double v[3];
+    for (int i = 0; i < 3; ++i) {
+        if (fd_[i] < 0) {
+            err = EACCES;
+            return false;
+        }
+        char buf[64];
+        errno = 0;
+        const ssize_t n = read_(fd_[i], buf, sizeof buf - 1, 0);
+        if (n < 0) {
+            err = errno ? errno : EIO;
+            return false;
+        }
+        double raw = 0;
+        if (!ParseNumber(std::string_view(buf, static_cast<std::size_t>(n)), raw)) {
+            err = EINVAL;
+            return false;
+        }
+        v[i] = (raw + offset_[i]) * scale_[i] / kStandardGravity;
+    }
+    for (int r = 0; r < 3; ++r)
+        g[r] = static_cast<float>(matrix_[r][0] * v[0] + matrix_[r][1] * v[1] + matrix_[r][2] * v[2]);
+    return true;
+}
+
+bool IioAccelerometer::Available() const {
+    float g[3];
+    int err = 0;
+    if (Sample(g, err)) {
+        std::copy(g, g + 3, last_);
+        return true;
+    }
+    if (!missingTold_) {
+        // Guard mode ends the application next: say why first.
+        missingTold_ = true;
+        const std::string why = dir_.empty() ? missing_ : dir_ + ": " + std::strerror(err);
+        std::fprintf(stderr, "kelvora: no accelerometer: %s\n", why.c_str());
+        if (Runtime::Installed())
+            Runtime::Get().log.Write("accel_error", "\"errno\":" + std::to_string(err) +
+                                                        ",\"error\":" + EventLog::Quote(why));
+    }
+    return false;
+}
+
+void IioAccelerometer::Read(float& x, float& y, float& z) const {
+    float g[3];
+    int err = 0;
+    if (Sample(g, err)) {
+        std::copy(g, g + 3, last_);
+    } else {
+        const std::int64_t now = clock_.NowMs();
+        if (Runtime::Installed() && (lastErrorLogMs_ < 0 || now - lastErrorLogMs_ >= 1000)) {
+            lastErrorLogMs_ = now;
+            Runtime::Get().log.Write("accel_error", "\"errno\":" + std::to_string(err) +
+                                                        ",\"error\":" + EventLog::Quote(std::strerror(err)));
+        }
+    }
+    x = last_[0];
+    y = last_[1];
+    z = last_[2];
+}
+
+}  // namespace kv::phone
