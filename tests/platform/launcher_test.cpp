@@ -37,6 +37,10 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
         {"--clock", "yesterday", "--headless", "--script", script.string()},
         {"--sms", "carrier-pigeon", "--headless", "--script", script.string()},
         {"--headless", "--script", script.string(), "--sms"},
+        {"--accel", "tilt", "--headless", "--script", script.string()},
+        {"--accel", "iio:", "--headless", "--script", script.string()},
+        {"--power", "upower", "--headless", "--script", script.string()},
+        {"--device", "tablet", "--headless", "--script", script.string()},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = {"--data", dev.Data().string()};
