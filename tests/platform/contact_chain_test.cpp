@@ -1,0 +1,116 @@
+// The phone's address book chain: the --contacts file, else the data
+// folder's contacts.vcf, else the kpeoplevcard folder; with temporary folders.
+#include "device/phone/ContactChain.h"
+#include "support/TestDevice.h"
+
+#include <osp/social.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace Osp::Base;
+using namespace Osp::Base::Collection;
+using namespace Osp::Social;
+using Names = std::vector<std::string>;
+
+namespace {
+
+std::string Card(const std::string& name, const std::string& tel, const char* end = "\r\n") {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nTEL;TYPE=CELL:" + tel + "\r\nEND:VCARD" + end;
+}
+
+void Write(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class ContactChainTest : public testing::Test {
+protected:
+    // The book's display names through the real address book.
+    Names Book(kv::phone::ContactChain& chain, result expect = E_SUCCESS) {
+        kv::Runtime::Get().device.contacts = &chain;
+        Addressbook book;
+        EXPECT_EQ(book.Construct(nullptr), expect);
+        Names names;
+        IList* list = book.GetContactCount() ? book.GetContactsN(1, book.GetContactCount()) : nullptr;
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            String v;
+            static_cast<const Contact*>(list->GetAt(i))->GetValue(CONTACT_PROPERTY_ID_DISPLAY_NAME, v);
+            names.push_back(v.ToUtf8());
+        }
+        if (list) list->RemoveAll(true);
+        delete list;
+        kv::Runtime::Get().device.contacts = nullptr;
+        return names;
+    }
+    std::string LastSource() {
+        auto lines = dev.LogLines("contacts");
+        return lines.empty() ? "" : lines.back();
+    }
+    kvtest::TestDevice dev;
+    fs::path data = dev.DataDir();
+    fs::path folder = dev.DataDir() / "xdg/kpeoplevcard";
+};
+
+TEST_F(ContactChainTest, EachSourceInTurn) {
+    Write(folder / "b.vcf", Card("Bea", "+15550102"));
+    Write(folder / "a.vcf", "\xEF\xBB\xBF" + Card("Ann", "+15550101", ""));  // BOM, no final line break
+    Write(folder / "c.VCF", Card("Cy", "+15550103"));
+    Write(folder / "notes.txt", Card("Not a card file", "+1"));
+    fs::create_directories(folder / "d.vcf");  // a folder, not a card
+
+    kv::phone::ContactChain fromFolder("", data.string(), folder.string());
+    EXPECT_EQ(Book(fromFolder), (Names{"Ann", "Bea", "Cy"}));
+    EXPECT_NE(LastSource().find("\"source\":\"" + folder.string() + "\""), std::string::npos) << LastSource();
+
+    // The data folder's book comes first, named inside the data folder.
+    Write(data / "contacts.vcf", Card("Dee", "+15550104"));
+    EXPECT_EQ(Book(fromFolder), Names{"Dee"});
+    EXPECT_NE(LastSource().find("\"source\":\"contacts.vcf\""), std::string::npos) << LastSource();
+
+    // A file given on the command line is the only source, missing or not.
+    const fs::path given = data / "given/book.vcf";
+    kv::phone::ContactChain fromFile(given.string(), data.string(), folder.string());
+    EXPECT_EQ(Book(fromFile), Names{});
+    Write(given, Card("Eve", "+15550105"));
+    EXPECT_EQ(Book(fromFile), Names{"Eve"});
+    EXPECT_NE(LastSource().find("\"source\":\"given/book.vcf\""), std::string::npos) << LastSource();
+}
+
+TEST_F(ContactChainTest, NoSourceIsAnEmptyBookAndNamesWhatWasTried) {
+    kv::phone::ContactChain chain("", data.string(), folder.string());
+    EXPECT_EQ(Book(chain), Names{});
+    EXPECT_NE(LastSource().find("\"source\":\"\",\"tried\":[\"contacts.vcf\",\"" + folder.string() + "\"]"),
+              std::string::npos)
+        << LastSource();
+}
+
+TEST_F(ContactChainTest, AnEmptyFolderAnswersWithAnEmptyBook) {
+    fs::create_directories(folder);
+    kv::phone::ContactChain chain("", data.string(), folder.string());
+    EXPECT_EQ(Book(chain), Names{});
+    EXPECT_NE(LastSource().find("\"source\":\"" + folder.string() + "\""), std::string::npos) << LastSource();
+}
+
+TEST_F(ContactChainTest, ADataFolderBookThatCannotBeReadFailsInsteadOfFallingThrough) {
+    fs::create_directories(data / "contacts.vcf");  // not readable as a file
+    Write(folder / "a.vcf", Card("Ann", "+15550101"));
+    kv::phone::ContactChain chain("", data.string(), folder.string());
+    EXPECT_EQ(Book(chain, E_IO), Names{});
+}
+
+TEST(ContactChainFolder, FollowsXdgDataHome) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", "/tmp/kv-xdg", 1);
+    EXPECT_EQ(kv::phone::ContactChain::DefaultCardFolder(), "/tmp/kv-xdg/kpeoplevcard");
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
