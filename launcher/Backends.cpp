@@ -3,6 +3,7 @@
 #include "device/phone/ContactChain.h"
 #include "device/phone/IioAccelerometer.h"
 #include "device/phone/LogindPowerHold.h"
+#include "device/phone/LoudAlarm.h"
 
 #include <filesystem>
 
@@ -15,11 +16,16 @@ Backends::Backends(const Options& o) {
     else if (accel.rfind("iio:", 0) == 0) accelRoot_ = accel.substr(4);
     logind_ = o.power == "logind" || phone;
     contactChain_ = phone;
+    loudAlarm_ = phone;
     if (!o.contactsFile.empty())
         contactsFile_ = std::filesystem::absolute(o.contactsFile).lexically_normal().string();
 }
 
-Backends::~Backends() = default;
+// The loud alarm goes first: it puts the volume back before the locks go.
+Backends::~Backends() {
+    loud_.reset();
+    boost_.reset();
+}
 
 void Backends::Apply(Device& device, const Paths& paths) {
     if (!accelRoot_.empty()) {
@@ -35,6 +41,12 @@ void Backends::Apply(Device& device, const Paths& paths) {
     if (contactChain_) {
         contacts_ = std::make_unique<phone::ContactChain>(contactsFile_, paths.dataDir);
         device.contacts = contacts_.get();
+    }
+    if (loudAlarm_ && device.audioOut) {
+        boost_ = std::make_unique<phone::SystemAlarmBoost>();
+        loud_ = std::make_unique<phone::LoudAlarm>(*device.audioOut, device.power, *boost_);
+        device.audioOut = loud_.get();
+        device.power = loud_.get();
     }
 }
 

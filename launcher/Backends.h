@@ -12,6 +12,8 @@ namespace kv::phone {
 class IioAccelerometer;
 class LogindPowerHold;
 class ContactChain;
+class LoudAlarm;
+class SystemAlarmBoost;
 }  // namespace kv::phone
 
 namespace kv::launcher {
@@ -30,10 +32,13 @@ private:
     std::string accelRoot_;  // empty: not IIO
     bool logind_ = false;
     bool contactChain_ = false;
+    bool loudAlarm_ = false;
     std::string contactsFile_;
     std::unique_ptr<phone::IioAccelerometer> iio_;
     std::unique_ptr<phone::LogindPowerHold> power_;
     std::unique_ptr<phone::ContactChain> contacts_;
+    std::unique_ptr<phone::SystemAlarmBoost> boost_;
+    std::unique_ptr<phone::LoudAlarm> loud_;
 };
 
 }  // namespace kv::launcher

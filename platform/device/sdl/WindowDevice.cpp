@@ -19,6 +19,11 @@ namespace {
 
 void SetHints() {
     SDL_SetHint(SDL_HINT_APP_NAME, "Kelvora");
+    // The sound server sees one stream named after us, for the alarm role
+    // (so a phone's policy lets it through at alarm volume).
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kelvora");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kelvora");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Alarm");
     // The first click on the window is a touch, not just a focus change.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The display may sleep unless the application holds it on.

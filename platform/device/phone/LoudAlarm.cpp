@@ -1,0 +1,273 @@
+#include "device/phone/LoudAlarm.h"
+
+#include "core/Outside.h"
+#include "core/Runtime.h"
+#include "device/phone/BusWorker.h"
+
+#include <gio/gio.h>
+#include <pulse/pulseaudio.h>
+
+#include <string>
+
+namespace kv::phone {
+
+// ---- which clip is the guard's alarm ----
+
+LoudAlarm::LoudAlarm(IAudioOut& out, IPowerHold* power, IAlarmBoost& boost)
+    : out_(out), power_(power), boost_(boost) {}
+
+int LoudAlarm::Open(const std::string& realPath, std::int64_t& durationMs) { return out_.Open(realPath, durationMs); }
+
+void LoudAlarm::Play(int handle, int volume0to100, bool looping) {
+    out_.Play(handle, volume0to100, looping);
+    if (armed_ && looping && raisedFor_ == 0) {
+        raisedFor_ = handle;
+        boost_.Raise();
+    }
+}
+
+void LoudAlarm::SetVolume(int handle, int volume0to100) { out_.SetVolume(handle, volume0to100); }
+
+void LoudAlarm::Stop(int handle) {
+    out_.Stop(handle);
+    if (handle == raisedFor_) End();
+}
+
+void LoudAlarm::Close(int handle) {
+    out_.Close(handle);
+    if (handle == raisedFor_) End();
+}
+
+void LoudAlarm::HoldDisplay(bool on) {
+    if (power_) power_->HoldDisplay(on);
+    else if (auto* observer = Runtime::Get().device.observer) observer->OnScreenHold(on);
+}
+
+void LoudAlarm::HoldAwake(bool on) {
+    armed_ = on;
+    if (!on) End();
+    if (power_) power_->HoldAwake(on);
+}
+
+void LoudAlarm::End() {
+    if (raisedFor_ == 0) return;
+    raisedFor_ = 0;
+    boost_.Restore();
+}
+
+// ---- the sound server ----
+
+namespace {
+
+constexpr int kCallTimeoutMs = 5000;
+
+// One short blocking conversation with the sound server, on the worker.
+class Pulse {
+public:
+    bool Connect(std::string& error) {
+        loop_ = pa_mainloop_new();
+        context_ = pa_context_new(pa_mainloop_get_api(loop_), "Kelvora");
+        if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            error = Why("cannot connect");
+            return false;
+        }
+        for (;;) {
+            const pa_context_state_t s = pa_context_get_state(context_);
+            if (s == PA_CONTEXT_READY) return true;
+            if (!PA_CONTEXT_IS_GOOD(s)) {
+                error = Why("no sound server");
+                return false;
+            }
+            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
+                error = "sound server: connection ended";
+                return false;
+            }
+        }
+    }
+    ~Pulse() {
+        if (context_) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        if (loop_) pa_mainloop_free(loop_);
+    }
+    bool Wait(pa_operation* op) {
+        if (!op) return false;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) break;
+        const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+        pa_operation_unref(op);
+        return done;
+    }
+    pa_context* Context() { return context_; }
+    std::string Why(const char* what) const {
+        return std::string("sound server: ") + what + ": " +
+               (context_ ? pa_strerror(pa_context_errno(context_)) : "no context");
+    }
+
+private:
+    pa_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+};
+
+std::string Message(GError* e) {
+    std::string m = e ? e->message : "unknown error";
+    if (e) g_error_free(e);
+    return m;
+}
+
+}  // namespace
+
+// Worker-thread state: what to put back.
+struct SystemAlarmBoost::Saved {
+    BusWorker* worker = nullptr;
+    bool raised = false;
+    std::string sink;
+    pa_cvolume volume{};
+    int muted = 0;
+    guint32 feedback = 0;
+    bool vibrating = false;
+
+    std::string RaiseSink();
+    std::string RestoreSink();
+    std::string StartVibration();
+    void StopVibration();
+};
+
+std::string SystemAlarmBoost::Saved::RaiseSink() {
+    Pulse pa;
+    std::string error;
+    if (!pa.Connect(error)) return error;
+    struct Found {
+        std::string sink;
+        pa_cvolume volume{};
+        int muted = 0;
+        bool ok = false;
+    } found;
+    pa.Wait(pa_context_get_server_info(
+        pa.Context(),
+        [](pa_context*, const pa_server_info* info, void* f) {
+            if (info && info->default_sink_name) static_cast<Found*>(f)->sink = info->default_sink_name;
+        },
+        &found));
+    if (found.sink.empty()) return "sound server: no default output";
+    pa.Wait(pa_context_get_sink_info_by_name(
+        pa.Context(), found.sink.c_str(),
+        [](pa_context*, const pa_sink_info* info, int eol, void* f) {
+            if (eol || !info) return;
+            auto* s = static_cast<Found*>(f);
+            s->volume = info->volume;
+            s->muted = info->mute;
+            s->ok = true;
+        },
+        &found));
+    if (!found.ok) return "sound server: cannot read " + found.sink;
+    pa_cvolume full = found.volume;
+    pa_cvolume_set(&full, full.channels, PA_VOLUME_NORM);
+    const bool unmuted = pa.Wait(pa_context_set_sink_mute_by_name(pa.Context(), found.sink.c_str(), 0, nullptr, nullptr));
+    const bool loud =
+        pa.Wait(pa_context_set_sink_volume_by_name(pa.Context(), found.sink.c_str(), &full, nullptr, nullptr));
+    if (!unmuted || !loud) return pa.Why("cannot raise the output");
+    sink = found.sink;
+    volume = found.volume;
+    muted = found.muted;
+    raised = true;
+    return {};
+}
+
+std::string SystemAlarmBoost::Saved::RestoreSink() {
+    if (!raised) return {};
+    raised = false;
+    Pulse pa;
+    std::string error;
+    if (!pa.Connect(error)) return error;
+    const bool v = pa.Wait(pa_context_set_sink_volume_by_name(pa.Context(), sink.c_str(), &volume, nullptr, nullptr));
+    const bool m = pa.Wait(pa_context_set_sink_mute_by_name(pa.Context(), sink.c_str(), muted, nullptr, nullptr));
+    return v && m ? std::string() : pa.Why("cannot restore the output");
+}
+
+std::string SystemAlarmBoost::Saved::StartVibration() {
+    std::string error;
+    GDBusConnection* bus = worker->Session(error);
+    if (!bus) return error;
+    GError* e = nullptr;
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE_VARDICT);
+    GVariant* r = g_dbus_connection_call_sync(
+        bus, "org.sigxcpu.Feedback", "/org/sigxcpu/Feedback", "org.sigxcpu.Feedback", "TriggerFeedback",
+        g_variant_new("(ssa{sv}i)", "org.kelvora.Kelvora", "alarm-clock-elapsed", &hints, 0), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &e);
+    if (!r) return "feedbackd: " + Message(e);
+    g_variant_get(r, "(u)", &feedback);
+    g_variant_unref(r);
+    vibrating = true;
+    return {};
+}
+
+void SystemAlarmBoost::Saved::StopVibration() {
+    if (!vibrating) return;
+    vibrating = false;
+    std::string error;
+    GDBusConnection* bus = worker->Session(error);
+    if (!bus) return;
+    GVariant* r = g_dbus_connection_call_sync(bus, "org.sigxcpu.Feedback", "/org/sigxcpu/Feedback",
+                                              "org.sigxcpu.Feedback", "EndFeedback", g_variant_new("(u)", feedback),
+                                              nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr,
+                                              nullptr);
+    if (r) g_variant_unref(r);
+}
+
+SystemAlarmBoost::SystemAlarmBoost() : worker_(std::make_unique<BusWorker>()), saved_(std::make_shared<Saved>()) {
+    saved_->worker = worker_.get();
+}
+
+SystemAlarmBoost::~SystemAlarmBoost() {
+    std::shared_ptr<Saved> saved = saved_;
+    worker_->Run([saved] {
+        saved->RestoreSink();
+        saved->StopVibration();
+    });
+    worker_.reset();
+}
+
+void SystemAlarmBoost::Raise() {
+    std::shared_ptr<Saved> saved = saved_;
+    outside::Begin();
+    worker_->Run([saved] {
+        const std::string sinkError = saved->RaiseSink();
+        const std::string vibrationError = saved->StartVibration();
+        const std::string sink = saved->sink;
+        outside::Post(
+            [sinkError, vibrationError, sink] {
+                auto& log = Runtime::Get().log;
+                log.Write("alarm_volume", sinkError.empty()
+                                              ? "\"raised\":true,\"sink\":" + EventLog::Quote(sink)
+                                              : "\"raised\":false,\"error\":" + EventLog::Quote(sinkError));
+                log.Write("vibration", vibrationError.empty()
+                                           ? std::string("\"on\":true")
+                                           : "\"on\":false,\"error\":" + EventLog::Quote(vibrationError));
+            },
+            true);
+    });
+}
+
+void SystemAlarmBoost::Restore() {
+    std::shared_ptr<Saved> saved = saved_;
+    outside::Begin();
+    worker_->Run([saved] {
+        const bool wasRaised = saved->raised, wasVibrating = saved->vibrating;
+        const std::string error = saved->RestoreSink();
+        saved->StopVibration();
+        outside::Post(
+            [wasRaised, wasVibrating, error] {
+                auto& log = Runtime::Get().log;
+                if (wasRaised)
+                    log.Write("alarm_volume", error.empty() ? std::string("\"restored\":true")
+                                                            : "\"restored\":false,\"error\":" + EventLog::Quote(error));
+                if (wasVibrating) log.Write("vibration", "\"on\":false");
+            },
+            true);
+    });
+}
+
+}  // namespace kv::phone
