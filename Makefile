@@ -4,7 +4,7 @@ SANITIZE ?= OFF
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test release bench fuzz clean
+.PHONY: deps build run test release bench fuzz deb clean
 
 deps:
 	@scripts/install-deps
@@ -34,5 +34,9 @@ fuzz: deps
 	@ninja -C build-fuzz kv_fuzz_vcard kv_fuzz_script
 	@scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
+# The Debian package (build-deb/kelvora_VERSION_ARCH.deb), checked with lintian.
+deb: deps
+	@scripts/make-deb
+
 clean:
-	rm -rf build build-asan build-release build-fuzz
+	rm -rf build build-asan build-release build-fuzz build-deb

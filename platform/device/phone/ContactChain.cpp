@@ -90,7 +90,10 @@ IContactSource::Status ContactChain::Read(std::string& vcards) {
     if (present) return used(folder_, s);
     if (!folder_.empty()) tried.push_back(folder_);
     std::string list = "[";
-    for (std::size_t i = 0; i < tried.size(); ++i) list += (i ? "," : "") + EventLog::Quote(tried[i]);
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+        if (i) list += ',';
+        list += EventLog::Quote(tried[i]);
+    }
     log.Write("contacts", "\"source\":\"\",\"tried\":" + list + "]");
     return Status::None;
 }

@@ -38,7 +38,10 @@ std::int64_t BootTimeMs() {
 
 std::string JsonList(const std::vector<std::string>& items) {
     std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + EventLog::Quote(items[i]);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += EventLog::Quote(items[i]);
+    }
     return out + "]";
 }
 
