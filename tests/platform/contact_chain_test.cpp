@@ -76,7 +76,10 @@ TEST_F(ContactChainTest, EachSourceInTurn) {
     // A file given on the command line is the only source, missing or not.
     const fs::path given = data / "given/book.vcf";
     kv::phone::ContactChain fromFile(given.string(), data.string(), folder.string());
-    EXPECT_EQ(Book(fromFile), Names{});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Book(fromFile, E_FILE_NOT_FOUND), Names{});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvora: cannot read the address book " + given.string() + ": no such file\n");
     Write(given, Card("Eve", "+15550105"));
     EXPECT_EQ(Book(fromFile), Names{"Eve"});
     EXPECT_NE(LastSource().find("\"source\":\"given/book.vcf\""), std::string::npos) << LastSource();

@@ -131,8 +131,8 @@ TEST_F(SleepLock, ASuspendWhileArmedIsLoggedAndReadsAsMovementOnWaking) {
     std::size_t first = before;
     while (first < listener.xs.size() && listener.xs[first] == 0.0f) ++first;
     ASSERT_LT(first + 1, listener.xs.size());
-    EXPECT_EQ(listener.xs[first], 1.0f);
-    EXPECT_EQ(listener.ys[first], 1.0f);
+    EXPECT_EQ(listener.xs[first], 2.0f);
+    EXPECT_EQ(listener.ys[first], 2.0f);
     EXPECT_EQ(listener.xs[first + 1], 0.0f);
     // And the delay lock is back for the next suspend.
     EXPECT_TRUE(InhibitorsBecome(bus, kArmed));

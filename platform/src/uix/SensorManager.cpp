@@ -76,9 +76,11 @@ void Sample(const std::weak_ptr<SensorManager::Registration>& weak, ISensorEvent
     if (rt.device.accel) rt.device.accel->Read(x, y, z);
     if (e->resumesSeen != rt.resumes) {
         // The phone slept while this listener watched: whatever happened then
-        // went unseen, so the first sample after waking reads as movement.
+        // went unseen, so the first sample after waking reads as movement:
+        // two g on both level axes, past any threshold from any reading.
         e->resumesSeen = rt.resumes;
-        x = y = 1.0f;
+        x += 2.0f;
+        y += 2.0f;
     }
     bool changed = !e->havePrevious || x != e->previous[0] || y != e->previous[1] || z != e->previous[2];
     e->havePrevious = true;
