@@ -170,3 +170,30 @@ TEST(GuardOnPhone, NoIioAccelerometerEndsGuardModeWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The phone's address book through the real launcher: Plasma Mobile's card
+// folder answers when the data folder has no book, and the picker lists it.
+TEST(PhoneDevice, ThePickerListsThePhonesCardFolder) {
+    kvtest::Device dev;
+    const fs::path xdg = dev.Data() / "xdg";
+    fs::create_directories(xdg / "kpeoplevcard");
+    std::ofstream(xdg / "kpeoplevcard" / "ann.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lund\r\n"
+                                                       "TEL;TYPE=CELL:+15550101\r\nEND:VCARD\r\n";
+    fs::create_directories(dev.Data() / "sys/bus/iio/devices");
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    dev.options = {"--device", "phone", "--accel", "iio:" + (dev.Data() / "sys").string()};
+    Arrange(dev, Store{});
+    auto r = dev.Run("wait 100\nrequest 104\nwait 100\ntap-item Ann Lund\nwait 50\n");
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const kvtest::LogEvent* contacts = r.First("contacts");
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_EQ(contacts->Str("source"), (xdg / "kpeoplevcard").string());
+}
+
+}  // namespace
