@@ -104,6 +104,8 @@ public:
     virtual bool Awaiting() const { return false; }
     virtual void Wait(int realMs) {}
     virtual bool Busy() const { return false; }
+};
+
 // The address book's cards as vCard text, for the one vCard reader.
 class IContactSource {
 public:
