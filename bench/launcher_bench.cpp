@@ -1,5 +1,6 @@
 // Whole-program figures: a headless run of the launcher from start to the
-// first frame of the home screen, wall time and peak memory.
+// first frame of the home screen, wall time, the child's CPU time and peak
+// memory.
 // The child's peak counts the memory this process had when it forked: run
 // these on their own (--benchmark_filter='OneText|HeadlessStart').
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a program once; returns the child's peak resident set in KiB.
-long RunProgram(std::vector<std::string> args) {
+// What one run of a program cost it.
+struct Run {
+    long peakKiB = 0;
+    double cpuMs = 0;  // user + system time of the child alone
+    bool ok = false;   // exited with 0
+};
+
+double Ms(const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; }
+
+Run RunProgram(std::vector<std::string> args) {
     const std::string bin = args.front();
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -31,12 +41,28 @@ long RunProgram(std::vector<std::string> args) {
     }
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss;
+    if (wait4(pid, &status, 0, &usage) != pid) return {};
+    return {usage.ru_maxrss, Ms(usage.ru_utime) + Ms(usage.ru_stime), WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-long RunOnce(const fs::path& data, const fs::path& script) {
-    return RunProgram({KV_KELVORA_BIN, "--data", data.string(), "--headless", "--script", script.string()});
+// Runs the program once per iteration; reports the peak memory and the mean
+// CPU time of the children (wall time is the benchmark's own figure, but a
+// loaded machine stretches it).
+template <typename MakeArgs>
+void RunEach(benchmark::State& state, MakeArgs makeArgs) {
+    long peak = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const Run run = RunProgram(makeArgs());
+        if (!run.ok) {
+            state.SkipWithError("the program failed");
+            break;
+        }
+        peak = std::max(peak, run.peakKiB);
+        cpu += run.cpuMs;
+    }
+    state.counters["peak_rss_MiB"] = double(peak) / 1024.0;
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 void StartToFirstFrame(benchmark::State& state, bool coldStore) {
@@ -44,13 +70,11 @@ void StartToFirstFrame(benchmark::State& state, bool coldStore) {
     fs::create_directories(dir);
     fs::path script = dir / "first-frame.kvs";
     std::ofstream(script) << "shot first.png\n";
-    long peak = 0;
     int run = 0;
-    for (auto _ : state) {
+    RunEach(state, [&] {
         fs::path data = dir / ("data" + std::to_string(coldStore ? run++ : 0));
-        peak = std::max(peak, RunOnce(data, script));
-    }
-    state.counters["peak_rss_MiB"] = double(peak) / 1024.0;
+        return std::vector<std::string>{KV_KELVORA_BIN, "--data", data.string(), "--headless", "--script", script.string()};
+    });
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
@@ -62,9 +86,7 @@ void BM_HeadlessStartToFirstFrame_LaterRun(benchmark::State& state) { StartToFir
 // writes the picture.
 void BM_OneTextProgram(benchmark::State& state) {
     const fs::path png = fs::temp_directory_path() / ("kvbench-one-" + std::to_string(getpid()) + ".png");
-    long peak = 0;
-    for (auto _ : state) peak = std::max(peak, RunProgram({KV_ONE_TEXT_BIN, png.string()}));
-    state.counters["peak_rss_MiB"] = double(peak) / 1024.0;
+    RunEach(state, [&] { return std::vector<std::string>{KV_ONE_TEXT_BIN, png.string()}; });
     std::error_code ec;
     fs::remove(png, ec);
 }

@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "graphics/PngFile.h"
+
 int main(int argc, char** argv) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 240, 400);
     cairo_t* cr = cairo_create(surface);
@@ -12,10 +14,10 @@ int main(int argc, char** argv) {
     pango_layout_set_text(layout, "Kelvora", -1);
     cairo_set_source_rgb(cr, 1, 1, 1);
     pango_cairo_show_layout(cr, layout);
-    const int status = argc > 1 ? cairo_surface_write_to_png(surface, argv[1]) : 0;
+    const bool written = argc < 2 || kv::graphics::WritePngFast(surface, argv[1]);
     pango_font_description_free(font);
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    return status == CAIRO_STATUS_SUCCESS ? 0 : 1;
+    return written ? 0 : 1;
 }

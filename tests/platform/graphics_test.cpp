@@ -4,6 +4,7 @@
 #include <osp/media.h>
 
 #include "core/Runtime.h"
+#include "graphics/PngFile.h"
 #include "ui/Theme.h"
 
 #include <cairo.h>
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -232,6 +234,62 @@ TEST_F(ImageFiles, UnreadableImagesGiveNull)
 
     Osp::Media::Image unconstructed;
     EXPECT_EQ(unconstructed.DecodeN("/res/image240/good.png", BITMAP_PIXEL_FORMAT_ARGB8888), nullptr);
+}
+
+// A screenshot read back holds the pixels cairo's own writer would give, for
+// opaque screens, translucent pixels of every alpha, and images without alpha.
+TEST(Screenshot, ReadsBackAsCairosOwnPngWould)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kv_shot_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        const char* name;
+        cairo_format_t format;
+        bool translucent;
+    };
+    for (const Case& c : {Case{"opaque", CAIRO_FORMAT_ARGB32, false}, Case{"translucent", CAIRO_FORMAT_ARGB32, true},
+                          Case{"rgb24", CAIRO_FORMAT_RGB24, false}}) {
+        SCOPED_TRACE(c.name);
+        const int w = 37, h = 29;  // odd sizes: rows padded to the stride
+        cairo_surface_t* s = cairo_image_surface_create(c.format, w, h);
+        cairo_surface_flush(s);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t i = std::uint32_t(y * w + x);
+                const std::uint32_t a = c.translucent ? i % 256 : 255;
+                // premultiplied: no channel above alpha
+                const std::uint32_t r = (i * 7) % (a + 1), g = (i * 13) % (a + 1), b = (i * 31) % (a + 1);
+                reinterpret_cast<std::uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] =
+                    a << 24 | r << 16 | g << 8 | b;
+            }
+        cairo_surface_mark_dirty(s);
+        const fs::path ours = dir / (std::string(c.name) + "-ours.png");
+        const fs::path cairos = dir / (std::string(c.name) + "-cairo.png");
+        ASSERT_TRUE(kv::graphics::WritePngFast(s, ours.string()));
+        ASSERT_EQ(cairo_surface_write_to_png(s, cairos.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
+
+        cairo_surface_t* a = cairo_image_surface_create_from_png(ours.c_str());
+        cairo_surface_t* b = cairo_image_surface_create_from_png(cairos.c_str());
+        ASSERT_EQ(cairo_surface_status(a), CAIRO_STATUS_SUCCESS);
+        ASSERT_EQ(cairo_surface_status(b), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_format(a), cairo_image_surface_get_format(b));
+        ASSERT_EQ(cairo_image_surface_get_width(a), w);
+        ASSERT_EQ(cairo_image_surface_get_height(a), h);
+        for (int y = 0; y < h; ++y)
+            ASSERT_EQ(0, std::memcmp(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a),
+                                     cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b),
+                                     std::size_t(w) * 4))
+                << "row " << y;
+        cairo_surface_destroy(a);
+        cairo_surface_destroy(b);
+    }
+    // A folder that is not there: a failure, not a half-told success.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    EXPECT_FALSE(kv::graphics::WritePngFast(s, (dir / "missing" / "x.png").string()));
+    cairo_surface_destroy(s);
+    fs::remove_all(dir);
 }
 
 TEST(Canvas, SameSizeBitmapIsCopiedExactly)

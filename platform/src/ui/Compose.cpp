@@ -1,6 +1,7 @@
 // Composition of the display and the routing of input to controls.
 #include "core/Input.h"
 #include "core/Runtime.h"
+#include "graphics/PngFile.h"
 #include "ui/ListInput.h"
 #include "ui/TextEntry.h"
 #include "ui/Theme.h"
@@ -369,7 +370,7 @@ bool WriteShot(const std::string& realPath) {
     Runtime& rt = Runtime::Get();
     if (!rt.display) return false;
     kv::ui::Compose();
-    return cairo_surface_write_to_png(rt.display, realPath.c_str()) == CAIRO_STATUS_SUCCESS;
+    return kv::graphics::WritePngFast(rt.display, realPath);
 }
 
 }  // namespace kv::input
