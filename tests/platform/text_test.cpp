@@ -5,6 +5,7 @@
 #include "support/TestDevice.h"
 
 #include "core/Input.h"
+#include "ui/PlatformKey.h"
 
 #include <osp/controls.h>
 
@@ -82,7 +83,7 @@ void Tap(int x, int y) {
 }
 
 void TapCentre(const Control& c) {
-    const Point o = c.ScreenOrigin();
+    const Point o = c.ScreenOrigin(kv::ui::Platform());
     Tap(o.x + c.GetBounds().width / 2, o.y + c.GetBounds().height / 2);
 }
 
@@ -95,7 +96,7 @@ bool TapButton(const std::string& text) {
 }
 
 Rectangle OnScreen(const Control& c) {
-    const Point o = c.ScreenOrigin();
+    const Point o = c.ScreenOrigin(kv::ui::Platform());
     return Rectangle(o.x, o.y, c.GetBounds().width, c.GetBounds().height);
 }
 

@@ -4,6 +4,7 @@
 #include "support/TestDevice.h"
 
 #include "core/Input.h"
+#include "ui/PlatformKey.h"
 #include "ui/UiInternal.h"
 
 #include <osp/controls.h>
@@ -33,7 +34,7 @@ public:
 };
 
 Point Centre(const Control& c) {
-    const Point o = c.ScreenOrigin();
+    const Point o = c.ScreenOrigin(kv::ui::Platform());
     return Point(o.x + c.GetBounds().width / 2, o.y + c.GetBounds().height / 2);
 }
 

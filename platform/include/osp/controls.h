@@ -15,6 +15,7 @@ using Osp::Graphics::Bitmap;
 using Osp::Graphics::Dimension;
 using Osp::Graphics::Point;
 using Osp::Graphics::Rectangle;
+using Osp::Ui::PlatformKey;
 
 enum Orientation {
     ORIENTATION_NONE = 0,
@@ -47,10 +48,10 @@ public:
     ~Frame() override;
     result SetCurrentForm(const Form& form);
     Form* GetCurrentForm() const { return current_; }
-    void Paint(Osp::Graphics::Canvas& canvas) override;
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
 
     // platform side
-    void ForgetForm(const Form* form);
+    void ForgetForm(PlatformKey, const Form* form);
 
 private:
     Form* current_ = nullptr;
@@ -69,9 +70,9 @@ public:
     unsigned long GetFormStyle() const { return style_; }
     bool IsConstructed() const { return constructed_; }
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
     // Child controls are placed relative to the client area.
-    Point ClientOrigin() const override;
+    Point ClientOrigin(PlatformKey) const override;
 
 private:
     unsigned long style_ = 0;
@@ -92,11 +93,11 @@ public:
     result SetShowState(bool state);
     result Show();
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
-    Point ClientOrigin() const override;
-    String GetVisibleText() const override { return title_; }
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
+    Point ClientOrigin(PlatformKey) const override;
+    String GetVisibleText(PlatformKey) const override { return title_; }
     // Shown and over the form it was shown on, which is current.
-    bool IsVisibleNow() const;
+    bool IsVisibleNow(PlatformKey) const;
 
 private:
     void FitChildren();
@@ -133,15 +134,15 @@ public:
                      unsigned long timeout = 0);
     result ShowAndWait(int& modalResult);
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
-    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
-    String GetVisibleText() const override { return text_; }
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(PlatformKey, Osp::Ui::TouchPhase phase, const Point& local) override;
+    String GetVisibleText(PlatformKey) const override { return text_; }
 
     // platform side
-    void CloseWith(int modalResult);
-    bool IsOpen() const { return open_; }
-    MessageBoxStyle GetStyle() const { return style_; }
-    unsigned long GetTimeout() const { return timeout_; }
+    void CloseWith(PlatformKey, int modalResult);
+    bool IsOpen(PlatformKey) const { return open_; }
+    MessageBoxStyle GetStyle(PlatformKey) const { return style_; }
+    unsigned long GetTimeout(PlatformKey) const { return timeout_; }
 
 private:
     String title_;
@@ -164,8 +165,8 @@ public:
     void SetTextColor(const Osp::Graphics::Color& color) { textColor_ = color; }
     void SetTextConfig(int size) { textSize_ = size; }
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
-    String GetVisibleText() const override { return text_; }
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
+    String GetVisibleText(PlatformKey) const override { return text_; }
 
 private:
     String text_;
@@ -183,15 +184,15 @@ public:
     int GetScrollPosition() const { return scroll_; }
     result SetScrollPosition(int position);
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
-    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
-    bool HandleScroll(int dy) override;
-    Point ChildOffset() const override { return {0, -scroll_}; }
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(PlatformKey, Osp::Ui::TouchPhase phase, const Point& local) override;
+    bool HandleScroll(PlatformKey, int dy) override;
+    Point ChildOffset(PlatformKey) const override { return {0, -scroll_}; }
     // Drawn over the children: the scroll position bar.
-    void PaintOverlay(Osp::Graphics::Canvas& canvas);
-    int ContentHeight() const;
+    void PaintOverlay(PlatformKey, Osp::Graphics::Canvas& canvas);
+    int ContentHeight(PlatformKey) const;
     // The part of the panel inside its form's client area.
-    int VisibleHeight() const;
+    int VisibleHeight(PlatformKey) const;
 
 private:
     int scroll_ = 0;
@@ -212,10 +213,10 @@ public:
     result SetText(const String& text);
     String GetText() const { return text_; }
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
-    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
-    String GetVisibleText() const override { return text_; }
-    bool IsTappableByText() const override { return true; }
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(PlatformKey, Osp::Ui::TouchPhase phase, const Point& local) override;
+    String GetVisibleText(PlatformKey) const override { return text_; }
+    bool IsTappableByText(PlatformKey) const override { return true; }
 
 private:
     String text_;
@@ -264,13 +265,13 @@ public:
     String GetText() const { return text_; }
     CheckButtonStyle GetStyle() const { return style_; }
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
-    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
-    String GetVisibleText() const override { return text_; }
-    bool IsTappableByText() const override { return true; }
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(PlatformKey, Osp::Ui::TouchPhase phase, const Point& local) override;
+    String GetVisibleText(PlatformKey) const override { return text_; }
+    bool IsTappableByText(PlatformKey) const override { return true; }
 
     // platform side
-    void SetGroup(RadioGroup* group) { group_ = group; }
+    void SetGroup(PlatformKey, RadioGroup* group) { group_ = group; }
 
 private:
     void Fire(int actionId);
@@ -296,8 +297,8 @@ public:
     int GetItemCount() const { return static_cast<int>(buttons_.size()); }
 
     // platform side
-    void OnButtonSelected(CheckButton& button);
-    void OnButtonGone(CheckButton& button);
+    void OnButtonSelected(PlatformKey, CheckButton& button);
+    void OnButtonGone(PlatformKey, CheckButton& button);
 
 private:
     std::vector<CheckButton*> buttons_;
@@ -342,14 +343,14 @@ public:
     void AddItemEventListener(const Osp::Ui::IItemEventListener& listener);
     void RemoveItemEventListener(const Osp::Ui::IItemEventListener& listener);
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
-    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
-    bool HandleScroll(int dy) override;
-    bool FindItem(const String& text, Point& centre) const override;
-    String GetVisibleText() const override { return emptyText_; }
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(PlatformKey, Osp::Ui::TouchPhase phase, const Point& local) override;
+    bool HandleScroll(PlatformKey, int dy) override;
+    bool FindItem(PlatformKey, const String& text, Point& centre) const override;
+    String GetVisibleText(PlatformKey) const override { return emptyText_; }
     // platform side: the visible part of the item showing `text`, in the
     // list's own coordinates (scripted taps on the item itself).
-    bool FindItemRow(const String& text, Rectangle& row) const;
+    bool FindItemRow(PlatformKey, const String& text, Rectangle& row) const;
 
 private:
     struct Item {
@@ -448,14 +449,14 @@ public:
     void AddCustomItemEventListener(const Osp::Ui::ICustomItemEventListener& listener);
     void RemoveCustomItemEventListener(const Osp::Ui::ICustomItemEventListener& listener);
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
-    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
-    bool HandleScroll(int dy) override;
-    bool FindItem(const String& text, Point& centre) const override;
-    String GetVisibleText() const override { return emptyText_; }
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(PlatformKey, Osp::Ui::TouchPhase phase, const Point& local) override;
+    bool HandleScroll(PlatformKey, int dy) override;
+    bool FindItem(PlatformKey, const String& text, Point& centre) const override;
+    String GetVisibleText(PlatformKey) const override { return emptyText_; }
     // platform side: the visible part of the item showing `text`, in the
     // list's own coordinates (scripted taps on the item itself).
-    bool FindItemRow(const String& text, Rectangle& row) const;
+    bool FindItemRow(PlatformKey, const String& text, Rectangle& row) const;
 
 private:
     struct Entry {
@@ -506,10 +507,10 @@ public:
     void SetKeypadEnabled(bool enable) {}
     result SetLowerCaseModeEnabled(bool enable) { return Osp::Base::E_SUCCESS; }
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
-    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
-    bool TakeText(const String& text) override;
-    bool FinishText(bool confirmed) override;
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(PlatformKey, Osp::Ui::TouchPhase phase, const Point& local) override;
+    bool TakeText(PlatformKey, const String& text) override;
+    bool FinishText(PlatformKey, bool confirmed) override;
 
 private:
     String text_;
@@ -540,10 +541,10 @@ public:
     result SetShowState(bool state);
     result Show();
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
-    bool HandleTouch(Osp::Ui::TouchPhase phase, const Point& local) override;
-    bool TakeText(const String& text) override;
-    bool FinishText(bool confirmed) override;
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
+    bool HandleTouch(PlatformKey, Osp::Ui::TouchPhase phase, const Point& local) override;
+    bool TakeText(PlatformKey, const String& text) override;
+    bool FinishText(PlatformKey, bool confirmed) override;
 
 private:
     String text_;

@@ -120,6 +120,20 @@ public:
 
 enum TouchPhase { TOUCH_PHASE_PRESS, TOUCH_PHASE_MOVE, TOUCH_PHASE_RELEASE };
 
+// Proof that a call comes from the platform itself. The members that take
+// one are the platform's own machinery (painting, touch routing, focus,
+// lifetime); only platform code can make a key, so the application cannot
+// call them, and a key cannot be copied or kept.
+class PlatformKey {
+public:
+    PlatformKey(const PlatformKey&) = delete;
+    PlatformKey& operator=(const PlatformKey&) = delete;
+
+private:
+    PlatformKey() = default;
+    friend struct PlatformKeys;
+};
+
 // The base of everything on screen. Coordinates of a control's bounds are
 // relative to its parent's client origin.
 class Control : public Osp::Base::Object {
@@ -171,42 +185,44 @@ public:
     // ---- platform side ----
     // Paints the platform-drawn look of the control into `canvas`, whose
     // origin is the control's top-left corner.
-    virtual void Paint(Osp::Graphics::Canvas& canvas);
+    virtual void Paint(PlatformKey, Osp::Graphics::Canvas& canvas);
     // A touch inside the control, in its own coordinates. Returns true when
     // the control took it.
-    virtual bool HandleTouch(TouchPhase phase, const Osp::Graphics::Point& local);
+    virtual bool HandleTouch(PlatformKey, TouchPhase phase, const Osp::Graphics::Point& local);
     // Wheel or drag scrolling by dy pixels; true when the control scrolled.
-    virtual bool HandleScroll(int dy);
+    virtual bool HandleScroll(PlatformKey, int dy);
     // Visible text (for scripted taps on platform controls); empty if none.
-    virtual Osp::Base::String GetVisibleText() const;
+    virtual Osp::Base::String GetVisibleText(PlatformKey) const;
     // Whether scripted taps by text may hit this control.
-    virtual bool IsTappableByText() const { return false; }
+    virtual bool IsTappableByText(PlatformKey) const { return false; }
     // Typed text for a control that takes it (edit areas); false otherwise.
-    virtual bool TakeText(const Osp::Base::String& text) { return false; }
+    virtual bool TakeText(PlatformKey, const Osp::Base::String& text) { return false; }
     // Ends text entry: confirmed or cancelled; false when not editing.
-    virtual bool FinishText(bool confirmed) { return false; }
+    virtual bool FinishText(PlatformKey, bool confirmed) { return false; }
     // Centre of the item showing `text` (its check box when it has one), in
     // the control's own coordinates; false when no visible item shows it.
-    virtual bool FindItem(const Osp::Base::String& text, Osp::Graphics::Point& centre) const { return false; }
+    virtual bool FindItem(PlatformKey, const Osp::Base::String& text, Osp::Graphics::Point& centre) const {
+        return false;
+    }
     // Delivers a key to this control's listeners.
-    void DeliverKey(KeyCode code, bool pressed);
-    bool DeliverTouchToListeners(TouchPhase phase, const Osp::Graphics::Point& point,
+    void DeliverKey(PlatformKey, KeyCode code, bool pressed);
+    bool DeliverTouchToListeners(PlatformKey, TouchPhase phase, const Osp::Graphics::Point& point,
                                  const TouchEventInfo& info);
-    bool HasTouchListeners() const { return !touchListeners_.empty(); }
-    bool HasKeyListeners() const { return !keyListeners_.empty(); }
+    bool HasTouchListeners(PlatformKey) const { return !touchListeners_.empty(); }
+    bool HasKeyListeners(PlatformKey) const { return !keyListeners_.empty(); }
     // Offset of the control's client origin inside its bounds (popups: title).
-    virtual Osp::Graphics::Point ClientOrigin() const { return {0, 0}; }
-    void SetParentInternal(Container* parent) { parent_ = parent; }
-    std::uint64_t Serial() const { return serial_; }
+    virtual Osp::Graphics::Point ClientOrigin(PlatformKey) const { return {0, 0}; }
+    void SetParentInternal(PlatformKey, Container* parent) { parent_ = parent; }
+    std::uint64_t Serial(PlatformKey) const { return serial_; }
     // Whether the control made with this serial still exists.
-    static bool IsLive(const Control* control, std::uint64_t serial);
+    static bool IsLive(PlatformKey, const Control* control, std::uint64_t serial);
     // Removed and waiting for deletion: no more events reach it.
-    void MarkGone();
-    bool NeedsDraw() const { return needsDraw_; }
-    void SetNeedsDraw(bool needs) const { needsDraw_ = needs; }
+    void MarkGone(PlatformKey);
+    bool NeedsDraw(PlatformKey) const { return needsDraw_; }
+    void SetNeedsDraw(PlatformKey, bool needs) const { needsDraw_ = needs; }
     // Top-left corner of the control on the display.
-    Osp::Graphics::Point ScreenOrigin() const;
-    bool IsOnScreen() const;
+    Osp::Graphics::Point ScreenOrigin(PlatformKey) const;
+    bool IsOnScreen(PlatformKey) const;
 
 protected:
     Osp::Base::String name_;
@@ -239,22 +255,26 @@ public:
     int GetControlCount() const { return static_cast<int>(children_.size()); }
     bool IsAncestorOf(const Control& control) const;
 
-    void Paint(Osp::Graphics::Canvas& canvas) override;
+    // ---- platform side ----
+    void Paint(PlatformKey, Osp::Graphics::Canvas& canvas) override;
     // Paints the children (in order) into `canvas` whose origin is this
     // container's client origin.
-    void PaintChildren(Osp::Graphics::Canvas& canvas);
-    bool HandleTouchInChildren(TouchPhase phase, const Osp::Graphics::Point& clientPoint);
-    const std::vector<Control*>& Children() const { return children_; }
+    void PaintChildren(PlatformKey, Osp::Graphics::Canvas& canvas);
+    bool HandleTouchInChildren(PlatformKey, TouchPhase phase, const Osp::Graphics::Point& clientPoint);
+    const std::vector<Control*>& Children(PlatformKey) const { return children_; }
     // Child offset when painting/hit-testing (scroll panels scroll).
-    virtual Osp::Graphics::Point ChildOffset() const { return {0, 0}; }
+    virtual Osp::Graphics::Point ChildOffset(PlatformKey) const { return {0, 0}; }
     // Control that last took a press inside this container (for moves and release).
-    Control* touchTarget_ = nullptr;
-
-protected:
+    Control*& TouchTarget(PlatformKey) { return touchTarget_; }
     // Deletes the children now (windows whose children point back at them
     // call this before their own state goes).
-    void DeleteChildren();
+    void DeleteChildren(PlatformKey);
+
+protected:
     std::vector<Control*> children_;
+
+private:
+    Control* touchTarget_ = nullptr;
 };
 
 }  // namespace Osp::Ui

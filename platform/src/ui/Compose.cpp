@@ -33,7 +33,7 @@ struct Capture {
 } g_capture;
 
 Point Local(const Control& c, int x, int y) {
-    Point o = c.ScreenOrigin();
+    Point o = c.ScreenOrigin(kv::ui::Platform());
     return Point(x - o.x, y - o.y);
 }
 
@@ -47,26 +47,26 @@ void PaintSubtree(Canvas& canvas, Container& c) {
     Rectangle b = c.GetBounds();
     cairo_save(cr);
     cairo_translate(cr, b.x, b.y);
-    c.Paint(canvas);
-    Point co = c.ClientOrigin();
+    c.Paint(kv::ui::Platform(), canvas);
+    Point co = c.ClientOrigin(kv::ui::Platform());
     cairo_translate(cr, co.x, co.y);
-    c.PaintChildren(canvas);
+    c.PaintChildren(kv::ui::Platform(), canvas);
     cairo_restore(cr);
 }
 
 // Scroll panels draw their position bar over their children.
 void PaintOverlays(Canvas& canvas, Container& c) {
     cairo_t* cr = canvas.Context();
-    for (Control* child : c.Children()) {
+    for (Control* child : c.Children(kv::ui::Platform())) {
         if (!child->GetShowState()) continue;
         auto* sub = dynamic_cast<Container*>(child);
         if (!sub) continue;
-        Point o = child->ScreenOrigin();
+        Point o = child->ScreenOrigin(kv::ui::Platform());
         if (auto* panel = dynamic_cast<ScrollPanel*>(child)) {
             cairo_save(cr);
             cairo_identity_matrix(cr);
             cairo_translate(cr, o.x, o.y);
-            panel->PaintOverlay(canvas);
+            panel->PaintOverlay(kv::ui::Platform(), canvas);
             cairo_restore(cr);
         }
         PaintOverlays(canvas, *sub);
@@ -74,10 +74,10 @@ void PaintOverlays(Canvas& canvas, Container& c) {
 }
 
 Control* FindText(Container& c, const std::string& text) {
-    for (auto it = c.Children().rbegin(); it != c.Children().rend(); ++it) {
+    for (auto it = c.Children(kv::ui::Platform()).rbegin(); it != c.Children(kv::ui::Platform()).rend(); ++it) {
         Control* child = *it;
         if (!child->GetShowState()) continue;
-        if (child->IsTappableByText() && child->GetVisibleText().ToUtf8() == text) return child;
+        if (child->IsTappableByText(kv::ui::Platform()) && child->GetVisibleText(kv::ui::Platform()).ToUtf8() == text) return child;
         if (auto* sub = dynamic_cast<Container*>(child))
             if (Control* found = FindText(*sub, text)) return found;
     }
@@ -85,9 +85,9 @@ Control* FindText(Container& c, const std::string& text) {
 }
 
 Control* FindKeyTarget(Container& c) {
-    for (Control* child : c.Children()) {
+    for (Control* child : c.Children(kv::ui::Platform())) {
         if (!child->GetShowState()) continue;
-        if (child->HasKeyListeners()) return child;
+        if (child->HasKeyListeners(kv::ui::Platform())) return child;
         if (auto* sub = dynamic_cast<Container*>(child))
             if (Control* found = FindKeyTarget(*sub)) return found;
     }
@@ -95,19 +95,19 @@ Control* FindKeyTarget(Container& c) {
 }
 
 bool ScrollIn(Container& c, const Point& clientPoint, int dy) {
-    for (auto it = c.Children().rbegin(); it != c.Children().rend(); ++it) {
+    for (auto it = c.Children(kv::ui::Platform()).rbegin(); it != c.Children(kv::ui::Platform()).rend(); ++it) {
         Control* child = *it;
         if (!child->GetShowState()) continue;
-        Point off = c.ChildOffset();
+        Point off = c.ChildOffset(kv::ui::Platform());
         Rectangle b = child->GetBounds();
         b.x += off.x;
         b.y += off.y;
         if (!b.Contains(clientPoint)) continue;
         if (auto* sub = dynamic_cast<Container*>(child)) {
-            Point co = sub->ClientOrigin();
+            Point co = sub->ClientOrigin(kv::ui::Platform());
             if (ScrollIn(*sub, Point(clientPoint.x - b.x - co.x, clientPoint.y - b.y - co.y), dy)) return true;
         }
-        if (child->HandleScroll(dy)) return true;
+        if (child->HandleScroll(kv::ui::Platform(), dy)) return true;
     }
     return false;
 }
@@ -122,7 +122,7 @@ Form* CurrentForm() {
 Popup* TopPopup() {
     auto& popups = Runtime::Get().popups;
     for (auto it = popups.rbegin(); it != popups.rend(); ++it)
-        if ((*it)->IsVisibleNow()) return *it;
+        if ((*it)->IsVisibleNow(kv::ui::Platform())) return *it;
     return nullptr;
 }
 
@@ -163,8 +163,8 @@ void Compose() {
     if (Form* form = CurrentForm()) {
         // Screens draw only between modal boxes: while one is open the
         // application waits, and the form shows what it drew last.
-        if (form->NeedsDraw() && (!rt.loop || rt.loop->Depth() == 0)) {
-            form->SetNeedsDraw(false);
+        if (form->NeedsDraw(kv::ui::Platform()) && (!rt.loop || rt.loop->Depth() == 0)) {
+            form->SetNeedsDraw(kv::ui::Platform(), false);
             if (Canvas* own = form->GetCanvasN()) {
                 cairo_t* fc = own->Context();
                 cairo_save(fc);
@@ -192,7 +192,7 @@ void Compose() {
 
     bool veiled = false;
     for (Popup* p : std::vector<Popup*>(rt.popups)) {
-        if (!p->IsVisibleNow()) continue;
+        if (!p->IsVisibleNow(kv::ui::Platform())) continue;
         if (!veiled) theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
         veiled = true;
         PaintSubtree(canvas, *p);
@@ -256,23 +256,23 @@ void Press(int x, int y) {
     // Boxes and popups are modal to touches: a press outside goes nowhere.
     if ((dynamic_cast<MessageBox*>(window) || dynamic_cast<Popup*>(window)) && !window->GetBounds().Contains(pt))
         return;
-    Point o = window->ScreenOrigin();
-    Point co = window->ClientOrigin();
-    window->touchTarget_ = nullptr;
-    if (window->HandleTouchInChildren(TOUCH_PHASE_PRESS, Point(x - o.x - co.x, y - o.y - co.y)) &&
-        window->touchTarget_) {
-        g_capture = Capture{CaptureMode::Control, window->touchTarget_, window->touchTarget_->Serial(), pt};
+    Point o = window->ScreenOrigin(kv::ui::Platform());
+    Point co = window->ClientOrigin(kv::ui::Platform());
+    window->TouchTarget(kv::ui::Platform()) = nullptr;
+    if (window->HandleTouchInChildren(kv::ui::Platform(), TOUCH_PHASE_PRESS, Point(x - o.x - co.x, y - o.y - co.y)) &&
+        window->TouchTarget(kv::ui::Platform())) {
+        g_capture = Capture{CaptureMode::Control, window->TouchTarget(kv::ui::Platform()), window->TouchTarget(kv::ui::Platform())->Serial(kv::ui::Platform()), pt};
         return;
     }
     // The keypad takes every touch that misses its buttons (its drawn keys).
     if (auto* pad = dynamic_cast<Keypad*>(window)) {
-        if (pad->HandleTouch(TOUCH_PHASE_PRESS, Point(x - o.x, y - o.y)))
-            g_capture = Capture{CaptureMode::Control, pad, pad->Serial(), pt};
+        if (pad->HandleTouch(kv::ui::Platform(), TOUCH_PHASE_PRESS, Point(x - o.x, y - o.y)))
+            g_capture = Capture{CaptureMode::Control, pad, pad->Serial(kv::ui::Platform()), pt};
         return;
     }
     if (auto* form = dynamic_cast<Form*>(window)) {
-        g_capture = Capture{CaptureMode::FormListeners, form, form->Serial(), pt};
-        form->DeliverTouchToListeners(TOUCH_PHASE_PRESS, pt, TouchEventInfo(TOUCH_PRESSED, pt, pt));
+        g_capture = Capture{CaptureMode::FormListeners, form, form->Serial(kv::ui::Platform()), pt};
+        form->DeliverTouchToListeners(kv::ui::Platform(), TOUCH_PHASE_PRESS, pt, TouchEventInfo(TOUCH_PRESSED, pt, pt));
     }
 }
 
@@ -285,19 +285,19 @@ void Touch(Phase phase, int x, int y) {
     }
     Capture cap = g_capture;
     if (phase == Phase::Release) g_capture = Capture{};
-    if (!cap.target || !Control::IsLive(cap.target, cap.serial)) return;
+    if (!cap.target || !Control::IsLive(kv::ui::Platform(), cap.target, cap.serial)) return;
     const Point pt(x, y);
     // The rest of the gesture is lost when what it began on can no longer be
     // touched: hidden, or its window hidden, covered (a box, the keypad, a
     // popup) or no longer the current screen.
-    if (!cap.target->IsOnScreen() || WindowOf(cap.target) != TouchWindow()) {
+    if (!cap.target->IsOnScreen(kv::ui::Platform()) || WindowOf(cap.target) != TouchWindow()) {
         if (phase != Phase::Release) g_capture = Capture{CaptureMode::Swallow};
         return;
     }
     if (cap.mode == CaptureMode::Control) {
-        cap.target->HandleTouch(ToPhase(phase), kv::ui::Local(*cap.target, x, y));
+        cap.target->HandleTouch(kv::ui::Platform(), ToPhase(phase), kv::ui::Local(*cap.target, x, y));
     } else if (cap.mode == CaptureMode::FormListeners) {
-        cap.target->DeliverTouchToListeners(ToPhase(phase), pt, TouchEventInfo(ToStatus(phase), cap.start, pt));
+        cap.target->DeliverTouchToListeners(kv::ui::Platform(), ToPhase(phase), pt, TouchEventInfo(ToStatus(phase), cap.start, pt));
     }
 }
 
@@ -306,15 +306,15 @@ void Key(int keyCode) {
     Control* target = nullptr;
     if (Popup* popup = kv::ui::TopPopup()) {
         target = kv::ui::FindKeyTarget(*popup);
-        if (!target && popup->HasKeyListeners()) target = popup;
+        if (!target && popup->HasKeyListeners(kv::ui::Platform())) target = popup;
     }
     // A popup with nothing that listens leaves the keys to its screen.
     if (!target)
-        if (Form* form = kv::ui::CurrentForm()) target = form->HasKeyListeners() ? form : kv::ui::FindKeyTarget(*form);
+        if (Form* form = kv::ui::CurrentForm()) target = form->HasKeyListeners(kv::ui::Platform()) ? form : kv::ui::FindKeyTarget(*form);
     if (!target) return;
-    const std::uint64_t serial = target->Serial();
-    target->DeliverKey(static_cast<KeyCode>(keyCode), true);
-    if (Control::IsLive(target, serial)) target->DeliverKey(static_cast<KeyCode>(keyCode), false);
+    const std::uint64_t serial = target->Serial(kv::ui::Platform());
+    target->DeliverKey(kv::ui::Platform(), static_cast<KeyCode>(keyCode), true);
+    if (Control::IsLive(kv::ui::Platform(), target, serial)) target->DeliverKey(kv::ui::Platform(), static_cast<KeyCode>(keyCode), false);
 }
 
 void Scroll(int x, int y, int dy) {
@@ -322,8 +322,8 @@ void Scroll(int x, int y, int dy) {
     Container* window = kv::ui::TopPopup();
     if (!window) window = kv::ui::CurrentForm();
     if (!window) return;
-    Point o = window->ScreenOrigin();
-    Point co = window->ClientOrigin();
+    Point o = window->ScreenOrigin(kv::ui::Platform());
+    Point co = window->ClientOrigin(kv::ui::Platform());
     kv::ui::ScrollIn(*window, Point(x - o.x - co.x, y - o.y - co.y), dy);
 }
 
@@ -342,7 +342,7 @@ bool FindTextTarget(const std::string& text, int& x, int& y) {
     if (!found) {
         auto& popups = Runtime::Get().popups;
         for (auto it = popups.rbegin(); it != popups.rend() && !found; ++it)
-            if ((*it)->IsVisibleNow()) {
+            if ((*it)->IsVisibleNow(kv::ui::Platform())) {
                 found = kv::ui::FindText(**it, text);
                 break;  // only the top popup takes touches
             }
@@ -351,7 +351,7 @@ bool FindTextTarget(const std::string& text, int& x, int& y) {
         if (Form* form = kv::ui::CurrentForm()) found = kv::ui::FindText(*form, text);
     // No button shows the text: a list item in the same window may.
     if (!found) return kv::ui::FindListItem(text, false, x, y);
-    Point o = found->ScreenOrigin();
+    Point o = found->ScreenOrigin(kv::ui::Platform());
     x = o.x + found->GetBounds().width / 2;
     y = o.y + found->GetBounds().height / 2;
     return true;

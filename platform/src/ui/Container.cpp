@@ -14,14 +14,14 @@ namespace Osp::Ui {
 
 Container::Container() = default;
 
-Container::~Container() { DeleteChildren(); }
+Container::~Container() { DeleteChildren(kv::ui::Platform()); }
 
-void Container::DeleteChildren() {
+void Container::DeleteChildren(PlatformKey) {
     // Last added first; each is unlinked before it goes.
     while (!children_.empty()) {
         Control* c = children_.back();
         children_.pop_back();
-        c->SetParentInternal(nullptr);
+        c->SetParentInternal(kv::ui::Platform(), nullptr);
         delete c;
     }
 }
@@ -30,11 +30,11 @@ result Container::AddControl(const Control& control) {
     auto* c = const_cast<Control*>(&control);
     // A removed control is already waiting for deletion: holding it again
     // would leave this container with a pointer to freed memory.
-    if (c == this || c->GetParent() || !IsLive(c, c->Serial()) ||
+    if (c == this || c->GetParent() || !IsLive(kv::ui::Platform(), c, c->Serial(kv::ui::Platform())) ||
         std::find(children_.begin(), children_.end(), c) != children_.end())
         return E_INVALID_ARG;
     children_.push_back(c);
-    c->SetParentInternal(this);
+    c->SetParentInternal(kv::ui::Platform(), this);
     RequestRedraw(true);
     if (dynamic_cast<Controls::Frame*>(this) && dynamic_cast<Controls::Form*>(c)) c->OnInitializing();
     return E_SUCCESS;
@@ -46,18 +46,18 @@ result Container::RemoveControl(const Control& control) {
     if (it == children_.end()) return E_OBJ_NOT_FOUND;
     if (auto* frame = dynamic_cast<Controls::Frame*>(this)) {
         if (auto* form = dynamic_cast<Controls::Form*>(c)) {
-            frame->ForgetForm(form);
+            frame->ForgetForm(kv::ui::Platform(), form);
             form->OnTerminating();
         }
     }
     // OnTerminating may have changed the children.
     it = std::find(children_.begin(), children_.end(), c);
     if (it != children_.end()) children_.erase(it);
-    c->SetParentInternal(nullptr);
+    c->SetParentInternal(kv::ui::Platform(), nullptr);
     kv::ui::OnControlGone(c);
     if (touchTarget_ == c) touchTarget_ = nullptr;
     // The memory goes once the callbacks on the stack have unwound.
-    c->MarkGone();
+    c->MarkGone(kv::ui::Platform());
     if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->DeferDelete(c);
     else delete c;
     RequestRedraw(true);
@@ -95,48 +95,48 @@ bool Container::IsAncestorOf(const Control& control) const {
     return false;
 }
 
-void Container::Paint(Canvas&) {}
+void Container::Paint(PlatformKey, Canvas&) {}
 
-void Container::PaintChildren(Canvas& canvas) {
+void Container::PaintChildren(PlatformKey, Canvas& canvas) {
     for (Control* c : std::vector<Control*>(children_)) {
         if (!c->GetShowState()) continue;
         Rectangle b = c->GetBounds();
-        Point off = ChildOffset();
+        Point off = ChildOffset(kv::ui::Platform());
         cairo_t* cr = canvas.Context();
         if (!cr) continue;
         cairo_save(cr);
         cairo_translate(cr, b.x + off.x, b.y + off.y);
         cairo_rectangle(cr, 0, 0, b.width, b.height);
         cairo_clip(cr);
-        c->Paint(canvas);
+        c->Paint(kv::ui::Platform(), canvas);
         if (auto* sub = dynamic_cast<Container*>(c)) {
-            Point co = sub->ClientOrigin();
+            Point co = sub->ClientOrigin(kv::ui::Platform());
             cairo_translate(cr, co.x, co.y);
-            sub->PaintChildren(canvas);
+            sub->PaintChildren(kv::ui::Platform(), canvas);
         }
         cairo_restore(cr);
     }
 }
 
-bool Container::HandleTouchInChildren(TouchPhase phase, const Point& clientPoint) {
+bool Container::HandleTouchInChildren(PlatformKey, TouchPhase phase, const Point& clientPoint) {
     // Topmost (last added) first.
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         Control* c = *it;
         if (!c->GetShowState() || !c->IsEnabled()) continue;
-        Point off = ChildOffset();
+        Point off = ChildOffset(kv::ui::Platform());
         Rectangle b = c->GetBounds();
         b.x += off.x;
         b.y += off.y;
         if (!b.Contains(clientPoint)) continue;
         Point local(clientPoint.x - b.x, clientPoint.y - b.y);
         if (auto* sub = dynamic_cast<Container*>(c)) {
-            Point co = sub->ClientOrigin();
-            if (sub->HandleTouchInChildren(phase, Point(local.x - co.x, local.y - co.y))) {
-                touchTarget_ = sub->touchTarget_;
+            Point co = sub->ClientOrigin(kv::ui::Platform());
+            if (sub->HandleTouchInChildren(kv::ui::Platform(), phase, Point(local.x - co.x, local.y - co.y))) {
+                touchTarget_ = sub->TouchTarget(kv::ui::Platform());
                 return true;
             }
         }
-        if (c->HandleTouch(phase, local)) {
+        if (c->HandleTouch(kv::ui::Platform(), phase, local)) {
             touchTarget_ = c;
             return true;
         }

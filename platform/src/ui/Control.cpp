@@ -37,15 +37,15 @@ Control::~Control() {
     if (surface_) cairo_surface_destroy(surface_);
 }
 
-bool Control::IsLive(const Control* control, std::uint64_t serial) {
+bool Control::IsLive(PlatformKey, const Control* control, std::uint64_t serial) {
     auto it = LiveControls().find(control);
     return it != LiveControls().end() && it->second == serial;
 }
 
-void Control::MarkGone() {
+void Control::MarkGone(PlatformKey) {
     LiveControls().erase(this);
     if (auto* c = dynamic_cast<Container*>(this))
-        for (Control* child : c->Children()) child->MarkGone();
+        for (Control* child : c->Children(kv::ui::Platform())) child->MarkGone(kv::ui::Platform());
 }
 
 result Control::SetName(const String& name) {
@@ -79,8 +79,8 @@ result Control::SetEnabled(bool enable) {
 }
 
 result Control::Draw() {
-    SetNeedsDraw(true);
-    for (Control* c = parent_; c; c = c->parent_) c->SetNeedsDraw(true);
+    SetNeedsDraw(kv::ui::Platform(), true);
+    for (Control* c = parent_; c; c = c->parent_) c->SetNeedsDraw(kv::ui::Platform(), true);
     kv::ui::Compose();
     return E_SUCCESS;
 }
@@ -93,10 +93,10 @@ result Control::Show() {
 void Control::RequestRedraw(bool show) const {
     // The form holding the control draws again; platform controls are
     // painted at composition anyway.
-    for (const Control* c = this; c; c = c->parent_) c->SetNeedsDraw(true);
+    for (const Control* c = this; c; c = c->parent_) c->SetNeedsDraw(kv::ui::Platform(), true);
     // Redrawing the frame redraws what it shows.
     if (auto* frame = dynamic_cast<const Controls::Frame*>(this))
-        if (Controls::Form* form = frame->GetCurrentForm()) form->SetNeedsDraw(true);
+        if (Controls::Form* form = frame->GetCurrentForm()) form->SetNeedsDraw(kv::ui::Platform(), true);
     // A form that is not shown draws when it is made current; nothing on the
     // display changes meanwhile.
     const Control* window = this;
@@ -119,7 +119,7 @@ void Control::SendUserEvent(RequestId requestId, const Collection::IList* args) 
     Control* self = const_cast<Control*>(this);
     const std::uint64_t serial = serial_;
     loop->Post([self, serial, requestId, list] {
-        if (IsLive(self, serial)) {
+        if (IsLive(kv::ui::Platform(), self, serial)) {
             self->OnUserEventReceivedN(requestId, list);
         } else if (list) {
             list->RemoveAll(true);
@@ -184,30 +184,30 @@ void Control::OnUserEventReceivedN(RequestId, Collection::IList* args) {
     }
 }
 
-void Control::Paint(Canvas&) {}
+void Control::Paint(PlatformKey, Canvas&) {}
 
-bool Control::HandleTouch(TouchPhase, const Point&) { return false; }
+bool Control::HandleTouch(PlatformKey, TouchPhase, const Point&) { return false; }
 
-bool Control::HandleScroll(int) { return false; }
+bool Control::HandleScroll(PlatformKey, int) { return false; }
 
-String Control::GetVisibleText() const { return String(); }
+String Control::GetVisibleText(PlatformKey) const { return String(); }
 
-void Control::DeliverKey(KeyCode code, bool pressed) {
+void Control::DeliverKey(PlatformKey, KeyCode code, bool pressed) {
     const std::uint64_t serial = serial_;
     std::vector<IKeyEventListener*> listeners = keyListeners_;
     for (IKeyEventListener* l : listeners) {
-        if (!IsLive(this, serial)) return;
+        if (!IsLive(kv::ui::Platform(), this, serial)) return;
         if (pressed) l->OnKeyPressed(*this, code);
         else l->OnKeyReleased(*this, code);
     }
 }
 
-bool Control::DeliverTouchToListeners(TouchPhase phase, const Point& point, const TouchEventInfo& info) {
+bool Control::DeliverTouchToListeners(PlatformKey, TouchPhase phase, const Point& point, const TouchEventInfo& info) {
     if (touchListeners_.empty()) return false;
     const std::uint64_t serial = serial_;
     std::vector<ITouchEventListener*> listeners = touchListeners_;
     for (ITouchEventListener* l : listeners) {
-        if (!IsLive(this, serial)) break;
+        if (!IsLive(kv::ui::Platform(), this, serial)) break;
         switch (phase) {
             case TOUCH_PHASE_PRESS: l->OnTouchPressed(*this, point, info); break;
             case TOUCH_PHASE_MOVE: l->OnTouchMoved(*this, point, info); break;
@@ -217,11 +217,11 @@ bool Control::DeliverTouchToListeners(TouchPhase phase, const Point& point, cons
     return true;
 }
 
-Point Control::ScreenOrigin() const {
+Point Control::ScreenOrigin(PlatformKey) const {
     Point p(bounds_.x, bounds_.y);
     for (const Container* c = parent_; c; c = c->GetParent()) {
-        Point co = c->ClientOrigin();
-        Point off = c->ChildOffset();
+        Point co = c->ClientOrigin(kv::ui::Platform());
+        Point off = c->ChildOffset(kv::ui::Platform());
         Rectangle b = c->GetBounds();
         p.x += b.x + co.x + off.x;
         p.y += b.y + co.y + off.y;
@@ -229,7 +229,7 @@ Point Control::ScreenOrigin() const {
     return p;
 }
 
-bool Control::IsOnScreen() const {
+bool Control::IsOnScreen(PlatformKey) const {
     for (const Control* c = this; c; c = c->GetParent())
         if (!c->GetShowState()) return false;
     return true;

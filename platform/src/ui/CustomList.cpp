@@ -256,7 +256,7 @@ int CustomList::MaxScroll() const {
     return std::max(0, ContentHeight() - h);
 }
 
-void CustomList::Paint(Canvas& canvas) {
+void CustomList::Paint(PlatformKey, Canvas& canvas) {
     cairo_t* cr = canvas.Context();
     if (!cr) return;
     int w = 0, h = 0;
@@ -306,7 +306,7 @@ void CustomList::Paint(Canvas& canvas) {
     cairo_restore(cr);
 }
 
-bool CustomList::HandleTouch(TouchPhase phase, const Point& local) {
+bool CustomList::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) {
     int w = 0, h = 0;
     look::VisibleSize(*this, w, h);
     // The item under a point and the point's place inside it.
@@ -369,10 +369,10 @@ bool CustomList::HandleTouch(TouchPhase phase, const Point& local) {
             const int itemId = entry.id;
             const int elementId = entry.item->CheckBoxElement();
             // A listener may delete the list (its form or popup) or change its listeners.
-            const std::uint64_t serial = Serial();
+            const std::uint64_t serial = Serial(kv::ui::Platform());
             const std::vector<ICustomItemEventListener*> copy = listeners_;
             for (ICustomItemEventListener* l : copy) {
-                if (!IsLive(this, serial)) return true;
+                if (!IsLive(kv::ui::Platform(), this, serial)) return true;
                 if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
                 if (elementEvent) l->OnItemStateChanged(*this, pressed, itemId, elementId, status);
                 else l->OnItemStateChanged(*this, pressed, itemId, status);
@@ -383,7 +383,7 @@ bool CustomList::HandleTouch(TouchPhase phase, const Point& local) {
     return true;
 }
 
-bool CustomList::HandleScroll(int dy) {
+bool CustomList::HandleScroll(PlatformKey, int dy) {
     const int before = scroll_;
     scroll_ = static_cast<int>(
         std::clamp(static_cast<long long>(scroll_) + dy, 0LL, static_cast<long long>(MaxScroll())));
@@ -392,7 +392,7 @@ bool CustomList::HandleScroll(int dy) {
     return true;
 }
 
-bool CustomList::FindItemRow(const String& text, Rectangle& row) const {
+bool CustomList::FindItemRow(PlatformKey, const String& text, Rectangle& row) const {
     int w = 0, h = 0;
     look::VisibleSize(*this, w, h);
     if (w <= 0) return false;
@@ -414,9 +414,9 @@ bool CustomList::FindItemRow(const String& text, Rectangle& row) const {
     return false;
 }
 
-bool CustomList::FindItem(const String& text, Point& centre) const {
+bool CustomList::FindItem(PlatformKey, const String& text, Point& centre) const {
     Rectangle row;
-    if (!FindItemRow(text, row)) return false;
+    if (!FindItemRow(kv::ui::Platform(), text, row)) return false;
     centre = Point(row.x + row.width / 2, row.y + row.height / 2);
     // The item the row belongs to, for its check box.
     const int i = ItemBelow(static_cast<long long>(scroll_) + row.y);

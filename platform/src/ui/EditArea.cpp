@@ -99,7 +99,7 @@ void EditArea::RemoveTextEventListener(const ITextEventListener& listener) {
     std::erase(listeners_, const_cast<ITextEventListener*>(&listener));
 }
 
-void EditArea::Paint(Canvas& canvas) {
+void EditArea::Paint(PlatformKey, Canvas& canvas) {
     cairo_t* cr = canvas.Context();
     if (!cr) return;
     kv::ui::field::PaintFrame(cr, bounds_.width, bounds_.height, HasFocus());
@@ -122,12 +122,12 @@ void EditArea::BeginEdit() {
     RequestRedraw(true);
 }
 
-bool EditArea::HandleTouch(TouchPhase phase, const Point& local) {
+bool EditArea::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) {
     if (phase == TOUCH_PHASE_RELEASE && Inside(bounds_, local)) BeginEdit();
     return true;
 }
 
-bool EditArea::TakeText(const String& text) {
+bool EditArea::TakeText(PlatformKey, const String& text) {
     if (!HasFocus()) return false;
     BeginEdit();
     std::u16string units = text_.Utf16();
@@ -137,7 +137,7 @@ bool EditArea::TakeText(const String& text) {
     return true;
 }
 
-bool EditArea::FinishText(bool confirmed) {
+bool EditArea::FinishText(PlatformKey, bool confirmed) {
     if (!Editing()) return false;
     editing_ = false;
     if (!confirmed) text_ = before_;

@@ -1,5 +1,6 @@
 // The input focus: at most one control holds it. Typed text goes to the
 // focused edit area while no keypad is shown.
+#include "ui/PlatformKey.h"
 #include "ui/TextEntry.h"
 
 #include <osp/controls.h>
@@ -18,7 +19,7 @@ bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 }  // namespace
 
 Osp::Ui::Control* FocusedControl() {
-    if (!g_focus || !Osp::Ui::Control::IsLive(g_focus, g_focusSerial)) return nullptr;
+    if (!g_focus || !Osp::Ui::Control::IsLive(kv::ui::Platform(), g_focus, g_focusSerial)) return nullptr;
     return const_cast<Osp::Ui::Control*>(g_focus);
 }
 
@@ -42,10 +43,10 @@ void ForgetFocusIn(const Osp::Ui::Control* control) {
 
 void FireTextEvent(const Osp::Ui::Control& source, const std::vector<Osp::Ui::ITextEventListener*>& listeners,
                    bool changed) {
-    const std::uint64_t serial = source.Serial();
+    const std::uint64_t serial = source.Serial(kv::ui::Platform());
     const std::vector<Osp::Ui::ITextEventListener*> copy = listeners;
     for (Osp::Ui::ITextEventListener* l : copy) {
-        if (!Osp::Ui::Control::IsLive(&source, serial)) return;
+        if (!Osp::Ui::Control::IsLive(kv::ui::Platform(), &source, serial)) return;
         if (changed) l->OnTextValueChanged(source);
         else l->OnTextValueChangeCanceled(source);
     }
@@ -76,7 +77,7 @@ namespace Osp::Ui {
 result Control::SetFocus() {
     Control* before = kv::ui::FocusedControl();
     if (before == this) return E_SUCCESS;
-    if (!IsLive(this, serial_)) return E_INVALID_STATE;
+    if (!IsLive(kv::ui::Platform(), this, serial_)) return E_INVALID_STATE;
     kv::ui::g_focus = this;
     kv::ui::g_focusSerial = serial_;
     ++kv::ui::g_focusTurn;

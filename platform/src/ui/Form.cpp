@@ -25,16 +25,16 @@ result Frame::SetCurrentForm(const Form& form) {
     return E_SUCCESS;
 }
 
-void Frame::ForgetForm(const Form* form) {
+void Frame::ForgetForm(PlatformKey, const Form* form) {
     if (current_ == form) current_ = nullptr;
 }
 
-void Frame::Paint(Canvas&) {}
+void Frame::Paint(PlatformKey, Canvas&) {}
 
 Form::Form() = default;
 
 Form::~Form() {
-    if (kv::Runtime::Get().frame) kv::Runtime::Get().frame->ForgetForm(this);
+    if (kv::Runtime::Get().frame) kv::Runtime::Get().frame->ForgetForm(kv::ui::Platform(), this);
 }
 
 result Form::Construct(unsigned long formStyle) {
@@ -60,12 +60,12 @@ Rectangle Form::GetClientAreaBounds() const {
     return Rectangle(0, 0, kv::kDisplayWidth, kv::kDisplayHeight);
 }
 
-Point Form::ClientOrigin() const {
+Point Form::ClientOrigin(PlatformKey) const {
     const Rectangle r = GetClientAreaBounds();
     return Point(r.x, r.y);
 }
 
-void Form::Paint(Canvas& canvas) {
+void Form::Paint(PlatformKey, Canvas& canvas) {
     // What OnDraw left on the form's own surface.
     if (!surface_ || !canvas.Context()) return;
     cairo_t* cr = canvas.Context();

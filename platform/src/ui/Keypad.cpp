@@ -113,7 +113,7 @@ private:
         // The keypad (and this button with it) may be gone when this returns.
         Keypad& keypad = keypad_;
         const bool done = done_;
-        keypad.FinishText(done);
+        keypad.FinishText(kv::ui::Platform(), done);
     }
     Keypad& keypad_;
     bool done_;
@@ -140,7 +140,7 @@ Keypad::~Keypad() {
     const bool wasShown = kv::ui::ShownKeypad() == this;
     std::erase(Keypads(), this);
     // The buttons point at their keypad; let them go first.
-    DeleteChildren();
+    DeleteChildren(kv::ui::Platform());
     if (wasShown && kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
 }
 
@@ -202,7 +202,7 @@ result Keypad::Show() {
     return E_SUCCESS;
 }
 
-void Keypad::Paint(Canvas& canvas) {
+void Keypad::Paint(PlatformKey, Canvas& canvas) {
     cairo_t* cr = canvas.Context();
     if (!cr) return;
     namespace field = kv::ui::field;
@@ -248,7 +248,7 @@ void Keypad::Paint(Canvas& canvas) {
     cairo_restore(cr);
 }
 
-bool Keypad::HandleTouch(TouchPhase phase, const Point& local) {
+bool Keypad::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) {
     // Every touch belongs to the keypad; only the keys act.
     switch (phase) {
         case TOUCH_PHASE_PRESS: pressedKey_ = KeyAt(symbols_, local); break;
@@ -290,7 +290,7 @@ void Keypad::PressKey(int index) {
     text_ = String::FromUtf16(units);
 }
 
-bool Keypad::TakeText(const String& text) {
+bool Keypad::TakeText(PlatformKey, const String& text) {
     if (!shown_) return false;
     std::u16string units = text_.Utf16();
     kv::ui::AppendLimited(units, text.Utf16(), limit_);
@@ -299,7 +299,7 @@ bool Keypad::TakeText(const String& text) {
     return true;
 }
 
-bool Keypad::FinishText(bool confirmed) {
+bool Keypad::FinishText(PlatformKey, bool confirmed) {
     if (!shown_) return false;
     if (!confirmed) text_ = before_;
     SetShowState(false);

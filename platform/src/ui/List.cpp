@@ -122,7 +122,7 @@ int List::MaxScroll() const {
     return static_cast<int>(std::clamp(content - h, 0LL, static_cast<long long>(INT_MAX / 2)));
 }
 
-void List::Paint(Canvas& canvas) {
+void List::Paint(PlatformKey, Canvas& canvas) {
     cairo_t* cr = canvas.Context();
     if (!cr) return;
     int w = 0, h = 0;
@@ -175,7 +175,7 @@ void List::Paint(Canvas& canvas) {
     cairo_restore(cr);
 }
 
-bool List::HandleTouch(TouchPhase phase, const Point& local) {
+bool List::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) {
     int w = 0, h = 0;
     look::VisibleSize(*this, w, h);
     auto indexAt = [&](const Point& p) {
@@ -221,10 +221,10 @@ bool List::HandleTouch(TouchPhase phase, const Point& local) {
             }
             const int itemId = items_[tapped].id;
             // A listener may delete the list (its popup) or change its listeners.
-            const std::uint64_t serial = Serial();
+            const std::uint64_t serial = Serial(kv::ui::Platform());
             const std::vector<IItemEventListener*> copy = listeners_;
             for (IItemEventListener* l : copy) {
-                if (!IsLive(this, serial)) return true;
+                if (!IsLive(kv::ui::Platform(), this, serial)) return true;
                 if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
                 l->OnItemStateChanged(*this, tapped, itemId, status);
             }
@@ -234,7 +234,7 @@ bool List::HandleTouch(TouchPhase phase, const Point& local) {
     return true;
 }
 
-bool List::HandleScroll(int dy) {
+bool List::HandleScroll(PlatformKey, int dy) {
     const int before = scroll_;
     scroll_ = static_cast<int>(
         std::clamp(static_cast<long long>(scroll_) + dy, 0LL, static_cast<long long>(MaxScroll())));
@@ -243,7 +243,7 @@ bool List::HandleScroll(int dy) {
     return true;
 }
 
-bool List::FindItemRow(const String& text, Rectangle& row) const {
+bool List::FindItemRow(PlatformKey, const String& text, Rectangle& row) const {
     int w = 0, h = 0;
     look::VisibleSize(*this, w, h);
     const int rowH = RowHeight();
@@ -260,9 +260,9 @@ bool List::FindItemRow(const String& text, Rectangle& row) const {
     return false;
 }
 
-bool List::FindItem(const String& text, Point& centre) const {
+bool List::FindItem(PlatformKey, const String& text, Point& centre) const {
     Rectangle row;
-    if (!FindItemRow(text, row)) return false;
+    if (!FindItemRow(kv::ui::Platform(), text, row)) return false;
     centre = Point(row.x + row.width / 2, row.y + row.height / 2);
     if (IsRadio(style_) || IsMark(style_)) {
         // The mark, where the whole row shows; a tap anywhere on it does the same.

@@ -19,7 +19,7 @@ namespace {
 class BoxButtonListener : public IActionEventListener {
 public:
     explicit BoxButtonListener(MessageBox& box) : box_(box) {}
-    void OnActionPerformed(const Control&, int actionId) override { box_.CloseWith(actionId); }
+    void OnActionPerformed(const Control&, int actionId) override { box_.CloseWith(kv::ui::Platform(), actionId); }
 
 private:
     MessageBox& box_;
@@ -87,27 +87,27 @@ result MessageBox::ShowAndWait(int& modalResult) {
     rt.loop->RunModal(
         *rt.device.events,
         [&] {
-            if (timeout > 0) rt.loop->AddTimer(static_cast<std::int64_t>(timeout), [this] { CloseWith(MSGBOX_RESULT_CLOSE); });
+            if (timeout > 0) rt.loop->AddTimer(static_cast<std::int64_t>(timeout), [this] { CloseWith(kv::ui::Platform(), MSGBOX_RESULT_CLOSE); });
         },
         [this] { return !open_; });
     open_ = false;
     shown_ = false;
     std::erase(rt.openBoxes, this);
     // The buttons go now; nothing on the stack refers to them any more.
-    DeleteChildren();
+    DeleteChildren(kv::ui::Platform());
     modalResult = result_;
     rt.log.Write("msgbox_result", "\"result\":" + std::to_string(result_));
     rt.loop->RequestRender();
     return E_SUCCESS;
 }
 
-void MessageBox::CloseWith(int modalResult) {
+void MessageBox::CloseWith(PlatformKey, int modalResult) {
     if (!open_) return;
     result_ = modalResult;
     open_ = false;
 }
 
-void MessageBox::Paint(Canvas& canvas) {
+void MessageBox::Paint(PlatformKey, Canvas& canvas) {
     cairo_t* cr = canvas.Context();
     if (!cr) return;
     std::vector<std::string> labels;
@@ -120,6 +120,6 @@ void MessageBox::Paint(Canvas& canvas) {
     cairo_restore(cr);
 }
 
-bool MessageBox::HandleTouch(TouchPhase phase, const Point& local) { return true; }
+bool MessageBox::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) { return true; }
 
 }  // namespace Osp::Ui::Controls

@@ -20,7 +20,7 @@ Popup::~Popup() {
     const bool wasShown = shown_ && std::find(popups.begin(), popups.end(), this) != popups.end();
     std::erase(popups, this);
     // Children hold pointers into their popup; let them go first.
-    DeleteChildren();
+    DeleteChildren(kv::ui::Platform());
     if (wasShown && kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
 }
 
@@ -42,12 +42,12 @@ result Popup::SetTitleText(const String& title) {
 }
 
 Rectangle Popup::GetClientAreaBounds() const {
-    Point o = ClientOrigin();
+    Point o = ClientOrigin(kv::ui::Platform());
     return Rectangle(0, 0, bounds_.width - 2 * kv::theme::kPopupBorder,
                      bounds_.height - o.y - kv::theme::kPopupBorder);
 }
 
-Point Popup::ClientOrigin() const {
+Point Popup::ClientOrigin(PlatformKey) const {
     return Point(kv::theme::kPopupBorder, hasTitle_ ? kv::theme::kPopupTitleHeight : kv::theme::kPopupBorder);
 }
 
@@ -60,7 +60,7 @@ result Popup::SetShowState(bool state) {
         // A popup belongs to the screen it was shown over: another screen
         // made current meanwhile (the black screen) is not covered by it.
         owner_ = kv::ui::CurrentForm();
-        ownerSerial_ = owner_ ? owner_->Serial() : 0;
+        ownerSerial_ = owner_ ? owner_->Serial(kv::ui::Platform()) : 0;
     }
     if (changed) {
         kv::Runtime::Get().log.Write("popup", "\"title\":" + kv::EventLog::Quote(title_) +
@@ -74,7 +74,7 @@ result Popup::SetShowState(bool state) {
 void Popup::FitChildren() {
     // Controls placed beyond the popup's edge would be cut off and could not
     // be touched; the popup grows around them instead, staying centred.
-    const Point o = ClientOrigin();
+    const Point o = ClientOrigin(kv::ui::Platform());
     int right = 0, bottom = 0;
     for (Control* c : children_) {
         const Rectangle b = c->GetBounds();
@@ -88,11 +88,11 @@ void Popup::FitChildren() {
     bounds_ = Rectangle((kv::kDisplayWidth - width) / 2, (kv::kDisplayHeight - height) / 2, width, height);
 }
 
-bool Popup::IsVisibleNow() const {
+bool Popup::IsVisibleNow(PlatformKey) const {
     if (!shown_) return false;
     if (!owner_) return true;
     // The screen it was shown over is gone: so is its place on the display.
-    if (!Control::IsLive(owner_, ownerSerial_)) return false;
+    if (!Control::IsLive(kv::ui::Platform(), owner_, ownerSerial_)) return false;
     return owner_ == kv::ui::CurrentForm();
 }
 
@@ -101,7 +101,7 @@ result Popup::Show() {
     return E_SUCCESS;
 }
 
-void Popup::Paint(Canvas& canvas) {
+void Popup::Paint(PlatformKey, Canvas& canvas) {
     if (cairo_t* cr = canvas.Context())
         kv::theme::PaintPopupFrame(cr, bounds_.width, bounds_.height, title_.ToUtf8(), hasTitle_);
 }

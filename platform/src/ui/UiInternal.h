@@ -3,6 +3,8 @@
 
 #include <osp/controls.h>
 
+#include "ui/PlatformKey.h"
+
 namespace kv::ui {
 
 // The form that is shown now, or null.

@@ -21,10 +21,10 @@ namespace {
 // the source's window from inside its callback.
 void FireAction(const Control& source, const std::vector<IActionEventListener*>& listeners, int actionId) {
     if (actionId < 0 && actionId != -1) return;
-    const std::uint64_t serial = source.Serial();
+    const std::uint64_t serial = source.Serial(kv::ui::Platform());
     std::vector<IActionEventListener*> copy = listeners;
     for (IActionEventListener* l : copy) {
-        if (!Control::IsLive(&source, serial)) return;
+        if (!Control::IsLive(kv::ui::Platform(), &source, serial)) return;
         l->OnActionPerformed(source, actionId);
     }
 }
@@ -71,7 +71,7 @@ result Label::SetBackgroundBitmap(const Bitmap& bitmap) {
     return E_SUCCESS;
 }
 
-void Label::Paint(Canvas& canvas) {
+void Label::Paint(PlatformKey, Canvas& canvas) {
     cairo_t* cr = canvas.Context();
     if (!cr) return;
     if (background_ && background_->Surface()) {
@@ -112,32 +112,32 @@ result ScrollPanel::Construct(const Rectangle& rect) {
     return E_SUCCESS;
 }
 
-int ScrollPanel::ContentHeight() const {
+int ScrollPanel::ContentHeight(PlatformKey) const {
     int h = 0;
     for (Control* c : children_) h = std::max(h, c->GetBounds().y + c->GetBounds().height);
     return h;
 }
 
-int ScrollPanel::VisibleHeight() const {
+int ScrollPanel::VisibleHeight(PlatformKey) const {
     int h = bounds_.height;
     if (auto* form = dynamic_cast<Form*>(GetParent())) h = std::min(h, form->GetClientAreaBounds().height - bounds_.y);
     return std::max(0, h);
 }
 
 result ScrollPanel::SetScrollPosition(int position) {
-    const int maxScroll = std::max(0, ContentHeight() - VisibleHeight());
+    const int maxScroll = std::max(0, ContentHeight(kv::ui::Platform()) - VisibleHeight(kv::ui::Platform()));
     scroll_ = std::clamp(position, 0, maxScroll);
     RequestRedraw(true);
     return E_SUCCESS;
 }
 
-void ScrollPanel::Paint(Canvas& canvas) {}
+void ScrollPanel::Paint(PlatformKey, Canvas& canvas) {}
 
-void ScrollPanel::PaintOverlay(Canvas& canvas) {
+void ScrollPanel::PaintOverlay(PlatformKey, Canvas& canvas) {
     // A thin position bar while the content is taller than the panel.
     cairo_t* cr = canvas.Context();
-    const int content = ContentHeight();
-    const int view = VisibleHeight();
+    const int content = ContentHeight(kv::ui::Platform());
+    const int view = VisibleHeight(kv::ui::Platform());
     if (!cr || content <= view || view <= 0) return;
     const double barH = std::max(24.0, double(view) * view / content);
     const double y = (view - barH) * scroll_ / double(content - view);
@@ -154,7 +154,7 @@ void ScrollPanel::PaintOverlay(Canvas& canvas) {
     cairo_restore(cr);
 }
 
-bool ScrollPanel::HandleTouch(TouchPhase phase, const Point& local) {
+bool ScrollPanel::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) {
     switch (phase) {
         case TOUCH_PHASE_PRESS:
             dragging_ = true;
@@ -173,7 +173,7 @@ bool ScrollPanel::HandleTouch(TouchPhase phase, const Point& local) {
     return true;
 }
 
-bool ScrollPanel::HandleScroll(int dy) {
+bool ScrollPanel::HandleScroll(PlatformKey, int dy) {
     const int before = scroll_;
     SetScrollPosition(scroll_ + dy);
     return scroll_ != before;
@@ -204,12 +204,12 @@ result Button::SetText(const String& text) {
     return E_SUCCESS;
 }
 
-void Button::Paint(Canvas& canvas) {
+void Button::Paint(PlatformKey, Canvas& canvas) {
     if (cairo_t* cr = canvas.Context())
         kv::theme::PaintButton(cr, bounds_.width, bounds_.height, text_.ToUtf8(), pressed_);
 }
 
-bool Button::HandleTouch(TouchPhase phase, const Point& local) {
+bool Button::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) {
     switch (phase) {
         case TOUCH_PHASE_PRESS: pressed_ = true; break;
         case TOUCH_PHASE_MOVE: pressed_ = Inside(bounds_, local); break;
@@ -230,7 +230,7 @@ bool Button::HandleTouch(TouchPhase phase, const Point& local) {
 CheckButton::CheckButton() = default;
 
 CheckButton::~CheckButton() {
-    if (group_) group_->OnButtonGone(*this);
+    if (group_) group_->OnButtonGone(kv::ui::Platform(), *this);
 }
 
 result CheckButton::Construct(const Rectangle& rect, CheckButtonStyle style, BackgroundStyle, bool,
@@ -257,17 +257,17 @@ void CheckButton::RemoveActionEventListener(const IActionEventListener& listener
 void CheckButton::SetSelected(bool select) {
     if (selected_ == select) return;
     selected_ = select;
-    if (select && group_) group_->OnButtonSelected(*this);
+    if (select && group_) group_->OnButtonSelected(kv::ui::Platform(), *this);
     RequestRedraw(true);
 }
 
-void CheckButton::Paint(Canvas& canvas) {
+void CheckButton::Paint(PlatformKey, Canvas& canvas) {
     const bool radio = style_ == CHECK_BUTTON_STYLE_RADIO || style_ == CHECK_BUTTON_STYLE_RADIO_WITH_DIVIDER;
     if (cairo_t* cr = canvas.Context())
         kv::theme::PaintCheckButton(cr, bounds_.width, bounds_.height, text_.ToUtf8(), radio, selected_, pressed_);
 }
 
-bool CheckButton::HandleTouch(TouchPhase phase, const Point& local) {
+bool CheckButton::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) {
     switch (phase) {
         case TOUCH_PHASE_PRESS: pressed_ = true; break;
         case TOUCH_PHASE_MOVE: pressed_ = Inside(bounds_, local); break;
@@ -296,7 +296,7 @@ bool CheckButton::HandleTouch(TouchPhase phase, const Point& local) {
 RadioGroup::RadioGroup() { shown_ = true; }
 
 RadioGroup::~RadioGroup() {
-    for (CheckButton* b : buttons_) b->SetGroup(nullptr);
+    for (CheckButton* b : buttons_) b->SetGroup(kv::ui::Platform(), nullptr);
 }
 
 result RadioGroup::Construct() { return E_SUCCESS; }
@@ -305,8 +305,8 @@ result RadioGroup::Add(const CheckButton& button) {
     auto* b = const_cast<CheckButton*>(&button);
     if (std::find(buttons_.begin(), buttons_.end(), b) != buttons_.end()) return E_INVALID_ARG;
     buttons_.push_back(b);
-    b->SetGroup(this);
-    if (b->IsSelected()) OnButtonSelected(*b);
+    b->SetGroup(kv::ui::Platform(), this);
+    if (b->IsSelected()) OnButtonSelected(kv::ui::Platform(), *b);
     return E_SUCCESS;
 }
 
@@ -315,7 +315,7 @@ result RadioGroup::Remove(const CheckButton& button) {
     auto it = std::find(buttons_.begin(), buttons_.end(), b);
     if (it == buttons_.end()) return E_OBJ_NOT_FOUND;
     buttons_.erase(it);
-    b->SetGroup(nullptr);
+    b->SetGroup(kv::ui::Platform(), nullptr);
     return E_SUCCESS;
 }
 
@@ -323,7 +323,7 @@ result RadioGroup::SetSelectedItem(const CheckButton& button) {
     auto* b = const_cast<CheckButton*>(&button);
     if (std::find(buttons_.begin(), buttons_.end(), b) == buttons_.end()) return E_OBJ_NOT_FOUND;
     b->SetSelected(true);
-    OnButtonSelected(*b);
+    OnButtonSelected(kv::ui::Platform(), *b);
     return E_SUCCESS;
 }
 
@@ -333,11 +333,11 @@ CheckButton* RadioGroup::GetSelectedItem() const {
     return nullptr;
 }
 
-void RadioGroup::OnButtonSelected(CheckButton& button) {
+void RadioGroup::OnButtonSelected(PlatformKey, CheckButton& button) {
     for (CheckButton* b : buttons_)
         if (b != &button && b->IsSelected()) b->SetSelected(false);
 }
 
-void RadioGroup::OnButtonGone(CheckButton& button) { std::erase(buttons_, &button); }
+void RadioGroup::OnButtonGone(PlatformKey, CheckButton& button) { std::erase(buttons_, &button); }
 
 }  // namespace Osp::Ui::Controls
