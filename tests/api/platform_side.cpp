@@ -1,0 +1,76 @@
+// Compiled, never run: each case is one use of a platform-side member. Built
+// as the platform (with its key) every case compiles; built as the
+// application sees the API (<osp/...> only) every case but `app` must fail.
+#include <osp/app.h>
+#include <osp/controls.h>
+#include <osp/graphics.h>
+#include <osp/media.h>
+#include <osp/social.h>
+
+#include <type_traits>
+
+#ifdef KV_AS_PLATFORM
+#include "ui/PlatformKey.h"
+#define KEY kv::ui::Platform()
+#else
+#define KEY {}
+#endif
+
+using namespace Osp::Ui;
+using namespace Osp::Ui::Controls;
+
+static_assert(!std::is_copy_constructible_v<PlatformKey> && !std::is_move_constructible_v<PlatformKey>,
+              "a key handed to an override cannot be kept");
+
+// A screen as the application writes one.
+class Screen : public Form {
+public:
+    result OnDraw() override {
+#if defined(KV_CASE_paint_children)
+        PaintChildren(KEY, *canvas_);
+#elif defined(KV_CASE_delete_children)
+        DeleteChildren(KEY);
+#endif
+        return Osp::Base::E_SUCCESS;
+    }
+    Osp::Graphics::Canvas* canvas_ = nullptr;
+};
+
+void Use(Screen& screen, Button& button, List& list, MessageBox& box, CheckButton& check, RadioGroup& group,
+         Frame& frame, EditArea& edit, Osp::Graphics::Canvas& canvas) {
+    // The application's own use of the same objects.
+    screen.SetName(L"Screen");
+    screen.AddControl(button);
+    button.SetActionId(1);
+    list.GetItemCount();
+    (void)frame.GetCurrentForm();
+#if defined(KV_CASE_app)
+#elif defined(KV_CASE_make_key)
+    PlatformKey key = KEY;
+    (void)sizeof(key);
+#elif defined(KV_CASE_mark_gone)
+    button.MarkGone(KEY);
+#elif defined(KV_CASE_set_parent)
+    button.SetParentInternal(KEY, nullptr);
+#elif defined(KV_CASE_handle_touch)
+    button.HandleTouch(KEY, TOUCH_PHASE_PRESS, Osp::Graphics::Point(1, 1));
+#elif defined(KV_CASE_handle_scroll)
+    list.HandleScroll(KEY, 40);
+#elif defined(KV_CASE_paint)
+    button.Paint(KEY, canvas);
+#elif defined(KV_CASE_touch_target)
+    screen.TouchTarget(KEY) = &button;
+#elif defined(KV_CASE_deliver_key)
+    screen.DeliverKey(KEY, KEY_SIDE_UP, true);
+#elif defined(KV_CASE_take_text)
+    edit.TakeText(KEY, L"typed");
+#elif defined(KV_CASE_close_box)
+    box.CloseWith(KEY, MSGBOX_RESULT_OK);
+#elif defined(KV_CASE_set_group)
+    check.SetGroup(KEY, &group);
+#elif defined(KV_CASE_forget_form)
+    frame.ForgetForm(KEY, &screen);
+#elif defined(KV_CASE_live)
+    (void)Control::IsLive(KEY, &button, button.Serial(KEY));
+#endif
+}
