@@ -22,6 +22,13 @@ using namespace Osp::Ui::Controls;
 static_assert(!std::is_copy_constructible_v<PlatformKey> && !std::is_move_constructible_v<PlatformKey>,
               "a key handed to an override cannot be kept");
 
+// The recorder's pump is its own timer's business.
+template <class Recorder>
+concept Pumpable = requires(Recorder& r) { r.Pump(); };
+template <class Recorder>
+concept Recordable = requires(Recorder& r) { r.Record(); };
+static_assert(Recordable<Osp::Media::AudioRecorder> && !Pumpable<Osp::Media::AudioRecorder>);
+
 // A screen as the application writes one.
 class Screen : public Form {
 public:

@@ -156,10 +156,9 @@ public:
     result Close();
     RecorderState GetState() const { return state_; }
 
-    // platform side: called by the recording pump
-    void Pump();
-
 private:
+    // Called by the recording pump's timer.
+    void Pump();
     void Post(int which, long arg);
     void Finish();
     void EndFullFile();
