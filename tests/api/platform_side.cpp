@@ -41,7 +41,16 @@ public:
         return Osp::Base::E_SUCCESS;
     }
     Osp::Graphics::Canvas* canvas_ = nullptr;
+
+    // Asked from inside a screen: what its platform bases keep is theirs.
+    template <class S>
+    static constexpr bool kSeesBounds = requires(S& s) { s.bounds_; };
+    template <class S>
+    static constexpr bool kSeesChildren = requires(S& s) { s.children_; };
+    template <class S>
+    static constexpr bool kSeesOwnBounds = requires(S& s) { s.GetBounds(); };
 };
+static_assert(Screen::kSeesOwnBounds<Screen> && !Screen::kSeesBounds<Screen> && !Screen::kSeesChildren<Screen>);
 
 void Use(Screen& screen, Button& button, List& list, MessageBox& box, CheckButton& check, RadioGroup& group,
          Frame& frame, EditArea& edit, Osp::Graphics::Canvas& canvas) {

@@ -15,6 +15,22 @@ typedef long RequestId;
 class Control;
 class Container;
 
+namespace Controls {
+class Frame;
+class Form;
+class Popup;
+class MessageBox;
+class Label;
+class ScrollPanel;
+class Button;
+class CheckButton;
+class RadioGroup;
+class List;
+class CustomList;
+class EditArea;
+class Keypad;
+}  // namespace Controls
+
 enum KeyCode {
     KEY_INVALID = 0,
     KEY_SIDE_UP = 1,
@@ -224,7 +240,7 @@ public:
     Osp::Graphics::Point ScreenOrigin(PlatformKey) const;
     bool IsOnScreen(PlatformKey) const;
 
-protected:
+private:
     Osp::Base::String name_;
     Osp::Graphics::Rectangle bounds_;
     bool shown_ = true;
@@ -235,7 +251,22 @@ protected:
     mutable cairo_surface_t* surface_ = nullptr;  // own drawing surface (forms)
     mutable bool needsDraw_ = true;
     std::uint64_t serial_ = 0;
+    // The platform's own controls keep their state here; a control the
+    // application derives reaches it only through the members above.
     friend class Container;
+    friend class Controls::Frame;
+    friend class Controls::Form;
+    friend class Controls::Popup;
+    friend class Controls::MessageBox;
+    friend class Controls::Label;
+    friend class Controls::ScrollPanel;
+    friend class Controls::Button;
+    friend class Controls::CheckButton;
+    friend class Controls::RadioGroup;
+    friend class Controls::List;
+    friend class Controls::CustomList;
+    friend class Controls::EditArea;
+    friend class Controls::Keypad;
 };
 
 // A control with child controls; it owns the children it holds.
@@ -270,11 +301,11 @@ public:
     // call this before their own state goes).
     void DeleteChildren(PlatformKey);
 
-protected:
-    std::vector<Control*> children_;
-
 private:
+    std::vector<Control*> children_;
     Control* touchTarget_ = nullptr;
+    friend class Controls::Popup;
+    friend class Controls::ScrollPanel;
 };
 
 }  // namespace Osp::Ui
