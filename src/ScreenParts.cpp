@@ -10,3 +10,10 @@ Button* MakeButton(const Osp::Graphics::Rectangle& rect, const wchar_t* text, in
     button->AddActionEventListener(listener);
     return button;
 }
+
+void CancelAndDelete(Osp::Base::Runtime::Timer*& timer) {
+    if (timer == nullptr) return;
+    timer->Cancel();
+    delete timer;
+    timer = nullptr;
+}

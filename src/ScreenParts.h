@@ -1,6 +1,7 @@
 // Small pieces the screens share when they build and take down their popups.
 #pragma once
 
+#include <osp/base.h>
 #include <osp/controls.h>
 #include <osp/graphics.h>
 #include <osp/ui.h>
@@ -16,3 +17,6 @@ void DeleteAndClear(T*& p) {
 // a container, which then owns it.
 Osp::Ui::Controls::Button* MakeButton(const Osp::Graphics::Rectangle& rect, const wchar_t* text, int actionId,
                                       const Osp::Ui::IActionEventListener& listener);
+
+// Stops `timer` if it is counting, deletes it and leaves it null.
+void CancelAndDelete(Osp::Base::Runtime::Timer*& timer);

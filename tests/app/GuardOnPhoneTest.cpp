@@ -35,7 +35,7 @@ std::vector<std::string> Plays(const kvtest::TestDevice& dev) {
     return plays;
 }
 
-// The guard screen watching a phone lying flat: its own sensor listener fed
+// The guard screen watching a phone lying flat: its session's sensor listener fed
 // by the IIO accelerometer of a fake sysfs tree that the test rewrites. (The
 // arming itself asks the application's root form for the black screen, so
 // the screen is registered here as its arming would.)
@@ -57,12 +57,12 @@ protected:
         ASSERT_TRUE(form->Initialize());
         form->OnInitializing();
         ASSERT_EQ(sensors.Construct(), E_SUCCESS);
-        ASSERT_EQ(sensors.AddSensorListener(*form, Osp::Uix::SENSOR_TYPE_ACCELERATION, 50, false), E_SUCCESS);
+        ASSERT_EQ(sensors.AddSensorListener(form->Session(), Osp::Uix::SENSOR_TYPE_ACCELERATION, 50, false), E_SUCCESS);
         dev.Advance(2000);
         ASSERT_TRUE(Plays(dev).empty());
     }
     void TearDown() override {
-        sensors.RemoveSensorListener(*form);
+        sensors.RemoveSensorListener(form->Session());
         form->OnTerminating();
         delete form;
         dev.Drain();
@@ -90,12 +90,12 @@ TEST_F(PhoneOnTheTable, ASuspendWhileWatchingRaisesTheAlarmOnWaking) {
     {
         kv::phone::LogindPowerHold power;
         // Armed again with the lock in place.
-        sensors.RemoveSensorListener(*form);
+        sensors.RemoveSensorListener(form->Session());
         kv::Runtime::Get().device.power = &power;
         struct Unplug {
             ~Unplug() { kv::Runtime::Get().device.power = nullptr; }
         } unplug;
-        ASSERT_EQ(sensors.AddSensorListener(*form, Osp::Uix::SENSOR_TYPE_ACCELERATION, 50, false), E_SUCCESS);
+        ASSERT_EQ(sensors.AddSensorListener(form->Session(), Osp::Uix::SENSOR_TYPE_ACCELERATION, 50, false), E_SUCCESS);
         dev.Advance(100);
         ASSERT_EQ(dev.LogLines("sleep_lock").size(), 1u);
         for (const char* sleeping : {"true", "false"})
@@ -113,7 +113,7 @@ TEST_F(PhoneOnTheTable, ASuspendWhileWatchingRaisesTheAlarmOnWaking) {
         dev.Advance(100);
         // Still flat on the table, yet the guard was blind: the alarm sounds.
         EXPECT_EQ(Plays(dev).size(), 1u);
-        sensors.RemoveSensorListener(*form);
+        sensors.RemoveSensorListener(form->Session());
         dev.Advance(0);
     }
 }

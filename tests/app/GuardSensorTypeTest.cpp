@@ -51,12 +51,12 @@ TEST(GuardSensor, OnlyAccelerationSamplesAreJudged) {
     form->OnInitializing();
 
     Sample shake(0.9f, -0.9f, 0.0f);
-    form->OnDataReceived(SENSOR_TYPE_MAGNETIC, shake, E_SUCCESS);
-    form->OnDataReceived(SENSOR_TYPE_PROXIMITY, shake, E_SUCCESS);
+    form->Session().OnDataReceived(SENSOR_TYPE_MAGNETIC, shake, E_SUCCESS);
+    form->Session().OnDataReceived(SENSOR_TYPE_PROXIMITY, shake, E_SUCCESS);
     dev.Drain();
     EXPECT_TRUE(Plays(dev).empty());
 
-    form->OnDataReceived(SENSOR_TYPE_ACCELERATION, shake, E_SUCCESS);
+    form->Session().OnDataReceived(SENSOR_TYPE_ACCELERATION, shake, E_SUCCESS);
     dev.Drain();
     auto plays = Plays(dev);
     ASSERT_EQ(plays.size(), 1u);

@@ -1,0 +1,125 @@
+// One guard mode session: the countdown and arming, the motion watch, and the
+// response to a trigger (the alarm, the emergency SMS and a recording), with
+// the timers, players, recorder and sensor registration that carry it. The
+// screen shows it and is told what it needs to show.
+#pragma once
+
+#include <osp/base.h>
+#include <osp/media.h>
+#include <osp/messaging.h>
+#include <osp/uix.h>
+
+#include <vector>
+
+#include "ListenerAdaptors.h"
+#include "MotionTest.h"
+#include "SettingsStore.h"
+
+class GuardSession : public Osp::Uix::ISensorEventListener,
+                     public Osp::Media::IAudioRecorderEventListener,
+                     public TimerEventListenerAdaptor,
+                     public Osp::Messaging::ISmsListener {
+public:
+    // What the session tells the one who shows it.
+    class Owner {
+    public:
+        virtual ~Owner() = default;
+        // A second of the countdown went.
+        virtual void OnCountdownTick() = 0;
+        // The countdown is over; the watch is about to start.
+        virtual void OnWatchStarting() = 0;
+        // The watch is on.
+        virtual void OnWatching() = 0;
+    };
+
+    static constexpr int COUNTDOWN_START = 5;
+
+    GuardSession(SettingsStore& store, Owner& owner);
+    ~GuardSession() override;
+    GuardSession(const GuardSession&) = delete;
+    GuardSession& operator=(const GuardSession&) = delete;
+
+    // Makes the players and the recorder; End releases all the session holds.
+    void Begin();
+    void End();
+    // Back to a session never armed, with nothing read from the store.
+    void Reset();
+
+    void UseSettings(const SettingsStore::Settings& settings);
+
+    void GuardOn();
+    void GuardOff();
+    // Leaving guard mode: a recording under way keeps what it has.
+    void StopRecordIfRecording();
+    void StopAlarm();
+
+    bool IsOn() const { return guardOn; }
+    int Countdown() const { return countdown; }
+    unsigned char Mode() const { return guardMode; }
+    void SetMode(unsigned char mode) { guardMode = mode; }
+    bool SmsOn() const { return smsOn; }
+    void ToggleSms() { smsOn = !smsOn; }
+    int SensorLevel() const { return sensorLevel; }
+    void SetSensorLevel(int level) { sensorLevel = level; }
+
+    void OnDataReceived(Osp::Uix::SensorType sensorType, Osp::Uix::SensorData& sensorData,
+                        Osp::Base::result r) override;
+    void OnTimerExpired(Osp::Base::Runtime::Timer& timer) override;
+    void OnAudioRecorderStopped(Osp::Base::result r) override;
+    void OnAudioRecorderCanceled(Osp::Base::result r) override;
+    void OnAudioRecorderPaused(Osp::Base::result r) override;
+    void OnAudioRecorderStarted(Osp::Base::result r) override;
+    void OnAudioRecorderEndReached(Osp::Media::RecordingEndCondition endCondition) override;
+    void OnAudioRecorderClosed(Osp::Base::result r) override;
+    void OnAudioRecorderErrorOccurred(Osp::Media::RecorderErrorReason r) override;
+    void OnSmsMessageSent(Osp::Base::result r) override;
+
+private:
+    // motion watch
+    bool StartSensor();
+    bool StopSensor();
+
+    // response
+    void StartAlarm();
+    void StartEmergencyResponse();
+    void StartAlarmTimer();
+    void SendSMS();
+    Osp::Base::result CreateFile();
+    Osp::Base::result Record();
+    Osp::Base::result StartRecord();
+    Osp::Base::result StopRecord();
+    void Close();
+
+    SettingsStore& store;
+    Owner& owner;
+
+    bool guardOn = false;
+    int countdown = COUNTDOWN_START;
+    unsigned char guardMode = 0;
+    bool smsOn = true;
+    int sensorLevel = 0;
+    int soundIdx = 0;
+    Osp::Base::String emerMsg;
+    bool motionDetected = false;
+    RestReading restReading;
+    bool alarmLatched = false;
+    bool recording = false;
+    bool smsOutcomePending = false;  // the emergency SMS was sent; its outcome is due
+
+    Osp::Base::Runtime::Timer* pCountdownTimer = nullptr;
+    Osp::Base::Runtime::Timer* pArmingTimer = nullptr;
+    Osp::Base::Runtime::Timer* pPollTimer = nullptr;
+    Osp::Base::Runtime::Timer* pAlarmTimer = nullptr;
+    Osp::Base::Runtime::Timer* pRecordDelayTimer = nullptr;
+    Osp::Base::Runtime::Timer* pRecordTimer = nullptr;
+
+    Osp::Media::Player* pAlarmPlayer = nullptr;
+    AudioListenerAdaptor audioListener;
+    Osp::Media::AudioRecorder* pRecorder = nullptr;
+
+    // Every manager this session made, kept until End so that none outlives
+    // this listener.
+    std::vector<Osp::Messaging::SmsManager*> smsManagers;
+
+    Osp::Uix::SensorManager sensorManager;
+};
