@@ -1,6 +1,7 @@
 // The black screen over guard mode: it holds the display on, and any touch
 // asks for the PIN.
 #include "StoreSetup.h"
+#include "support/Places.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,14 @@ using kvtest::Device;
 using kvtest::MakeStore;
 using kvtest::Shot;
 using Forms = std::vector<std::string>;
+using places::Tap;
 
 namespace {
 
-// Keys of the PIN pad.
-const char* const kTypePin1234 = "tap 64 190\ntap 119 190\ntap 174 190\ntap 64 236\nwait 200\n";
+const std::string kTypePin1234 = places::TapDigits("1234") + "wait 200\n";
 // Home Start, the PIN, then guard on; the black screen follows five seconds later.
-const std::string kToBlackScreen = std::string("wait 100\ntap 120 130\nwait 200\nshot confirm.png\n") +
-                                   kTypePin1234 + "tap 72 335\nwait 6000\n";
+const std::string kToBlackScreen = "wait 100\n" + Tap(places::home::Start) + "wait 200\nshot confirm.png\n" +
+                                   kTypePin1234 + Tap(places::guard::On) + "wait 6000\n";
 
 void ArrangeGuardReady(const Device& dev) {
     MakeStore(dev, "1234", "0", {"Ann"});
@@ -45,17 +46,17 @@ TEST(BlackScreen, CoversTheDisplayAndHoldsItOn) {
 TEST(BlackScreen, ATouchAnywhereAsksForThePinAndEndsTheHold) {
     struct Case {
         const char* what;
-        const char* touch;
+        std::string touch;
     } cases[] = {
-        {"the top-left corner", "press 0 0\n"},
-        {"the bottom-right corner", "press 239 399\n"},
-        {"on a key of the PIN pad underneath", "tap 64 190\n"},
+        {"the top-left corner", places::Press(places::screen::TopLeft)},
+        {"the bottom-right corner", places::Press(places::screen::BottomRight)},
+        {"on a key of the PIN pad underneath", Tap(places::pin::Digit('1'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Device dev;
         ArrangeGuardReady(dev);
-        auto r = dev.Run(kToBlackScreen + c.touch + "wait 200\nrelease 64 190\nwait 200\nshot after.png\n");
+        auto r = dev.Run(kToBlackScreen + c.touch + "wait 200\n" + places::Release(places::pin::Digit('1')) + "wait 200\nshot after.png\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_EQ(r.Forms(), (Forms{"MainForm", "ConfirmPasswordForm", "GuardStartForm", "BlackScreenForm",
                                     "ConfirmPasswordForm"}));
@@ -75,8 +76,8 @@ TEST(BlackScreen, EachArmingBringsANewBlackScreen) {
     Device dev;
     ArrangeGuardReady(dev);
     // Black screen, touch, right PIN back to the guard screen, arm again.
-    auto r = dev.Run(kToBlackScreen + "tap 120 200\nwait 200\n" + kTypePin1234 + "tap 72 335\nwait 6000\n" +
-                     "tap 120 200\nwait 200\n");
+    auto r = dev.Run(kToBlackScreen + Tap(places::black::Anywhere) + "wait 200\n" + kTypePin1234 +
+                     Tap(places::guard::On) + "wait 6000\n" + Tap(places::black::Anywhere) + "wait 200\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "ConfirmPasswordForm", "GuardStartForm", "BlackScreenForm",
                                 "ConfirmPasswordForm", "GuardStartForm", "BlackScreenForm", "ConfirmPasswordForm"}));

@@ -128,8 +128,8 @@ TEST(ConfirmPasswordForm, NoPinSetDropsDigitsButStillSendsTheHelpSms) {
     Device dev;
     kvtest::MakeStore(dev, "0", "0", kOneContact);
     // Start refuses without a PIN; the screen is asked for directly.
-    RunResult r = dev.Run("request 106\nwait 100\nshot empty.png\npress 64 190\nwait 50\nshot pressed.png\n"
-                          "release 64 190\n" + TapDigits("123") + "wait 50\nshot typed.png\nwait 40000\n");
+    RunResult r = dev.Run("request 106\nwait 100\nshot empty.png\n" + places::Press(places::pin::Digit('1')) +
+                          "wait 50\nshot pressed.png\n" + places::Release(places::pin::Digit('1')) + TapDigits("123") + "wait 50\nshot typed.png\nwait 40000\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
     kvtest::Shot empty(dev.Shots() / "empty.png"), pressed(dev.Shots() / "pressed.png"), typed(dev.Shots() / "typed.png");

@@ -1,6 +1,7 @@
 // The emergency contact picker: the address book listed with the stored
 // contacts ticked, the name search, and what closing stores.
 #include "StoreSetup.h"
+#include "support/Places.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@ using kvtest::Device;
 using kvtest::MakeStore;
 using kvtest::Shot;
 using Rows = std::vector<std::vector<std::string>>;
+using places::Tap;
+namespace picker = places::picker;
 
 namespace {
 
@@ -29,9 +32,9 @@ const char* const kNotFound = "Can't find name.";
 
 // The picker is current and has read the address book.
 const char* const kOpenPicker = "wait 100\nrequest 104\nwait 100\n";
-const char* const kTapClose = "tap 208 37\nwait 100\n";
-const char* const kOpenKeypad = "tap 99 78\nwait 50\n";
-const char* const kTapSearch = "tap 218 78\nwait 100\n";
+const std::string kTapClose = Tap(picker::Close) + "wait 100\n";
+const std::string kOpenKeypad = Tap(picker::SearchField) + "wait 50\n";
+const std::string kTapSearch = Tap(picker::Search) + "wait 100\n";
 
 // Types `text` on a fresh keypad, confirms it and searches.
 std::string Search(const std::string& text) {
@@ -135,7 +138,8 @@ TEST(ContactPicker, ReachedFromPersonalInfoAndBackThere) {
     UseBook(dev, kAnnBobCarl);
     Store(dev, {{"Bob", "+15550102"}});
     // Home, "Personal Info", "Emergency Contacts", then the popup's "Add".
-    auto r = dev.Run("wait 100\ntap 120 237\nwait 300\ntap 120 173\nwait 300\ntap-button Add\nwait 100\n" +
+    auto r = dev.Run("wait 100\n" + Tap(places::home::PersonalInfo) + "wait 300\n" + Tap(places::myinfo::Contacts) +
+                     "wait 300\ntap-button Add\nwait 100\n" +
                      Tick("Carl") + kTapClose);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(),
@@ -369,7 +373,7 @@ TEST(ContactPicker, TheLastContactScrollsFullyIntoView) {
     UseBook(dev, book);
     Store(dev, {});
     std::string script = std::string(kOpenPicker) + "shot top.png\n";
-    for (int i = 0; i < 6; ++i) script += "drag 120 390 120 110\nwait 50\n";
+    for (int i = 0; i < 6; ++i) script += places::Drag(picker::ListLow, picker::ListHigh) + "wait 50\n";
     auto r = dev.Run(script + "shot end.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     Shot top(dev.Shots() / "top.png"), end(dev.Shots() / "end.png");
@@ -395,7 +399,7 @@ TEST(ContactPicker, ClosingKeepsStoredContactsWhenTheBookWasNotShown) {
         {"address book cannot be read", true, std::string(kOpenPicker) + kTapClose},
         {"closed before the book was read", false, std::string("wait 100\nrequest 104\nwait 5\n") + kTapClose},
         {"closed while a search result is being filled", false,
-         kOpenPicker + std::string(kOpenKeypad) + "type Bob\nkeypad done\nwait 50\ntap 218 78\nwait 5\n" +
+         kOpenPicker + kOpenKeypad + "type Bob\nkeypad done\nwait 50\n" + Tap(picker::Search) + "wait 5\n" +
              kTapClose},
     };
     for (const auto& c : cases) {

@@ -60,7 +60,7 @@ TEST(GuardModem, TheHelpSmsLeavesThroughTheModemToo) {
     kvtest::Device dev;
     dev.options = {"--sms", "modemmanager"};
     Arrange(dev, ThreeContacts());
-    auto r = dev.Run(std::string("wait 300\ntap 120 130\n") + "wait 43000\n");
+    auto r = dev.Run(places::Wait(300) + places::Tap(places::home::Start) + places::Wait(43000));
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     const auto sent = mock.Sent();
     ASSERT_EQ(sent.size(), 3u);

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-const std::string kOpenRecordings = "tap 219 37\nwait 300\n";
+const std::string kOpenRecordings = places::Tap(places::guard::Recordings) + "wait 300\n";
 
 // The list control on the display: the popup (231 x 345) is centred, its
 // client area starts below the title.

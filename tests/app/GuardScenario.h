@@ -5,6 +5,7 @@
 
 #include "PinKeypad.h"
 #include "support/Headless.h"
+#include "support/Places.h"
 #include "support/StoreFixture.h"
 
 #include <cairo.h>
@@ -41,30 +42,21 @@ inline std::string Setting(const kvtest::Device& dev, const std::string& column)
 }
 
 // Guard screen elements, tapped at their centres.
-inline const char* kTapOn = "tap 72 335\n";
-inline const char* kTapOff = "tap 169 335\n";
-inline const char* kTapBack = "tap 31 37\n";
-inline const char* kTapRightArrow = "tap 212 247\n";
-inline const char* kOpenPanel = "tap 120 386\n";
-inline const char* kClosePanel = "tap 120 336\n";
-inline const char* kTapMessage = "tap 76 368\n";
-inline const char* kTapSensor = "tap 166 368\n";
-inline const char* kTapBlackScreen = "tap 120 200\n";
+inline const std::string kTapOn = places::Tap(places::guard::On);
+inline const std::string kTapOff = places::Tap(places::guard::Off);
+inline const std::string kTapBack = places::Tap(places::guard::Back);
+inline const std::string kTapRightArrow = places::Tap(places::guard::RightArrow);
+inline const std::string kOpenPanel = places::Tap(places::guard::OpenPanel);
+inline const std::string kClosePanel = places::Tap(places::guard::ClosePanel);
+inline const std::string kTapMessage = places::Tap(places::guard::Message);
+inline const std::string kTapSensor = places::Tap(places::guard::Sensor);
+inline const std::string kTapBlackScreen = places::Tap(places::black::Anywhere);
 
-// The keypad's digit keys, tapped at their centres.
-inline std::string TapDigits(const std::string& digits) {
-    const auto keys = ComputePinKeyRects();
-    std::string s;
-    for (char c : digits) {
-        const auto& k = keys[c == '0' ? 9 : c - '1'];
-        s += "tap " + std::to_string(k.x + k.width / 2) + " " + std::to_string(k.y + k.height / 2) + "\n";
-    }
-    return s;
-}
+using places::TapDigits;
 
 // Home screen Start, then the PIN: the guard screen is current afterwards.
 inline std::string ToGuardScreen(const std::string& pin = "1234") {
-    return std::string("wait 300\ntap 120 130\nwait 300\n") + TapDigits(pin) + "wait 300\n";
+    return places::Wait(300) + places::Tap(places::home::Start) + places::Wait(300) + TapDigits(pin) + places::Wait(300);
 }
 
 // Guard on, then past the five-second arming: the black screen is current and

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 #include "PinDigest.h"
 #include "StoreSetup.h"
+#include "support/Places.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@ using kvtest::MakeStore;
 using kvtest::Shot;
 using Names = std::vector<std::optional<std::string>>;
 using Forms = std::vector<std::string>;
+using places::Press;
+using places::Release;
+namespace home = places::home;
 
 namespace {
 
@@ -19,9 +23,9 @@ const char* const kStartRefused =
     "menu.";
 
 // Centres of the home screen's buttons.
-const char* const kTapStart = "tap 120 130\n";
-const char* const kTapEmergency = "tap 120 347\n";
-const char* const kTapTutorial = "tap 110 271\n";
+const std::string kTapStart = places::Tap(home::Start);
+const std::string kTapEmergency = places::Tap(home::Emergency);
+const std::string kTapTutorial = places::Tap(home::Tutorial);
 
 std::string Digest(const wchar_t* pin) { return MakePinDigest(pin).ToUtf8(); }
 
@@ -135,13 +139,13 @@ TEST(HomeScreen, LeavingTheHomeScreenSilencesEmergency) {
 TEST(HomeScreen, ButtonsActOnlyOnPressAndReleaseInside) {
     struct Case {
         const char* what;
-        const char* gesture;
+        std::string gesture;
     } cases[] = {
-        {"press Start, release on Emergency", "press 120 130\nrelease 120 347\n"},
-        {"press Emergency, release on Start", "press 120 347\nrelease 120 130\n"},
-        {"press Tutorial, slide away", "press 110 271\nrelease 110 300\n"},
-        {"release on Tutorial without a press there", "press 10 300\nrelease 110 271\n"},
-        {"release on Start after pressing Tutorial", "press 110 271\nrelease 120 130\n"},
+        {"press Start, release on Emergency", Press(home::Start) + Release(home::Emergency)},
+        {"press Emergency, release on Start", Press(home::Emergency) + Release(home::Start)},
+        {"press Tutorial, slide away", Press(home::Tutorial) + Release(home::Nowhere)},
+        {"release on Tutorial without a press there", Press(home::Nowhere) + Release(home::Tutorial)},
+        {"release on Start after pressing Tutorial", Press(home::Tutorial) + Release(home::Start)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,13 +166,13 @@ TEST(HomeScreen, ButtonsActOnlyOnPressAndReleaseInside) {
 TEST(HomeScreen, PressedButtonsShowTheirPressedLook) {
     struct Case {
         const char* what;
-        const char* press;
+        std::string press;
         const Osp::Graphics::Rectangle& look;  // where the look changes
     } cases[] = {
-        {"Start", "press 120 130\n", MainForm::START_RECT},
-        {"Emergency", "press 120 347\n", MainForm::EMERGENCY_RECT},
-        {"Tutorial", "press 110 271\n", MainForm::TUTORIAL_RECT},
-        {"Personal Info", "press 110 237\n", MainForm::PERSONAL_INFO_RECT},
+        {"Start", Press(home::Start), home::Start},
+        {"Emergency", Press(home::Emergency), home::Emergency},
+        {"Tutorial", Press(home::Tutorial), home::Tutorial},
+        {"Personal Info", Press(home::PersonalInfo), home::PersonalInfo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +185,7 @@ TEST(HomeScreen, PressedButtonsShowTheirPressedLook) {
     }
     // A press beside every button changes nothing.
     Device dev;
-    ASSERT_EQ(dev.Run("wait 100\nshot a.png\npress 10 300\nwait 100\nshot b.png\n").exitCode, 0);
+    ASSERT_EQ(dev.Run("wait 100\nshot a.png\n" + Press(home::Nowhere) + "wait 100\nshot b.png\n").exitCode, 0);
     Shot a(dev.Shots() / "a.png"), b(dev.Shots() / "b.png");
     EXPECT_TRUE(b.SameInside(a, 0, 19, 240, 381));
 }

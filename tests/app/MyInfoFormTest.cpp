@@ -3,6 +3,7 @@
 // the alert-sound, message and contact-list popups play, show and store.
 #include "PinDigest.h"
 #include "StoreSetup.h"
+#include "support/Places.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +23,23 @@ using kvtest::Shot;
 using Forms = std::vector<std::string>;
 using Names = std::vector<std::optional<std::string>>;
 using Strings = std::vector<std::string>;
+using places::Press;
+using places::Release;
+using places::Tap;
+namespace myinfo = places::myinfo;
 
 namespace {
 
 // Home screen, then "Personal Info".
-const std::string kOpen = "wait 100\ntap 120 237\nwait 300\n";
+const std::string kOpen = "wait 100\n" + Tap(places::home::PersonalInfo) + "wait 300\n";
 
 // The screen's targets, at the middle of each.
-const char* const kTapBack = "tap 30 37\n";
-const char* const kTapPassword = "tap 120 127\n";
-const char* const kTapContacts = "tap 120 173\n";
-const char* const kTapSounds = "tap 120 219\n";
-const char* const kTapMessage = "tap 120 265\n";
-const char* const kTapSave = "tap 122 359\n";
+const std::string kTapBack = Tap(myinfo::Back);
+const std::string kTapPassword = Tap(myinfo::Password);
+const std::string kTapContacts = Tap(myinfo::Contacts);
+const std::string kTapSounds = Tap(myinfo::Sounds);
+const std::string kTapMessage = Tap(myinfo::Message);
+const std::string kTapSave = Tap(myinfo::Save);
 // Lets a 2000 ms message box close.
 const char* const kBox = "wait 2100\n";
 
@@ -181,12 +186,12 @@ TEST(MyInfoForm, BackLeavesWithoutAnyCheckAndKeepsWhatWasConfirmed) {
 TEST(MyInfoForm, TargetsActOnlyOnPressAndReleaseInside) {
     struct Case {
         const char* what;
-        const char* gesture;
+        std::string gesture;
     } cases[] = {
-        {"press Alert Sounds, slide away", "press 120 219\nrelease 120 300\n"},
-        {"press Save, release on Alert Sounds", "press 122 359\nrelease 120 219\n"},
-        {"press Back, release on Password", "press 30 37\nrelease 120 127\n"},
-        {"release on Emergency Message without a press there", "press 10 300\nrelease 120 265\n"},
+        {"press Alert Sounds, slide away", Press(myinfo::Sounds) + Release(myinfo::Nowhere)},
+        {"press Save, release on Alert Sounds", Press(myinfo::Save) + Release(myinfo::Sounds)},
+        {"press Back, release on Password", Press(myinfo::Back) + Release(myinfo::Password)},
+        {"release on Emergency Message without a press there", Press(myinfo::Nowhere) + Release(myinfo::Message)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,12 +221,14 @@ TEST(MyInfoForm, APressedLabelTurnsWhite) {
             }
         return n;
     };
-    const int labelYs[] = {117, 163, 209, 255};
-    for (int y : labelYs) {
+    const Osp::Graphics::Rectangle labels[] = {myinfo::PasswordLabel, myinfo::ContactsLabel, myinfo::SoundsLabel,
+                                               myinfo::MessageLabel};
+    for (const auto& label : labels) {
+        const int y = label.y;
         SCOPED_TRACE(y);
         Device dev;
-        auto r = dev.Run(kOpen + "shot normal.png\npress 120 " + std::to_string(y + 10) +
-                         "\nwait 100\nshot pressed.png\n");
+        auto r = dev.Run(kOpen + "shot normal.png\n" + Press(myinfo::OnLabel(label)) +
+                         "wait 100\nshot pressed.png\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         Shot normal(dev.Shots() / "normal.png"), pressed(dev.Shots() / "pressed.png");
         ASSERT_TRUE(normal.Ok() && pressed.Ok());
@@ -230,9 +237,9 @@ TEST(MyInfoForm, APressedLabelTurnsWhite) {
         EXPECT_GT(count(pressed, y, true), 20);
         EXPECT_EQ(count(pressed, y, false), 0);
         // The other labels stay as they were.
-        for (int other : labelYs) {
-            if (other == y) continue;
-            EXPECT_TRUE(pressed.SameInside(normal, 0, other, 240, 20)) << other;
+        for (const auto& other : labels) {
+            if (other.y == y) continue;
+            EXPECT_TRUE(pressed.SameInside(normal, 0, other.y, 240, 20)) << other.y;
         }
     }
 }
@@ -244,7 +251,7 @@ TEST(MyInfoForm, PasswordLeadsToThePinSetUpAndBackToTheSameScreen) {
     auto r = dev.Run(kOpen + kTapSounds + "wait 300\ntap-button Alert sound\nwait 300\nkey up\nkey up\n" +
                      "tap-button Cancel\nwait 300\n" + kTapPassword + "wait 1200\n" +
                      // the PIN set-up screen's close button
-                     "tap 208 37\nwait 300\n" + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 300\n");
+                     Tap(places::password::Done) + "wait 300\n" + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "MyInfoForm", "PasswordForm", "MyInfoForm"}));
     const auto play = LastPreview(r);
@@ -344,7 +351,7 @@ TEST(AlertSoundPopup, TheChosenSoundIsTheAlarmSound) {
                       kTapBack + "wait 300\n")
                   .exitCode,
               0);
-    auto r = dev.Run("wait 100\ntap 120 347\nwait 300\n");
+    auto r = dev.Run("wait 100\n" + Tap(places::home::Emergency) + "wait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     const auto* open = r.First("player");
     ASSERT_NE(open, nullptr);
@@ -395,7 +402,7 @@ TEST(PreviewVolume, KeysStepBy5From10WithinZeroAnd95) {
 
 // The popup is centred on the display; its edit area under the title bar.
 constexpr int kFieldX = 13, kFieldY = 134, kFieldW = 213, kFieldH = 102;
-const char* const kTapMessageField = "tap 119 185\n";
+const std::string kTapMessageField = Tap(myinfo::MessageField);
 
 TEST(MessagePopup, NothingTypedYetShowsTheHintInAnEmptyField) {
     struct Case {
@@ -495,7 +502,7 @@ TEST(ContactListPopup, AddOpensTheContactPickerWhichReturnsToANewScreen) {
     auto r = dev.Run(kOpen + kTapSounds + "wait 300\ntap-button Alert sound\nwait 300\nkey up\n" +
                      "tap-button Cancel\nwait 300\n" + kTapContacts + "wait 300\ntap-button Add\nwait 1000\n" +
                      // the picker's close button
-                     "tap 208 37\nwait 500\n" + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 300\n");
+                     Tap(places::picker::Close) + "wait 500\n" + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "MyInfoForm", "EmerContactListForm", "MyInfoForm"}));
     EXPECT_GE(PopupHidden(r, "Emergency contact list"), 0);

@@ -11,7 +11,9 @@ using Forms = std::vector<std::string>;
 
 namespace {
 
-const char* const kTypePin1234 = "tap 64 190\ntap 119 190\ntap 174 190\ntap 64 236\nwait 300\n";
+using places::Tap;
+
+const std::string kTypePin1234 = places::TapDigits("1234") + "wait 300\n";
 
 // The guard screen waits under the black screen and the PIN screen; the right
 // PIN brings that same screen back and re-initialises it, which silences a
@@ -20,11 +22,11 @@ TEST(Navigation, RightPinBringsBackTheWaitingGuardScreenAndSilencesIt) {
     Device dev;
     MakeStore(dev, "1234", "2", {"Ann"});
     dev.Sql("UPDATE PrivateInfo SET MSG_POPUP = '0';");
-    auto r = dev.Run(std::string("wait 100\ntap 120 130\nwait 300\n") + kTypePin1234 +
-                     "tap 72 335\nwait 5300\ntilt 0.6 -0.6 0\nwait 500\ntilt 0 0 1\n" +
+    auto r = dev.Run("wait 100\n" + Tap(places::home::Start) + "wait 300\n" + kTypePin1234 +
+                     Tap(places::guard::On) + "wait 5300\ntilt 0.6 -0.6 0\nwait 500\ntilt 0 0 1\n" +
                      // past the guard screen's note that the SMS went out
                      "wait 1500\n" +
-                     "tap 120 200\nwait 300\n" + kTypePin1234 + "wait 1000\n");
+                     Tap(places::black::Anywhere) + "wait 300\n" + kTypePin1234 + "wait 1000\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), (std::vector<std::string>{"MainForm", "ConfirmPasswordForm", "GuardStartForm",
                                                    "BlackScreenForm", "ConfirmPasswordForm", "GuardStartForm"}));
@@ -53,7 +55,7 @@ TEST(Navigation, RequestsReuseTheScreenThatWaitsInTheFrame) {
         {"home asked for again", "request 101\nwait 100\n", {"MainForm"}, {}},
         {"codes without a screen", "request 100\nrequest 109\nrequest 0\nwait 100\n", {"MainForm"}, {}},
         {"black screen asked for again, touched, then asked for once more",
-         "request 108\nwait 100\nrequest 108\nwait 100\ntap 120 200\nwait 100\nrequest 108\nwait 100\n",
+         "request 108\nwait 100\nrequest 108\nwait 100\n" + Tap(places::black::Anywhere) + "wait 100\nrequest 108\nwait 100\n",
          {"MainForm", "BlackScreenForm", "ConfirmPasswordForm", "BlackScreenForm"},
          {"true", "false", "true", "false"}},
         // A fresh PIN screen would have dropped the first two digits.

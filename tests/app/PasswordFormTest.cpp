@@ -147,7 +147,7 @@ TEST(PasswordForm, CloseLeavesWithoutStoringAnything) {
         std::string digest = Digest("1357");
         kvtest::MakeStore(dev, digest);
         // After the close the screen is gone: what is typed then saves nothing.
-        RunResult r = dev.Run(std::string(kOpen) + c.before + "tap 208 37\nwait 100\n" + TapDigits("8642") + kBox +
+        RunResult r = dev.Run(std::string(kOpen) + c.before + places::Tap(places::password::Done) + "wait 100\n" + TapDigits("8642") + kBox +
                               TapDigits("8642") + kBox + "wait 100\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_EQ(StoredPassword(dev), digest);
@@ -159,7 +159,8 @@ TEST(PasswordForm, CloseLeavesWithoutStoringAnything) {
 TEST(PasswordForm, ClosePressedThenSlidOffDoesNotClose) {
     Device dev;
     kvtest::MakeStore(dev, "0");
-    RunResult r = dev.Run(std::string(kOpen) + "press 208 37\nrelease 120 100\n" + TapDigits("2580") + kBox +
+    RunResult r = dev.Run(std::string(kOpen) + places::Press(places::password::Done) +
+                          places::Release(places::password::Nowhere) + TapDigits("2580") + kBox +
                           TapDigits("2580") + kBox + "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     ExpectNewDigest(dev, "2580");

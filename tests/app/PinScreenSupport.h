@@ -5,6 +5,7 @@
 #include "PinKeypad.h"
 #include "StoreSetup.h"
 #include "support/Headless.h"
+#include "support/Places.h"
 
 #include <filesystem>
 #include <fstream>
@@ -34,21 +35,14 @@ inline std::string StoredPassword(const kvtest::Device& dev) {
 }
 
 // Script lines tapping the centre of a key (index 0..10 in keypad order).
-inline std::string TapKey(int keyIndex) {
-    auto r = ComputePinKeyRects()[keyIndex];
-    return "tap " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) + "\n";
-}
+inline std::string TapKey(int keyIndex) { return places::Tap(places::pin::Key(keyIndex)); }
 
-inline std::string TapDigits(const std::string& digits) {
-    std::string s;
-    for (char c : digits) s += TapKey(c == '0' ? 9 : c - '1');
-    return s;
-}
+using places::TapDigits;
 
-inline std::string TapBack() { return TapKey(PIN_KEY_BACK_INDEX); }
+inline std::string TapBack() { return places::Tap(places::pin::Back()); }
 
 // The home screen's Start button, which opens the PIN confirmation screen.
-inline const char* kTapStart = "tap 120 130\n";
+inline const std::string kTapStart = places::Tap(places::home::Start);
 
 // Which of the four asterisk places show something that the empty row does
 // not: compares each place of `shot` against a shot of the empty row.

@@ -1,5 +1,6 @@
 // Start-up: the settings store is made once and then left alone.
 #include "StoreSetup.h"
+#include "support/Places.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST(Startup, DamagedStoreIsMovedAsideByteForByteAndAFreshOneMade) {
 
     // Told once: the next start finds a healthy store and says nothing, and
     // what was set aside stays.
-    r = dev.Run("wait 100\ntap 120 130\nwait 4500\n");
+    r = dev.Run("wait 100\n" + places::Tap(places::home::Start) + "wait 4500\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.MessageTexts().size(), 1u);
     EXPECT_NE(r.MessageTexts().at(0), kStoreReset) << "the Start check's own message";

@@ -1,21 +1,27 @@
 // The tutorial screen: scrolling the picture and going back home.
 #include "StoreSetup.h"
+#include "support/Places.h"
 
 #include <gtest/gtest.h>
 
 using kvtest::Device;
 using kvtest::Shot;
 using Forms = std::vector<std::string>;
+using places::Press;
+using places::Release;
+using places::Tap;
+namespace tutorial = places::tutorial;
 
 namespace {
 
-const char* const kOpenTutorial = "wait 100\ntap 110 271\nwait 100\n";
-const char* const kTapBack = "tap 30 37\nwait 100\n";
+const std::string kOpenTutorial = "wait 100\n" + Tap(places::home::Tutorial) + "wait 100\n";
+const std::string kTapBack = Tap(tutorial::Back) + "wait 100\n";
 
 TEST(Tutorial, BackReturnsToAFreshHomeScreenAndTheNextVisitStartsAtTheTop) {
     Device dev;
-    auto r = dev.Run(std::string(kOpenTutorial) + "shot top.png\ndrag 120 380 120 80\nwait 100\nshot scrolled.png\n" +
-                     kTapBack + "shot home.png\ntap 110 271\nwait 100\nshot again.png\n");
+    auto r = dev.Run(kOpenTutorial + "shot top.png\n" + places::Drag(tutorial::PictureLow, tutorial::PictureHigh) +
+                     "wait 100\nshot scrolled.png\n" + kTapBack + "shot home.png\n" + Tap(places::home::Tutorial) +
+                     "wait 100\nshot again.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "InfoForm", "MainForm", "InfoForm"}));
 
@@ -34,8 +40,9 @@ TEST(Tutorial, BackReturnsToAFreshHomeScreenAndTheNextVisitStartsAtTheTop) {
 
 TEST(Tutorial, BackActsOnlyOnPressAndReleaseInside) {
     Device dev;
-    auto r = dev.Run(std::string(kOpenTutorial) + "shot normal.png\npress 30 37\nwait 100\nshot pressed.png\n" +
-                     "release 30 200\nwait 100\nshot after.png\nrelease 30 37\nwait 100\n");
+    auto r = dev.Run(kOpenTutorial + "shot normal.png\n" + Press(tutorial::Back) + "wait 100\nshot pressed.png\n" +
+                     Release(tutorial::Picture) + "wait 100\nshot after.png\n" + Release(tutorial::Back) +
+                     "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "InfoForm"}));
     Shot normal(dev.Shots() / "normal.png"), pressed(dev.Shots() / "pressed.png"), after(dev.Shots() / "after.png");

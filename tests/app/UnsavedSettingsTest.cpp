@@ -3,6 +3,7 @@
 // store that is full or read-only.
 #include "GuardScenario.h"
 #include "StoreSetup.h"
+#include "support/Places.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,10 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 using Strings = std::vector<std::string>;
+using places::Tap;
 
 // Personal information screen, from the home screen.
-const std::string kToMyInfo = "wait 100\ntap 120 237\nwait 300\n";
+const std::string kToMyInfo = "wait 100\n" + Tap(places::home::PersonalInfo) + "wait 300\n";
 
 struct Case {
     const char* name;
@@ -34,10 +36,10 @@ std::vector<Case> Cases() {
     guardtest::Store withNotice;
     withNotice.msgPopup = "1";
     return {
-        {"alert sound", plain, kToMyInfo + "tap 120 219\nwait 300\ntap-button Police siren\ntap-button OK\n",
+        {"alert sound", plain, kToMyInfo + Tap(places::myinfo::Sounds) + "wait 300\ntap-button Police siren\ntap-button OK\n",
          "Alert sound not saved", "select EMER_SOUND_IDX from PrivateInfo", {{"3"}}},
         {"emergency message", plain,
-         kToMyInfo + "tap 120 265\nwait 300\ntap 119 185\ntype Call me\nkeypad done\nwait 100\ntap-button OK\n",
+         kToMyInfo + Tap(places::myinfo::Message) + "wait 300\n" + Tap(places::myinfo::MessageField) + "type Call me\nkeypad done\nwait 100\ntap-button OK\n",
          "Emergency message not saved", "select EMER_MSG from PrivateInfo", {{"Call me"}}},
         {"guard notice", withNotice,
          guardtest::ToGuardScreen() + "wait 500\ntap-button Hide this info.\ntap-button OK\n",
@@ -46,7 +48,7 @@ std::vector<Case> Cases() {
          guardtest::ToGuardScreen() + guardtest::kOpenPanel + "wait 300\n" + guardtest::kTapSensor +
              "wait 300\ntap-button Low\ntap-button OK\n",
          "Sensitivity not saved", "select SENSOR_ADJUST from PrivateInfo", {{"3"}}},
-        {"contact picker", plain, "wait 100\nrequest 104\nwait 100\ntap-item Bob\nwait 50\ntap 208 37\n",
+        {"contact picker", plain, "wait 100\nrequest 104\nwait 100\ntap-item Bob\nwait 50\n" + Tap(places::picker::Close),
          "Emergency contacts not saved", "select NAME, PHONE from EMERGENCY_CONTACT order by _ID",
          {{"Ann", "+15550100"}, {"Bob", "+15550101"}}},
     };
