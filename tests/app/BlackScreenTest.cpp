@@ -68,7 +68,7 @@ TEST(BlackScreen, ATouchAnywhereAsksForThePinAndEndsTheHold) {
         // The PIN screen starts empty: the touch that ended the black screen typed nothing.
         Shot confirm(dev.Shots() / "confirm.png"), after(dev.Shots() / "after.png");
         ASSERT_TRUE(confirm.Ok() && after.Ok());
-        EXPECT_TRUE(after.SameInside(confirm, 0, 19, 240, 381));
+        EXPECT_TRUE(after.SameInside(confirm, places::screen::BelowStatusBar));
     }
 }
 

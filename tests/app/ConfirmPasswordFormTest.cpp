@@ -138,7 +138,7 @@ TEST(ConfirmPasswordForm, NoPinSetDropsDigitsButStillSendsTheHelpSms) {
     EXPECT_FALSE(pressed.SameInside(empty, keyOne.x, keyOne.y, keyOne.width, keyOne.height))
         << "key 1 drawn pressed while held";
     EXPECT_EQ(AsterisksShown(typed, empty), (std::vector<bool>{false, false, false, false}));
-    EXPECT_TRUE(typed.SameInside(empty, 0, 19, 240, 381)) << "nothing typed shows";
+    EXPECT_TRUE(typed.SameInside(empty, places::screen::BelowStatusBar)) << "nothing typed shows";
 
     ASSERT_EQ(r.Events("sms").size(), 1u);
     EXPECT_EQ(r.Events("sms")[0].Field("to"), R"(["+15550100"])");

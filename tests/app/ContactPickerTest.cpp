@@ -164,7 +164,7 @@ TEST(ContactPicker, AnEmptyBookShowsEmptyAfterLoading) {
     // The list area, below the search field.
     EXPECT_FALSE(loading.SameInside(loaded, 0, 98, 240, 302));
     // Below the indicator bar, whose clock may have moved on.
-    EXPECT_TRUE(loaded.SameInside(unreadableLoaded, 0, 19, 240, 381));
+    EXPECT_TRUE(loaded.SameInside(unreadableLoaded, places::screen::BelowStatusBar));
 }
 
 // Every tick and untick counts at the save, whether made in the whole list
@@ -230,7 +230,7 @@ TEST(ContactPicker, AnUnreadableBookChangesNothingAndIsNamed) {
         EXPECT_EQ(Stored(dev), (Rows{{"Ann", "+15550101"}, {"Dora", "+15550105"}}));
         Shot loaded(dev.Shots() / "loaded.png");
         ASSERT_TRUE(loaded.Ok());
-        EXPECT_TRUE(loaded.SameInside(empty, 0, 19, 240, 381));
+        EXPECT_TRUE(loaded.SameInside(empty, places::screen::BelowStatusBar));
         EXPECT_NE(r.stderrText.find(book.string()), std::string::npos) << r.stderrText;
         const auto* event = r.First("contacts");
         ASSERT_NE(event, nullptr);

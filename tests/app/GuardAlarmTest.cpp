@@ -161,8 +161,8 @@ TEST(GuardAlarm, RightPinStartsTheScreenOver) {
     Picture firstOpen(dev.Shots() / "first_open.png"), againOpen(dev.Shots() / "again_open.png");
     ASSERT_TRUE(first.Ok() && again.Ok() && firstOpen.Ok() && againOpen.Ok());
     // Below the indicator bar, whose clock is not ours.
-    EXPECT_EQ(again.DiffCount(first, 0, 19, 240, 381), 0);
-    EXPECT_EQ(againOpen.DiffCount(firstOpen, 0, 19, 240, 381), 0);
+    EXPECT_EQ(again.DiffCount(first, places::screen::BelowStatusBar), 0);
+    EXPECT_EQ(againOpen.DiffCount(firstOpen, places::screen::BelowStatusBar), 0);
 
     // The first alarm (Wallet Protection, SMS off) sent nothing; on the next
     // arming X alone no longer triggers, and the alarm that follows is sent.
@@ -261,7 +261,7 @@ TEST(GuardArming, OffShowsTheIdleScreenAgain) {
     Picture idle(dev.Shots() / "idle.png"), counting(dev.Shots() / "counting.png"), off(dev.Shots() / "off.png");
     ASSERT_TRUE(idle.Ok() && counting.Ok() && off.Ok());
     // Below the indicator bar, whose clock is not ours.
-    EXPECT_EQ(off.DiffCount(idle, 0, 19, 240, 381), 0);
+    EXPECT_EQ(off.DiffCount(idle, places::screen::BelowStatusBar), 0);
     // The count (3 there) and the badge differ.
     EXPECT_GT(counting.DiffCount(idle, 0, 290, 240, 20), 0);
     EXPECT_GT(counting.DiffCount(idle, 30, 60, 180, 160), 0);

@@ -114,6 +114,9 @@ public:
                 if (At(i, j) != other.At(i, j)) ++n;
         return n;
     }
+    int DiffCount(const Picture& other, const Osp::Graphics::Rectangle& r) const {
+        return DiffCount(other, r.x, r.y, r.width, r.height);
+    }
 
 private:
     cairo_surface_t* surface_;

@@ -159,7 +159,7 @@ TEST(HomeScreen, ButtonsActOnlyOnPressAndReleaseInside) {
         // Every button is back to its normal image.
         Shot before(dev.Shots() / "before.png"), after(dev.Shots() / "after.png");
         ASSERT_TRUE(before.Ok() && after.Ok());
-        EXPECT_TRUE(after.SameInside(before, 0, 19, 240, 381));
+        EXPECT_TRUE(after.SameInside(before, places::screen::BelowStatusBar));
     }
 }
 
@@ -187,7 +187,7 @@ TEST(HomeScreen, PressedButtonsShowTheirPressedLook) {
     Device dev;
     ASSERT_EQ(dev.Run("wait 100\nshot a.png\n" + Press(home::Nowhere) + "wait 100\nshot b.png\n").exitCode, 0);
     Shot a(dev.Shots() / "a.png"), b(dev.Shots() / "b.png");
-    EXPECT_TRUE(b.SameInside(a, 0, 19, 240, 381));
+    EXPECT_TRUE(b.SameInside(a, places::screen::BelowStatusBar));
 }
 
 TEST(HomeScreen, DrawsOnlyInPortrait) {

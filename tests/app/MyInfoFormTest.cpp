@@ -205,7 +205,7 @@ TEST(MyInfoForm, TargetsActOnlyOnPressAndReleaseInside) {
         // Every label and button is back to its normal look.
         Shot before(dev.Shots() / "before.png"), after(dev.Shots() / "after.png");
         ASSERT_TRUE(before.Ok() && after.Ok());
-        EXPECT_TRUE(after.SameInside(before, 0, 19, 240, 381));
+        EXPECT_TRUE(after.SameInside(before, places::screen::BelowStatusBar));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/StoreFixture.h"
 
 #include <cairo.h>
+#include <osp/graphics.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -67,6 +68,9 @@ public:
             for (int x = x0; x < x0 + w; ++x)
                 if (Pixel(x, y) != other.Pixel(x, y)) return false;
         return true;
+    }
+    bool SameInside(const Shot& other, const Osp::Graphics::Rectangle& r) const {
+        return SameInside(other, r.x, r.y, r.width, r.height);
     }
 
 private:

@@ -28,7 +28,7 @@ TEST(Tutorial, BackReturnsToAFreshHomeScreenAndTheNextVisitStartsAtTheTop) {
     Shot top(dev.Shots() / "top.png"), scrolled(dev.Shots() / "scrolled.png"), again(dev.Shots() / "again.png");
     ASSERT_TRUE(top.Ok() && scrolled.Ok() && again.Ok());
     EXPECT_FALSE(scrolled.SameInside(top, 0, 60, 240, 340)) << "the picture did not scroll";
-    EXPECT_TRUE(again.SameInside(top, 0, 19, 240, 381)) << "the old tutorial screen was reused";
+    EXPECT_TRUE(again.SameInside(top, places::screen::BelowStatusBar)) << "the old tutorial screen was reused";
 
     // Each home screen is a new one with its own player.
     std::vector<long long> opened;
@@ -47,8 +47,8 @@ TEST(Tutorial, BackActsOnlyOnPressAndReleaseInside) {
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "InfoForm"}));
     Shot normal(dev.Shots() / "normal.png"), pressed(dev.Shots() / "pressed.png"), after(dev.Shots() / "after.png");
     ASSERT_TRUE(normal.Ok() && pressed.Ok() && after.Ok());
-    EXPECT_FALSE(pressed.SameInside(normal, 5, 24, 53, 27));
-    EXPECT_TRUE(after.SameInside(normal, 0, 19, 240, 381));
+    EXPECT_FALSE(pressed.SameInside(normal, places::titlebar::BackButton));
+    EXPECT_TRUE(after.SameInside(normal, places::screen::BelowStatusBar));
 }
 
 TEST(Tutorial, FormDrawsOnlyInPortrait) {

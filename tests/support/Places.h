@@ -31,6 +31,7 @@ inline std::string Wait(long long ms) { return "wait " + std::to_string(ms) + "\
 
 // The whole display.
 namespace screen {
+inline const Rectangle BelowStatusBar(0, 19, 240, 381);
 inline const Point TopLeft(0, 0);
 inline const Point BottomRight(239, 399);
 inline const Point Middle(120, 200);
@@ -38,8 +39,10 @@ inline const Point Middle(120, 200);
 
 // The title bar's corner buttons, the same on every screen that has them.
 namespace titlebar {
-inline const Point Back(31, 37);
-inline const Point Close(208, 37);  // also "done" / the recordings list
+inline const Rectangle BackButton(5, 24, 53, 27);
+inline const Rectangle CloseButton(182, 24, 53, 27);
+inline const Point Back = Centre(BackButton);
+inline const Point Close = Centre(CloseButton);
 }  // namespace titlebar
 
 namespace home {
