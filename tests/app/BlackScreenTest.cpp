@@ -15,8 +15,10 @@ namespace {
 
 const std::string kTypePin1234 = places::TapDigits("1234") + "wait 200\n";
 // Home Start, the PIN, then guard on; the black screen follows five seconds later.
-const std::string kToBlackScreen = "wait 100\n" + Tap(places::home::Start) + "wait 200\nshot confirm.png\n" +
-                                   kTypePin1234 + Tap(places::guard::On) + "wait 6000\n";
+std::string ToBlackScreen() {
+    return "wait 100\n" + Tap(places::home::Start) + "wait 200\nshot confirm.png\n" + kTypePin1234 +
+           Tap(places::guard::On) + "wait 6000\n";
+}
 
 void ArrangeGuardReady(const Device& dev) {
     MakeStore(dev, "1234", "0", {"Ann"});
@@ -33,7 +35,7 @@ std::vector<std::string> Holds(const kvtest::RunResult& r) {
 TEST(BlackScreen, CoversTheDisplayAndHoldsItOn) {
     Device dev;
     ArrangeGuardReady(dev);
-    auto r = dev.Run(kToBlackScreen + "shot black.png\n");
+    auto r = dev.Run(ToBlackScreen() + "shot black.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     ASSERT_EQ(r.Forms(), (Forms{"MainForm", "ConfirmPasswordForm", "GuardStartForm", "BlackScreenForm"}));
     ASSERT_FALSE(Holds(r).empty());
@@ -56,7 +58,8 @@ TEST(BlackScreen, ATouchAnywhereAsksForThePinAndEndsTheHold) {
         SCOPED_TRACE(c.what);
         Device dev;
         ArrangeGuardReady(dev);
-        auto r = dev.Run(kToBlackScreen + c.touch + "wait 200\n" + places::Release(places::pin::Digit('1')) + "wait 200\nshot after.png\n");
+        auto r = dev.Run(ToBlackScreen() + c.touch + "wait 200\n" + places::Release(places::pin::Digit('1')) +
+                         "wait 200\nshot after.png\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_EQ(r.Forms(), (Forms{"MainForm", "ConfirmPasswordForm", "GuardStartForm", "BlackScreenForm",
                                     "ConfirmPasswordForm"}));
@@ -76,7 +79,7 @@ TEST(BlackScreen, EachArmingBringsANewBlackScreen) {
     Device dev;
     ArrangeGuardReady(dev);
     // Black screen, touch, right PIN back to the guard screen, arm again.
-    auto r = dev.Run(kToBlackScreen + Tap(places::black::Anywhere) + "wait 200\n" + kTypePin1234 +
+    auto r = dev.Run(ToBlackScreen() + Tap(places::black::Anywhere) + "wait 200\n" + kTypePin1234 +
                      Tap(places::guard::On) + "wait 6000\n" + Tap(places::black::Anywhere) + "wait 200\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "ConfirmPasswordForm", "GuardStartForm", "BlackScreenForm",

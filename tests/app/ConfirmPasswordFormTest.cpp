@@ -39,7 +39,7 @@ TEST(ConfirmPasswordForm, RightPinOpensTheGuardScreen) {
         SCOPED_TRACE(c.name);
         Device dev;
         kvtest::MakeStore(dev, c.stored, "0", kOneContact);
-        RunResult r = dev.Run(std::string(kTapStart) + "wait 100\n" + TapDigits(c.pin) + "wait 200\n");
+        RunResult r = dev.Run(TapStart() + "wait 100\n" + TapDigits(c.pin) + "wait 200\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
         auto forms = r.Forms();
@@ -54,7 +54,7 @@ TEST(ConfirmPasswordForm, RightPinOpensTheGuardScreen) {
 TEST(ConfirmPasswordForm, WrongPinSaysSoAndTheNextFourDigitsAreANewAttempt) {
     Device dev;
     kvtest::MakeStore(dev, Digest("7913"), "0", kOneContact);
-    RunResult r = dev.Run(std::string(kTapStart) + "wait 100\n" + TapDigits("7931") + "wait 1100\n" +
+    RunResult r = dev.Run(TapStart() + "wait 100\n" + TapDigits("7931") + "wait 1100\n" +
                           "shot after_wrong.png\n" + TapDigits("7913") + "wait 200\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
@@ -70,7 +70,7 @@ TEST(ConfirmPasswordForm, AsteriskRowCountsTheTypedDigitsAndBackClearsThemAll) {
     Device dev;
     kvtest::MakeStore(dev, Digest("7913"), "0", kOneContact);
     // "79", back, then the whole PIN: accepted only if back dropped both digits.
-    RunResult r = dev.Run(std::string(kTapStart) + "wait 100\nshot empty.png\n" + TapDigits("7") +
+    RunResult r = dev.Run(TapStart() + "wait 100\nshot empty.png\n" + TapDigits("7") +
                           "wait 50\nshot one.png\n" + TapDigits("91") + "wait 50\nshot three.png\n" + TapBack() +
                           "wait 50\nshot cleared.png\n" + TapDigits("7913") + "wait 200\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -88,7 +88,7 @@ TEST(ConfirmPasswordForm, AsteriskRowCountsTheTypedDigitsAndBackClearsThemAll) {
 TEST(ConfirmPasswordForm, HelpSmsGoesToEveryContactAfterFortySecondsOnce) {
     Device dev;
     kvtest::MakeStore(dev, Digest("7913"), "0", {"Mia", "Ola", "Ivo"});
-    RunResult r = dev.Run(std::string(kTapStart) + "wait 39900\n" + "shot before.png\n" + "wait 1200\n" +
+    RunResult r = dev.Run(TapStart() + "wait 39900\n" + "shot before.png\n" + "wait 1200\n" +
                           "wait 60000\n" + TapDigits("7913") + "wait 200\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
@@ -115,7 +115,7 @@ TEST(ConfirmPasswordForm, HelpSmsGoesToEveryContactAfterFortySecondsOnce) {
 TEST(ConfirmPasswordForm, RightPinAtThirtyNineSecondsSendsNoSms) {
     Device dev;
     kvtest::MakeStore(dev, Digest("7913"), "0", kOneContact);
-    RunResult r = dev.Run(std::string(kTapStart) + "wait 39000\n" + TapDigits("7913") + "wait 10000\n");
+    RunResult r = dev.Run(TapStart() + "wait 39000\n" + TapDigits("7913") + "wait 10000\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
     EXPECT_EQ(r.Forms().back(), "GuardStartForm");
@@ -129,7 +129,8 @@ TEST(ConfirmPasswordForm, NoPinSetDropsDigitsButStillSendsTheHelpSms) {
     kvtest::MakeStore(dev, "0", "0", kOneContact);
     // Start refuses without a PIN; the screen is asked for directly.
     RunResult r = dev.Run("request 106\nwait 100\nshot empty.png\n" + places::Press(places::pin::Digit('1')) +
-                          "wait 50\nshot pressed.png\n" + places::Release(places::pin::Digit('1')) + TapDigits("123") + "wait 50\nshot typed.png\nwait 40000\n");
+                          "wait 50\nshot pressed.png\n" + places::Release(places::pin::Digit('1')) + TapDigits("123") +
+                          "wait 50\nshot typed.png\nwait 40000\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
     kvtest::Shot empty(dev.Shots() / "empty.png"), pressed(dev.Shots() / "pressed.png"), typed(dev.Shots() / "typed.png");
@@ -179,7 +180,7 @@ TEST(ConfirmPasswordForm, NeitherTheDigitsNorTheDigestLeaveTheStore) {
     Device dev;
     std::string digest = Digest("7913");
     kvtest::MakeStore(dev, digest, "0", kOneContact);
-    RunResult r = dev.Run(std::string(kTapStart) + "wait 100\n" + TapDigits("7931") + "wait 1100\n" +
+    RunResult r = dev.Run(TapStart() + "wait 100\n" + TapDigits("7931") + "wait 1100\n" +
                           "shot s1.png\n" + TapDigits("7913") + "wait 200\nshot s2.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_TRUE(FilesContaining(dev.Data(), "7913").empty());

@@ -380,7 +380,8 @@ TEST(RecordList, CloseStopsThePlaybackAndHidesTheList) {
                                "B open KV_20113597.wav", "B volume 30", "B play 30 looping", "B stop", "B close"}));
     Picture before(dev.Shots() / "before.png"), closed(dev.Shots() / "closed.png");
     ASSERT_TRUE(before.Ok() && closed.Ok());
-    EXPECT_EQ(closed.DiffCount(before, places::screen::BelowStatusBar), 0) << "something of the list is left on the screen";
+    EXPECT_EQ(closed.DiffCount(before, places::screen::BelowStatusBar), 0)
+        << "something of the list is left on the screen";
 }
 
 // ---- volume keys ----

@@ -56,7 +56,8 @@ using places::TapDigits;
 
 // Home screen Start, then the PIN: the guard screen is current afterwards.
 inline std::string ToGuardScreen(const std::string& pin = "1234") {
-    return places::Wait(300) + places::Tap(places::home::Start) + places::Wait(300) + TapDigits(pin) + places::Wait(300);
+    return places::Wait(300) + places::Tap(places::home::Start) + places::Wait(300) + TapDigits(pin) +
+           places::Wait(300);
 }
 
 // Guard on, then past the five-second arming: the black screen is current and

@@ -23,9 +23,9 @@ const char* const kStartRefused =
     "menu.";
 
 // Centres of the home screen's buttons.
-const std::string kTapStart = places::Tap(home::Start);
-const std::string kTapEmergency = places::Tap(home::Emergency);
-const std::string kTapTutorial = places::Tap(home::Tutorial);
+std::string TapStart() { return places::Tap(home::Start); }
+std::string TapEmergency() { return places::Tap(home::Emergency); }
+std::string TapTutorial() { return places::Tap(home::Tutorial); }
 
 std::string Digest(const wchar_t* pin) { return MakePinDigest(pin).ToUtf8(); }
 
@@ -59,7 +59,7 @@ TEST(HomeScreen, StartNeedsAPinAndANamedFirstContact) {
         Device dev;
         MakeStore(dev, c.password, "0", c.contacts);
         if (c.numbers) dev.Sql(c.numbers);
-        auto r = dev.Run(std::string("wait 100\n") + kTapStart + "wait 4500\n");
+        auto r = dev.Run(std::string("wait 100\n") + TapStart() + "wait 4500\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         if (c.admitted) {
             EXPECT_TRUE(r.MessageTexts().empty());
@@ -77,8 +77,8 @@ TEST(HomeScreen, StartNeedsAPinAndANamedFirstContact) {
 
 TEST(HomeScreen, RefusedStartLeavesAUsableHomeScreen) {
     Device dev;
-    auto r = dev.Run(std::string("wait 100\n") + kTapStart + "wait 4500\n" + kTapStart + "wait 4500\n" +
-                     kTapTutorial + "wait 100\n");
+    auto r = dev.Run(std::string("wait 100\n") + TapStart() + "wait 4500\n" + TapStart() + "wait 4500\n" +
+                     TapTutorial() + "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.MessageTexts().size(), 2u);
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "InfoForm"}));
@@ -99,7 +99,7 @@ TEST(HomeScreen, EmergencyPlaysTheChosenSoundUntilPressedAgain) {
         Device dev;
         if (c.soundIdx) MakeStore(dev, "0", c.soundIdx);
         else std::filesystem::create_directories(dev.Db());  // a folder where the store should be
-        auto r = dev.Run(std::string("wait 100\n") + kTapEmergency + "wait 3000\n" + kTapEmergency + "wait 100\n");
+        auto r = dev.Run(std::string("wait 100\n") + TapEmergency() + "wait 3000\n" + TapEmergency() + "wait 100\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         std::vector<std::string> ops;
         for (const auto& e : r.Events("player")) {
@@ -126,7 +126,7 @@ TEST(HomeScreen, EmergencyPlaysTheChosenSoundUntilPressedAgain) {
 
 TEST(HomeScreen, LeavingTheHomeScreenSilencesEmergency) {
     Device dev;
-    auto r = dev.Run(std::string("wait 100\n") + kTapEmergency + "wait 1000\n" + kTapTutorial + "wait 100\n");
+    auto r = dev.Run(std::string("wait 100\n") + TapEmergency() + "wait 1000\n" + TapTutorial() + "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     const auto players = r.Events("player");
     ASSERT_GE(players.size(), 2u);

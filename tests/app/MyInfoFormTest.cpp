@@ -31,7 +31,7 @@ namespace myinfo = places::myinfo;
 namespace {
 
 // Home screen, then "Personal Info".
-const std::string kOpen = "wait 100\n" + Tap(places::home::PersonalInfo) + "wait 300\n";
+std::string Open() { return "wait 100\n" + Tap(places::home::PersonalInfo) + "wait 300\n"; }
 
 // The screen's targets, at the middle of each.
 const std::string kTapBack = Tap(myinfo::Back);
@@ -148,7 +148,7 @@ TEST(MyInfoForm, SaveTellsWhatIsStillMissing) {
         Device dev;
         if (!c.fresh) MakeStore(dev, c.password, "0", c.contacts);
         if (c.numbers) dev.Sql(c.numbers);
-        auto r = dev.Run(kOpen + kTapSave + kBox);
+        auto r = dev.Run(Open() + kTapSave + kBox);
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         if (c.message) {
             EXPECT_EQ(r.MessageTexts(), Strings{c.message});
@@ -166,7 +166,7 @@ TEST(MyInfoForm, SaveTellsWhatIsStillMissing) {
 
 TEST(MyInfoForm, AfterARefusedSaveTheScreenStaysUsable) {
     Device dev;
-    auto r = dev.Run(kOpen + kTapSave + kBox + kTapSave + kBox + kTapBack + "wait 300\n");
+    auto r = dev.Run(Open() + kTapSave + kBox + kTapSave + kBox + kTapBack + "wait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.MessageTexts(), (Strings{kMissingBoth, kMissingBoth}));
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "MyInfoForm", "MainForm"}));
@@ -174,7 +174,7 @@ TEST(MyInfoForm, AfterARefusedSaveTheScreenStaysUsable) {
 
 TEST(MyInfoForm, BackLeavesWithoutAnyCheckAndKeepsWhatWasConfirmed) {
     Device dev;
-    auto r = dev.Run(kOpen + kTapSounds + "wait 300\ntap-button Fire alarm\ntap-button OK\nwait 300\n" + kTapBack +
+    auto r = dev.Run(Open() + kTapSounds + "wait 300\ntap-button Fire alarm\ntap-button OK\nwait 300\n" + kTapBack +
                      "wait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_TRUE(r.MessageTexts().empty());
@@ -197,7 +197,7 @@ TEST(MyInfoForm, TargetsActOnlyOnPressAndReleaseInside) {
         SCOPED_TRACE(c.what);
         Device dev;
         MakeStore(dev, Digest(L"1234"), "0", {"Ann"});
-        auto r = dev.Run(kOpen + "shot before.png\n" + c.gesture + "wait 2500\nshot after.png\n");
+        auto r = dev.Run(Open() + "shot before.png\n" + c.gesture + "wait 2500\nshot after.png\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_EQ(r.Forms(), (Forms{"MainForm", "MyInfoForm"}));
         EXPECT_TRUE(r.MessageTexts().empty());
@@ -227,7 +227,7 @@ TEST(MyInfoForm, APressedLabelTurnsWhite) {
         const int y = label.y;
         SCOPED_TRACE(y);
         Device dev;
-        auto r = dev.Run(kOpen + "shot normal.png\n" + Press(myinfo::OnLabel(label)) +
+        auto r = dev.Run(Open() + "shot normal.png\n" + Press(myinfo::OnLabel(label)) +
                          "wait 100\nshot pressed.png\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         Shot normal(dev.Shots() / "normal.png"), pressed(dev.Shots() / "pressed.png");
@@ -248,10 +248,11 @@ TEST(MyInfoForm, APressedLabelTurnsWhite) {
 // preview volume raised before is still raised (a new screen starts at 10).
 TEST(MyInfoForm, PasswordLeadsToThePinSetUpAndBackToTheSameScreen) {
     Device dev;
-    auto r = dev.Run(kOpen + kTapSounds + "wait 300\ntap-button Alert sound\nwait 300\nkey up\nkey up\n" +
+    auto r = dev.Run(Open() + kTapSounds + "wait 300\ntap-button Alert sound\nwait 300\nkey up\nkey up\n" +
                      "tap-button Cancel\nwait 300\n" + kTapPassword + "wait 1200\n" +
                      // the PIN set-up screen's close button
-                     Tap(places::password::Done) + "wait 300\n" + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 300\n");
+                     Tap(places::password::Done) + "wait 300\n" + kTapSounds +
+                     "wait 300\ntap-button Fire alarm\nwait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "MyInfoForm", "PasswordForm", "MyInfoForm"}));
     const auto play = LastPreview(r);
@@ -267,7 +268,7 @@ constexpr int kSoundRowX = 54, kSoundRowY = 129, kSoundRowW = 132, kSoundRowH = 
 
 TEST(AlertSoundPopup, OpensOnTheStoredSoundOrOnNoneAtFirst) {
     Device fresh;
-    ASSERT_EQ(fresh.Run(kOpen + kTapSounds + "wait 300\nshot s.png\n").exitCode, 0);
+    ASSERT_EQ(fresh.Run(Open() + kTapSounds + "wait 300\nshot s.png\n").exitCode, 0);
     Shot none(fresh.Shots() / "s.png");
     ASSERT_TRUE(none.Ok());
 
@@ -275,7 +276,7 @@ TEST(AlertSoundPopup, OpensOnTheStoredSoundOrOnNoneAtFirst) {
         SCOPED_TRACE(stored);
         Device dev;
         MakeStore(dev, "0", std::to_string(stored));
-        auto r = dev.Run(kOpen + kTapSounds + "wait 300\nshot s.png\n");
+        auto r = dev.Run(Open() + kTapSounds + "wait 300\nshot s.png\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_EQ(TimesShown(r, "Alert Sounds"), 1);
         // Opening plays nothing.
@@ -292,7 +293,7 @@ TEST(AlertSoundPopup, OpensOnTheStoredSoundOrOnNoneAtFirst) {
 
 TEST(AlertSoundPopup, EachChoicePlaysItsOwnSoundLoopedAndOnlyTheLastOne) {
     Device dev;
-    auto r = dev.Run(kOpen + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 500\ntap-button Police siren\n" +
+    auto r = dev.Run(Open() + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 500\ntap-button Police siren\n" +
                      "wait 500\ntap-button Cancel\nwait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
@@ -334,7 +335,7 @@ TEST(AlertSoundPopup, OkStoresTheSelectedSoundAndEndsThePreview) {
         SCOPED_TRACE(c.what);
         Device dev;
         MakeStore(dev, "0", c.stored);
-        auto r = dev.Run(kOpen + kTapSounds + "wait 300\n" + c.taps + "tap-button OK\nwait 300\n");
+        auto r = dev.Run(Open() + kTapSounds + "wait 300\n" + c.taps + "tap-button OK\nwait 300\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_EQ(Setting(dev, "EMER_SOUND_IDX"), c.after);
         EXPECT_EQ(TimesShown(r, "Alert Sounds"), 1);
@@ -347,7 +348,7 @@ TEST(AlertSoundPopup, OkStoresTheSelectedSoundAndEndsThePreview) {
 // What is chosen here is what the home screen's Emergency plays next time.
 TEST(AlertSoundPopup, TheChosenSoundIsTheAlarmSound) {
     Device dev;
-    ASSERT_EQ(dev.Run(kOpen + kTapSounds + "wait 300\ntap-button Police siren\ntap-button OK\nwait 300\n" +
+    ASSERT_EQ(dev.Run(Open() + kTapSounds + "wait 300\ntap-button Police siren\ntap-button OK\nwait 300\n" +
                       kTapBack + "wait 300\n")
                   .exitCode,
               0);
@@ -378,7 +379,7 @@ TEST(PreviewVolume, KeysStepBy5From10WithinZeroAnd95) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Device dev;
-        auto r = dev.Run(kOpen + kTapSounds + "wait 300\n" + c.before + c.keys + "wait 100\n");
+        auto r = dev.Run(Open() + kTapSounds + "wait 300\n" + c.before + c.keys + "wait 100\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_EQ(Volumes(r), c.volumes);
     }
@@ -386,7 +387,7 @@ TEST(PreviewVolume, KeysStepBy5From10WithinZeroAnd95) {
     // Up to 95 and no further, the popup closed meanwhile; the next preview
     // starts there.
     Device dev;
-    auto r = dev.Run(kOpen + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 300\ntap-button Cancel\n" +
+    auto r = dev.Run(Open() + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 300\ntap-button Cancel\n" +
                      Repeat("key up\n", 20) + "wait 100\n" + kTapSounds + "wait 300\ntap-button Police siren\n" +
                      "wait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -414,7 +415,7 @@ TEST(MessagePopup, NothingTypedYetShowsTheHintInAnEmptyField) {
         auto dev = std::make_unique<Device>();
         MakeStore(*dev, "0");
         dev->Sql("UPDATE PrivateInfo SET EMER_MSG = " + kvtest::SqlText(c.stored) + ";");
-        auto r = dev->Run(kOpen + kTapMessage + "wait 300\nshot s.png\ntap-button OK\nwait 300\n");
+        auto r = dev->Run(Open() + kTapMessage + "wait 300\nshot s.png\ntap-button OK\nwait 300\n");
         ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.stderrText;
         EXPECT_EQ(TimesShown(r, "Emergency message"), 1) << c.what;
         // The hint is never stored; an empty field stores "no message".
@@ -431,14 +432,14 @@ TEST(MessagePopup, NothingTypedYetShowsTheHintInAnEmptyField) {
 TEST(MessagePopup, OkStoresTheTextExactlyAsTyped) {
     const std::string typed = "I'm at O'Brien's;  call 911 -- Zoë 王小明 ☎ # gate #3";
     Device dev;
-    auto r = dev.Run(kOpen + kTapMessage + "wait 300\n" + kTapMessageField + "type " + typed +
+    auto r = dev.Run(Open() + kTapMessage + "wait 300\n" + kTapMessageField + "type " + typed +
                      "\nkeypad done\nwait 100\ntap-button OK\nwait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(Setting(dev, "EMER_MSG"), typed);
     EXPECT_GE(PopupHidden(r, "Emergency message"), 0);
 
     // Shown again as stored, and kept by an OK without changes.
-    auto again = dev.Run(kOpen + kTapMessage + "wait 300\ntap-button OK\nwait 300\n");
+    auto again = dev.Run(Open() + kTapMessage + "wait 300\ntap-button OK\nwait 300\n");
     ASSERT_EQ(again.exitCode, 0) << again.stderrText;
     EXPECT_EQ(Setting(dev, "EMER_MSG"), typed);
 }
@@ -447,7 +448,7 @@ TEST(MessagePopup, CancelStoresNothing) {
     Device dev;
     MakeStore(dev, "0");
     dev.Sql("UPDATE PrivateInfo SET EMER_MSG = 'Call Bob';");
-    auto r = dev.Run(kOpen + kTapMessage + "wait 300\n" + kTapMessageField +
+    auto r = dev.Run(Open() + kTapMessage + "wait 300\n" + kTapMessageField +
                      "type  now\nkeypad done\nwait 100\ntap-button Cancel\nwait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(Setting(dev, "EMER_MSG"), "Call Bob");
@@ -472,7 +473,7 @@ TEST(ContactListPopup, ListsTheStoredNamesInTableOrderOrEmpty) {
         // Every stored name is there to be tapped; tapping one does nothing.
         std::string taps;
         for (const auto& name : c.contacts) taps += "tap-button " + *name + "\n";
-        auto r = dev->Run(kOpen + kTapContacts + "wait 300\nshot s.png\n" + taps + "wait 100\n" +
+        auto r = dev->Run(Open() + kTapContacts + "wait 300\nshot s.png\n" + taps + "wait 100\n" +
                           "tap-button Cancel\nwait 300\n");
         ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.stderrText;
         EXPECT_EQ(TimesShown(r, "Emergency contact list"), 1) << c.what;
@@ -499,10 +500,11 @@ TEST(ContactListPopup, ListsTheStoredNamesInTableOrderOrEmpty) {
 TEST(ContactListPopup, AddOpensTheContactPickerWhichReturnsToANewScreen) {
     Device dev;
     MakeStore(dev, "0", "0", {"Ann"});
-    auto r = dev.Run(kOpen + kTapSounds + "wait 300\ntap-button Alert sound\nwait 300\nkey up\n" +
+    auto r = dev.Run(Open() + kTapSounds + "wait 300\ntap-button Alert sound\nwait 300\nkey up\n" +
                      "tap-button Cancel\nwait 300\n" + kTapContacts + "wait 300\ntap-button Add\nwait 1000\n" +
                      // the picker's close button
-                     Tap(places::picker::Close) + "wait 500\n" + kTapSounds + "wait 300\ntap-button Fire alarm\nwait 300\n");
+                     Tap(places::picker::Close) + "wait 500\n" + kTapSounds +
+                     "wait 300\ntap-button Fire alarm\nwait 300\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), (Forms{"MainForm", "MyInfoForm", "EmerContactListForm", "MyInfoForm"}));
     EXPECT_GE(PopupHidden(r, "Emergency contact list"), 0);

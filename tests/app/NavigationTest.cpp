@@ -55,7 +55,8 @@ TEST(Navigation, RequestsReuseTheScreenThatWaitsInTheFrame) {
         {"home asked for again", "request 101\nwait 100\n", {"MainForm"}, {}},
         {"codes without a screen", "request 100\nrequest 109\nrequest 0\nwait 100\n", {"MainForm"}, {}},
         {"black screen asked for again, touched, then asked for once more",
-         "request 108\nwait 100\nrequest 108\nwait 100\n" + Tap(places::black::Anywhere) + "wait 100\nrequest 108\nwait 100\n",
+         "request 108\nwait 100\nrequest 108\nwait 100\n" + Tap(places::black::Anywhere) +
+             "wait 100\nrequest 108\nwait 100\n",
          {"MainForm", "BlackScreenForm", "ConfirmPasswordForm", "BlackScreenForm"},
          {"true", "false", "true", "false"}},
         // A fresh PIN screen would have dropped the first two digits.

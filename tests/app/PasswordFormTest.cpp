@@ -147,8 +147,8 @@ TEST(PasswordForm, CloseLeavesWithoutStoringAnything) {
         std::string digest = Digest("1357");
         kvtest::MakeStore(dev, digest);
         // After the close the screen is gone: what is typed then saves nothing.
-        RunResult r = dev.Run(std::string(kOpen) + c.before + places::Tap(places::password::Done) + "wait 100\n" + TapDigits("8642") + kBox +
-                              TapDigits("8642") + kBox + "wait 100\n");
+        RunResult r = dev.Run(std::string(kOpen) + c.before + places::Tap(places::password::Done) + "wait 100\n" +
+                              TapDigits("8642") + kBox + TapDigits("8642") + kBox + "wait 100\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_EQ(StoredPassword(dev), digest);
         auto texts = r.MessageTexts();

@@ -42,7 +42,7 @@ using places::TapDigits;
 inline std::string TapBack() { return places::Tap(places::pin::Back()); }
 
 // The home screen's Start button, which opens the PIN confirmation screen.
-inline const std::string kTapStart = places::Tap(places::home::Start);
+inline std::string TapStart() { return places::Tap(places::home::Start); }
 
 // Which of the four asterisk places show something that the empty row does
 // not: compares each place of `shot` against a shot of the empty row.

@@ -14,12 +14,12 @@ namespace tutorial = places::tutorial;
 
 namespace {
 
-const std::string kOpenTutorial = "wait 100\n" + Tap(places::home::Tutorial) + "wait 100\n";
+std::string OpenTutorial() { return "wait 100\n" + Tap(places::home::Tutorial) + "wait 100\n"; }
 const std::string kTapBack = Tap(tutorial::Back) + "wait 100\n";
 
 TEST(Tutorial, BackReturnsToAFreshHomeScreenAndTheNextVisitStartsAtTheTop) {
     Device dev;
-    auto r = dev.Run(kOpenTutorial + "shot top.png\n" + places::Drag(tutorial::PictureLow, tutorial::PictureHigh) +
+    auto r = dev.Run(OpenTutorial() + "shot top.png\n" + places::Drag(tutorial::PictureLow, tutorial::PictureHigh) +
                      "wait 100\nshot scrolled.png\n" + kTapBack + "shot home.png\n" + Tap(places::home::Tutorial) +
                      "wait 100\nshot again.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -40,7 +40,7 @@ TEST(Tutorial, BackReturnsToAFreshHomeScreenAndTheNextVisitStartsAtTheTop) {
 
 TEST(Tutorial, BackActsOnlyOnPressAndReleaseInside) {
     Device dev;
-    auto r = dev.Run(kOpenTutorial + "shot normal.png\n" + Press(tutorial::Back) + "wait 100\nshot pressed.png\n" +
+    auto r = dev.Run(OpenTutorial() + "shot normal.png\n" + Press(tutorial::Back) + "wait 100\nshot pressed.png\n" +
                      Release(tutorial::Picture) + "wait 100\nshot after.png\n" + Release(tutorial::Back) +
                      "wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -53,7 +53,7 @@ TEST(Tutorial, BackActsOnlyOnPressAndReleaseInside) {
 
 TEST(Tutorial, FormDrawsOnlyInPortrait) {
     Device dev;
-    auto r = dev.Run(std::string(kOpenTutorial) + "shot portrait.png\nrotate 2\nwait 100\nshot landscape.png\n");
+    auto r = dev.Run(std::string(OpenTutorial()) + "shot portrait.png\nrotate 2\nwait 100\nshot landscape.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     Shot portrait(dev.Shots() / "portrait.png"), landscape(dev.Shots() / "landscape.png");
     ASSERT_TRUE(portrait.Ok() && landscape.Ok());

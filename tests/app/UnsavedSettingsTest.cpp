@@ -20,7 +20,7 @@ using Strings = std::vector<std::string>;
 using places::Tap;
 
 // Personal information screen, from the home screen.
-const std::string kToMyInfo = "wait 100\n" + Tap(places::home::PersonalInfo) + "wait 300\n";
+std::string ToMyInfo() { return "wait 100\n" + Tap(places::home::PersonalInfo) + "wait 300\n"; }
 
 struct Case {
     const char* name;
@@ -36,10 +36,12 @@ std::vector<Case> Cases() {
     guardtest::Store withNotice;
     withNotice.msgPopup = "1";
     return {
-        {"alert sound", plain, kToMyInfo + Tap(places::myinfo::Sounds) + "wait 300\ntap-button Police siren\ntap-button OK\n",
+        {"alert sound", plain,
+         ToMyInfo() + Tap(places::myinfo::Sounds) + "wait 300\ntap-button Police siren\ntap-button OK\n",
          "Alert sound not saved", "select EMER_SOUND_IDX from PrivateInfo", {{"3"}}},
         {"emergency message", plain,
-         kToMyInfo + Tap(places::myinfo::Message) + "wait 300\n" + Tap(places::myinfo::MessageField) + "type Call me\nkeypad done\nwait 100\ntap-button OK\n",
+         ToMyInfo() + Tap(places::myinfo::Message) + "wait 300\n" + Tap(places::myinfo::MessageField) +
+             "type Call me\nkeypad done\nwait 100\ntap-button OK\n",
          "Emergency message not saved", "select EMER_MSG from PrivateInfo", {{"Call me"}}},
         {"guard notice", withNotice,
          guardtest::ToGuardScreen() + "wait 500\ntap-button Hide this info.\ntap-button OK\n",
@@ -48,7 +50,8 @@ std::vector<Case> Cases() {
          guardtest::ToGuardScreen() + guardtest::kOpenPanel + "wait 300\n" + guardtest::kTapSensor +
              "wait 300\ntap-button Low\ntap-button OK\n",
          "Sensitivity not saved", "select SENSOR_ADJUST from PrivateInfo", {{"3"}}},
-        {"contact picker", plain, "wait 100\nrequest 104\nwait 100\ntap-item Bob\nwait 50\n" + Tap(places::picker::Close),
+        {"contact picker", plain,
+         "wait 100\nrequest 104\nwait 100\ntap-item Bob\nwait 50\n" + Tap(places::picker::Close),
          "Emergency contacts not saved", "select NAME, PHONE from EMERGENCY_CONTACT order by _ID",
          {{"Ann", "+15550100"}, {"Bob", "+15550101"}}},
     };

@@ -45,6 +45,9 @@ inline const Point Back = Centre(BackButton);
 inline const Point Close = Centre(CloseButton);
 }  // namespace titlebar
 
+// The home screen's rectangles are the screen's own statics, set as the
+// program starts: build script lines from them inside a test or a function,
+// never in a namespace-scope initialiser.
 namespace home {
 inline const Rectangle& Start = MainForm::START_RECT;
 inline const Rectangle& Emergency = MainForm::EMERGENCY_RECT;
