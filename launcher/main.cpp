@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
         config.contactsFile = o.contactsFile;
         config.appModule = o.appModule;
         config.sms = sms.get();
+        config.fullScreen = o.device == "phone";
         auto backends = std::make_shared<Backends>(o);
         config.customize = [backends, paths](kv::Device& device) { backends->Apply(device, paths); };
         config.announce = [backends] { backends->Announce(); };

@@ -1,18 +1,28 @@
-// The window's geometry: the scale that fits a screen, and pointer positions
-// landing on the display pixel under them at every scale.
+// The window's geometry: the scale that fits a screen, the display filling a
+// phone's screen, and pointer positions and fingers landing on the display
+// pixel under them at every scale.
 #include "device/sdl/Layout.h"
 
 #include "core/Runtime.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace {
 
+using kv::sdl::DisplayPixelAt;
+using kv::sdl::FillingDisplay;
+using kv::sdl::FingerPixel;
 using kv::sdl::FittingScale;
 using kv::sdl::Layout;
 using kv::sdl::LayoutFor;
+using kv::sdl::Point;
 using kv::sdl::Rect;
 using kv::sdl::ToDisplay;
+using kv::sdl::ToDisplayPixel;
 
 TEST(WindowLayout, TheScaleShrinksUntilTheWindowFits) {
     const Layout two = LayoutFor(2), one = LayoutFor(1);
@@ -85,6 +95,95 @@ TEST(WindowLayout, APointerLandsOnTheDisplayPixelUnderIt) {
         EXPECT_EQ(dx, -1);
         EXPECT_EQ(dy, -1);
     }
+}
+
+// Full screen on a phone: the display alone, as large as its shape allows.
+TEST(FullScreenLayout, TheDisplayFillsTheOutputWithItsOwnShapeCentred) {
+    struct Case {
+        int outputW, outputH;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {240, 400, {0, 0, 240, 400}},
+        {720, 1440, {0, 120, 720, 1200}},     // a tall phone: bars above and below
+        {1080, 2280, {0, 240, 1080, 1800}},
+        {1280, 1024, {333, 0, 614, 1024}},    // landscape: bars left and right
+        {600, 1000, {0, 0, 600, 1000}},       // the display's own shape, larger
+        {1000, 1000, {200, 0, 600, 1000}},
+        {0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Rect r = FillingDisplay(c.outputW, c.outputH);
+        const std::string at = std::to_string(c.outputW) + "x" + std::to_string(c.outputH);
+        EXPECT_EQ(r.x, c.expected.x) << at;
+        EXPECT_EQ(r.y, c.expected.y) << at;
+        EXPECT_EQ(r.w, c.expected.w) << at;
+        EXPECT_EQ(r.h, c.expected.h) << at;
+    }
+}
+
+TEST(FullScreenLayout, AnOutputPixelLandsOnTheDisplayPixelUnderItOrOnNone) {
+    struct Case {
+        int outputW, outputH, x, y;
+        std::optional<Point> expected;
+    };
+    const Case cases[] = {
+        {720, 1440, 0, 120, Point{0, 0}},
+        {720, 1440, 2, 122, Point{0, 0}},
+        {720, 1440, 3, 123, Point{1, 1}},
+        {720, 1440, 719, 1319, Point{239, 399}},
+        {720, 1440, 360, 119, std::nullopt},   // the bar above
+        {720, 1440, 360, 1320, std::nullopt},  // the bar below
+        {1280, 1024, 333, 0, Point{0, 0}},
+        {1280, 1024, 946, 1023, Point{239, 399}},
+        {1280, 1024, 640, 512, Point{120, 200}},
+        {1280, 1024, 332, 500, std::nullopt},
+        {1280, 1024, 947, 500, std::nullopt},
+        {1280, 1024, -5, -5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Point> p = DisplayPixelAt(FillingDisplay(c.outputW, c.outputH), c.x, c.y);
+        const std::string at = std::to_string(c.x) + "," + std::to_string(c.y) + " on " + std::to_string(c.outputW) +
+                               "x" + std::to_string(c.outputH);
+        ASSERT_EQ(p.has_value(), c.expected.has_value()) << at;
+        if (p) {
+            EXPECT_EQ(p->x, c.expected->x) << at;
+            EXPECT_EQ(p->y, c.expected->y) << at;
+        }
+    }
+    // A finger dragged off the display's edge is off its pixels, not on the
+    // first one.
+    EXPECT_EQ(ToDisplayPixel(FillingDisplay(1280, 1024), 332, -1), (Point{-1, -1}));
+}
+
+TEST(FullScreenLayout, AtAnUnevenScaleEveryDisplayPixelCanBeTouchedAtItsCentre) {
+    for (const auto& [w, h] : {std::pair{1280, 1024}, std::pair{1080, 2340}, std::pair{500, 700}}) {
+        const Rect r = FillingDisplay(w, h);
+        // The centre of display column / row i, as a finger aims at it.
+        for (int i = 0; i < kv::kDisplayHeight; ++i) {
+            const int cx = r.x + (2 * std::min(i, kv::kDisplayWidth - 1) + 1) * r.w / (2 * kv::kDisplayWidth);
+            const int cy = r.y + (2 * i + 1) * r.h / (2 * kv::kDisplayHeight);
+            const std::optional<Point> p = DisplayPixelAt(r, cx, cy);
+            ASSERT_TRUE(p.has_value()) << w << "x" << h << " at " << i;
+            EXPECT_EQ(p->x, std::min(i, kv::kDisplayWidth - 1)) << w << "x" << h;
+            EXPECT_EQ(p->y, i) << w << "x" << h;
+        }
+    }
+}
+
+TEST(FullScreenLayout, AFingerLandsOnTheOutputPixelUnderIt) {
+    struct Case {
+        float x, y;
+        Point expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, {0, 0}},
+        {0.5f, 0.5f, {360, 720}},
+        {1.0f, 1.0f, {719, 1439}},  // the far edge is the last pixel
+        {-0.1f, 1.2f, {0, 1439}},   // reported past the screen's edge
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FingerPixel(c.x, c.y, 720, 1440), c.expected) << c.x << "," << c.y;
 }
 
 }  // namespace

@@ -19,6 +19,23 @@ kv_fail() {
   exit 1
 }
 
+# Under the sanitizers the window draws with SDL's own software renderer:
+# Mesa's GL keeps its one-time set-up until exit (reported as leaks) and its
+# compiled shaders defeat the leak checker's stack walks. The pixels are the
+# same; other builds test the default (GL) renderer. SDL's session bus
+# connection is kept until exit by design: lsan.supp.
+kv_sanitizers() {
+  if [[ "$(ldd "$KV_BIN")" == *libasan* ]]; then
+    export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+  fi
+  local supp="$KV_TMP/lsan.supp"
+  cp "$(dirname "${BASH_SOURCE[0]}")/lsan.supp" "$supp"
+  if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) && -r "${BASH_REMATCH[1]}" ]]; then
+    cat "${BASH_REMATCH[1]}" >>"$supp"
+  fi
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp"
+}
+
 kv_need() {
   local t
   for t in "$@"; do
@@ -56,6 +73,16 @@ kv_cleanup() {
   wait 2>/dev/null || true
   [[ -n "${KV_TMP:-}" && -d "$KV_TMP" ]] && rm -rf "$KV_TMP"
   return 0
+}
+
+# kv_reference_home CLOCK: $KV_TMP/ref/home.png, the display as both window
+# tests must show it at the end (Tutorial, then back), drawn by the headless
+# device.
+kv_reference_home() {
+  mkdir -p "$KV_TMP/ref"
+  printf 'tap 127 271\nwait 300\ntap 31 37\nwait 300\nshot home.png\n' >"$KV_TMP/ref/steps.kvs"
+  "$KV_BIN" --headless --script "$KV_TMP/ref/steps.kvs" --data "$KV_TMP/ref/data" --clock "$1" \
+    --shots "$KV_TMP/ref" >/dev/null || kv_fail "the headless reference run failed"
 }
 
 # A private X server on the first free display; exports DISPLAY.

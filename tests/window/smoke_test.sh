@@ -22,29 +22,11 @@ kv_need Xvfb xdotool
 KV_TMP=$(mktemp -d)
 trap kv_cleanup EXIT
 
-# Under the sanitizers the window draws with SDL's own software renderer:
-# Mesa's GL keeps its one-time set-up until exit (reported as leaks) and its
-# compiled shaders defeat the leak checker's stack walks. The pixels are the
-# same; other builds test the default (GL) renderer. SDL's session bus
-# connection is kept until exit by design: lsan.supp.
-if [[ "$(ldd "$KV_BIN")" == *libasan* ]]; then
-  export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-fi
-supp="$KV_TMP/lsan.supp"
-cp "$here/lsan.supp" "$supp"
-if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) && -r "${BASH_REMATCH[1]}" ]]; then
-  cat "${BASH_REMATCH[1]}" >>"$supp"
-fi
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp"
+kv_sanitizers
 
 clock="2026-12-21 09:30"
 KV_LOG="$KV_TMP/log.jsonl"
-
-# The display as it must look at the end, drawn by the headless device.
-mkdir -p "$KV_TMP/ref"
-printf 'tap 127 271\nwait 300\ntap 31 37\nwait 300\nshot home.png\n' >"$KV_TMP/ref/steps.kvs"
-"$KV_BIN" --headless --script "$KV_TMP/ref/steps.kvs" --data "$KV_TMP/ref/data" --clock "$clock" \
-  --shots "$KV_TMP/ref" >/dev/null || kv_fail "the headless reference run failed"
+kv_reference_home "$clock"
 
 kv_start_xvfb
 kv_start_window --data "$KV_TMP/data" --clock "$clock" --log "$KV_LOG"

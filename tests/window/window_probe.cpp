@@ -3,6 +3,11 @@
 //   window_probe match WINDOW.png DISPLAY.png X Y SCALE
 //                                  the display picture, each pixel a SCALE x SCALE
 //                                  block at (X, Y) of the window picture
+//   window_probe fill WINDOW.png DISPLAY.png X Y W H
+//                                  the display picture scaled to the box (W x H
+//                                  at X, Y) with sharp pixels (each window pixel
+//                                  one of the display's, from under its centre
+//                                  give or take a pixel), black everywhere else
 //   window_probe same A.png B.png  the same size and colours
 //   window_probe varied PNG X Y W H MIN
 //                                  at least MIN different colours in the box
@@ -48,7 +53,8 @@ struct Image {
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: window_probe grab ID OUT.png | match WIN.png DISP.png X Y SCALE | same A B | "
+    std::fprintf(stderr, "usage: window_probe grab ID OUT.png | match WIN.png DISP.png X Y SCALE | "
+                         "fill WIN.png DISP.png X Y W H | same A B | "
                          "varied PNG X Y W H MIN\n");
     return 2;
 }
@@ -119,6 +125,39 @@ int Match(const char* windowPng, const char* displayPng, int ox, int oy, int sca
     return 1;
 }
 
+int Fill(const char* windowPng, const char* displayPng, int ox, int oy, int w, int h) {
+    Image win(windowPng), disp(displayPng);
+    if (!win.s || !disp.s || w < 1 || h < 1) return 2;
+    if (ox < 0 || oy < 0 || ox + w > win.w || oy + h > win.h) {
+        std::printf("the display box (%dx%d at %d,%d) does not fit the window picture (%dx%d)\n", w, h, ox, oy, win.w,
+                    win.h);
+        return 1;
+    }
+    // Renderers round the edges of a stretched pixel differently: one display
+    // pixel either way is still sharp, a blend of two is not.
+    auto matches = [&](int x, int y) {
+        const int cx = ((2 * (x - ox) + 1) * disp.w) / (2 * w), cy = ((2 * (y - oy) + 1) * disp.h) / (2 * h);
+        for (int j = std::max(0, cy - 1); j <= std::min(disp.h - 1, cy + 1); ++j)
+            for (int i = std::max(0, cx - 1); i <= std::min(disp.w - 1, cx + 1); ++i)
+                if (win.At(x, y) == disp.At(i, j)) return true;
+        return false;
+    };
+    long bad = 0, bar = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < win.h; ++y)
+        for (int x = 0; x < win.w; ++x) {
+            const bool inside = x >= ox && y >= oy && x < ox + w && y < oy + h;
+            if (inside ? matches(x, y) : win.At(x, y) == 0) continue;
+            if (bad++ == 0) firstX = x, firstY = y;
+            bar += !inside;
+        }
+    if (bad == 0) return 0;
+    std::printf("%ld window pixels are not the display scaled to (%d, %d, %d, %d) on black (%ld of them outside it); "
+                "the first at (%d, %d): #%06x\n",
+                bad, ox, oy, w, h, bar, firstX, firstY, win.At(firstX, firstY));
+    return 1;
+}
+
 int Same(const char* a, const char* b) {
     Image x(a), y(b);
     if (!x.s || !y.s) return 2;
@@ -153,6 +192,7 @@ int main(int argc, char** argv) {
     auto n = [&](int i) { return std::atoi(argv[i]); };
     if (cmd == "grab" && argc == 4) return Grab(argv[2], argv[3]);
     if (cmd == "match" && argc == 7) return Match(argv[2], argv[3], n(4), n(5), n(6));
+    if (cmd == "fill" && argc == 8) return Fill(argv[2], argv[3], n(4), n(5), n(6), n(7));
     if (cmd == "same" && argc == 4) return Same(argv[2], argv[3]);
     if (cmd == "varied" && argc == 8) return Varied(argv[2], n(3), n(4), n(5), n(6), n(7));
     return Usage();

@@ -3,6 +3,7 @@
 #include "core/Runtime.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kv::sdl {
 
@@ -48,6 +49,46 @@ int FittingScale(int wanted, int usableWidth, int usableHeight) {
         if ((usableWidth <= 0 || l.width <= usableWidth) && (usableHeight <= 0 || l.height <= usableHeight)) break;
     }
     return s;
+}
+
+Rect FillingDisplay(int outputW, int outputH) {
+    if (outputW <= 0 || outputH <= 0) return {};
+    // Width-bound when the output is narrower than the display's shape.
+    const long long w = outputW, h = outputH;
+    Rect r;
+    if (w * kDisplayHeight <= h * kDisplayWidth) {
+        r.w = outputW;
+        r.h = static_cast<int>(w * kDisplayHeight / kDisplayWidth);
+    } else {
+        r.h = outputH;
+        r.w = static_cast<int>(h * kDisplayWidth / kDisplayHeight);
+    }
+    r.x = (outputW - r.w) / 2;
+    r.y = (outputH - r.h) / 2;
+    return r;
+}
+
+Point ToDisplayPixel(const Rect& shown, int x, int y) {
+    if (shown.w <= 0 || shown.h <= 0) return {-1, -1};
+    auto floorDiv = [](long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    // The display pixel the renderer samples at the output pixel's centre, so
+    // a touch hits what is drawn under it at any scale.
+    auto at = [&](int v, int origin, int shownSize, int pixels) {
+        return static_cast<int>(floorDiv((2LL * (v - origin) + 1) * pixels, 2LL * shownSize));
+    };
+    return {at(x, shown.x, shown.w, kDisplayWidth), at(y, shown.y, shown.h, kDisplayHeight)};
+}
+
+Point FingerPixel(float x, float y, int outputW, int outputH) {
+    auto at = [](float f, int size) {
+        return std::clamp(static_cast<int>(std::floor(f * static_cast<float>(size))), 0, std::max(0, size - 1));
+    };
+    return {at(x, outputW), at(y, outputH)};
+}
+
+std::optional<Point> DisplayPixelAt(const Rect& shown, int x, int y) {
+    if (!shown.Contains(x, y)) return std::nullopt;
+    return ToDisplayPixel(shown, x, y);
 }
 
 }  // namespace kv::sdl

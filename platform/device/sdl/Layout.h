@@ -3,6 +3,8 @@
 // side, and the side panel to its right.
 #pragma once
 
+#include <optional>
+
 namespace kv::sdl {
 
 struct Rect {
@@ -28,6 +30,27 @@ Layout LayoutFor(int scale);
 // The largest scale from `wanted` down to 1 whose window fits a usable area
 // of the given size (0: unknown, anything fits).
 int FittingScale(int wanted, int usableWidth, int usableHeight);
+
+// Full screen on a phone: the display alone, as large as an output of the
+// given size (in pixels) holds it with its own shape, centred; the rest are
+// black bars.
+Rect FillingDisplay(int outputW, int outputH);
+
+struct Point {
+    int x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// The display pixel under an output pixel, the display shown at `shown` (any
+// size): none outside it.
+std::optional<Point> DisplayPixelAt(const Rect& shown, int x, int y);
+// The same for a finger that may have been dragged off the display: past its
+// edges it lies outside the display's pixels.
+Point ToDisplayPixel(const Rect& shown, int x, int y);
+
+// The output pixel under a touch screen's finger, given as SDL does: 0..1
+// across the window.
+Point FingerPixel(float x, float y, int outputW, int outputH);
 
 // The display pixel under a point, given where the display is drawn and how
 // many units a display pixel takes (may lie outside the display while a finger

@@ -69,8 +69,8 @@ constexpr unsigned kBackdropBottom = 0x0E1218;
 
 }  // namespace
 
-Window::Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir)
-    : clock_(clock), accel_(accel), panel_(accel, "trace.csv"), shotsDir_(std::move(shotsDir)) {
+Window::Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir, bool fullScreen)
+    : clock_(clock), accel_(accel), panel_(accel, "trace.csv"), shotsDir_(std::move(shotsDir)), fullScreen_(fullScreen) {
     const std::string stats = Env("KV_WINDOW_STATS");
     if (!stats.empty()) stats_ = std::fopen(stats.c_str(), "w");
 }
@@ -89,7 +89,9 @@ bool Window::Open(std::string& error) {
     // are not scaled for us, unlike Wayland's and macOS's), made smaller until
     // the window fits.
     int scale = EnvInt("KV_WINDOW_SCALE", 1, 8, 0);
-    if (scale == 0) {
+    if (fullScreen_) {
+        scale = 1;
+    } else if (scale == 0) {
         scale = 2;
         float ddpi = 0, hdpi = 0, vdpi = 0;
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -101,8 +103,18 @@ bool Window::Open(std::string& error) {
             scale = FittingScale(scale, usable.w, usable.h - 40);  // room for a title bar
     }
     layout_ = LayoutFor(scale);
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullScreen_) {
+        // The display alone: no outline, no panel; the size is the output's.
+        layout_ = Layout{};
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) layout_.width = mode.w, layout_.height = mode.h;
+        layout_.width = std::max(layout_.width, kDisplayWidth);
+        layout_.height = std::max(layout_.height, kDisplayHeight);
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
     window_ = SDL_CreateWindow("Kelvora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout_.width, layout_.height,
-                               SDL_WINDOW_ALLOW_HIGHDPI);
+                               flags);
     if (!window_) {
         error = SDL_GetError();
         return false;
@@ -113,6 +125,7 @@ bool Window::Open(std::string& error) {
         error = SDL_GetError();
         return false;
     }
+    if (fullScreen_) SDL_ShowCursor(SDL_DISABLE);  // a finger needs no pointer
     MeasurePixels();
     if (!MakeTextures()) {
         error = SDL_GetError();
@@ -132,6 +145,12 @@ bool Window::MeasurePixels() {
     outputW_ = ow;
     outputH_ = oh;
     ratio_ = ratio;
+    if (fullScreen_) {
+        layout_.width = ww;
+        layout_.height = wh;
+        displayPixels_ = FillingDisplay(ow, oh);
+        return changed;
+    }
     // Whole output pixels per display pixel keep the picture sharp.
     pixelScale_ = std::max(1, static_cast<int>(std::floor(layout_.scale * ratio_ + 1e-6)));
     const Rect d = ToPixels(layout_.display);
@@ -164,6 +183,10 @@ bool Window::MakeTextures() {
     return true;
 }
 
+// A finger at an output pixel, on the display's pixels (off them when dragged
+// past an edge).
+Point Window::ToFinger(int pixelX, int pixelY) const { return ToDisplayPixel(displayPixels_, pixelX, pixelY); }
+
 Rect Window::ToPixels(const Rect& r) const {
     auto px = [&](int v) { return static_cast<int>(std::lround(v * ratio_)); };
     return {px(r.x), px(r.y), px(r.x + r.w) - px(r.x), px(r.y + r.h) - px(r.y)};
@@ -185,7 +208,13 @@ void Window::WriteInfo() const {
     SDL_GetRendererInfo(renderer_, &info);
     std::fprintf(f, "window %d %d\nscale %d\npixels %d %d\nrenderer %s\n", layout_.width, layout_.height,
                  layout_.scale, outputW_, outputH_, info.name ? info.name : "?");
-    rect("display", layout_.display);
+    if (fullScreen_) {
+        std::fprintf(f, "fullscreen 1\n");
+        auto pt = [&](int v) { return static_cast<int>(std::lround(v / ratio_)); };
+        rect("display", {pt(displayPixels_.x), pt(displayPixels_.y), pt(displayPixels_.w), pt(displayPixels_.h)});
+    } else {
+        rect("display", layout_.display);
+    }
     rect("volume_up", layout_.volumeUp);
     rect("volume_down", layout_.volumeDown);
     rect("panel", layout_.panel);
@@ -272,13 +301,21 @@ void Window::Handle(const SDL_Event& e) {
                 default: break;
             }
             break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            if (fullScreen_) Finger(e.tfinger);
+            break;
         case SDL_MOUSEBUTTONDOWN:
+            // On the phone the touch screen's own events are the finger.
+            if (fullScreen_ && e.button.which == SDL_TOUCH_MOUSEID) break;
             if (e.button.button == SDL_BUTTON_LEFT) {
                 MarkInput(e.button.timestamp);
                 MouseDown(e.button.x, e.button.y);
             }
             break;
         case SDL_MOUSEBUTTONUP:
+            if (fullScreen_ && e.button.which == SDL_TOUCH_MOUSEID) break;
             if (e.button.button == SDL_BUTTON_LEFT) {
                 MarkInput(e.button.timestamp);
                 MouseUp(e.button.x, e.button.y);
@@ -295,13 +332,11 @@ void Window::Handle(const SDL_Event& e) {
                    next.type == SDL_MOUSEMOTION)
                 SDL_PeepEvents(&m, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
             MarkInput(e.motion.timestamp);
-            int dx = 0, dy = 0;
-            ToDisplay(displayPixels_, pixelScale_, static_cast<int>(m.motion.x * ratio_),
-                      static_cast<int>(m.motion.y * ratio_), dx, dy);
-            if (dx != lastX_ || dy != lastY_) {
-                lastX_ = dx;
-                lastY_ = dy;
-                input::Touch(input::Phase::Move, dx, dy);
+            const Point d = ToFinger(static_cast<int>(m.motion.x * ratio_), static_cast<int>(m.motion.y * ratio_));
+            if (d.x != lastX_ || d.y != lastY_) {
+                lastX_ = d.x;
+                lastY_ = d.y;
+                input::Touch(input::Phase::Move, d.x, d.y);
             }
             break;
         }
@@ -317,13 +352,15 @@ void Window::Handle(const SDL_Event& e) {
 
 void Window::MouseDown(int x, int y) {
     const int px = static_cast<int>(x * ratio_), py = static_cast<int>(y * ratio_);
-    if (displayPixels_.Contains(px, py)) {
+    if (const std::optional<Point> d = DisplayPixelAt(displayPixels_, px, py)) {
         if (panel_.Unfocus()) panelDirty_ = dirty_ = true;
-        ToDisplay(displayPixels_, pixelScale_, px, py, lastX_, lastY_);
+        lastX_ = d->x;
+        lastY_ = d->y;
         fingerDown_ = true;
         input::Touch(input::Phase::Press, lastX_, lastY_);
         return;
     }
+    if (fullScreen_) return;  // the black bars
     if (layout_.volumeUp.Contains(x, y) || layout_.volumeDown.Contains(x, y)) {
         sideButton_ = layout_.volumeUp.Contains(x, y) ? 1 : 2;
         chromeDirty_ = dirty_ = true;
@@ -340,8 +377,9 @@ void Window::MouseDown(int x, int y) {
 void Window::MouseUp(int x, int y) {
     if (fingerDown_) {
         fingerDown_ = false;
-        ToDisplay(displayPixels_, pixelScale_, static_cast<int>(x * ratio_), static_cast<int>(y * ratio_), lastX_,
-                  lastY_);
+        const Point d = ToFinger(static_cast<int>(x * ratio_), static_cast<int>(y * ratio_));
+        lastX_ = d.x;
+        lastY_ = d.y;
         input::Touch(input::Phase::Release, lastX_, lastY_);
     }
     if (sideButton_) {
@@ -356,17 +394,45 @@ void Window::Wheel(const SDL_MouseWheelEvent& w) {
     if (notches == 0.0f) return;
     MarkInput(w.timestamp);
     const int px = static_cast<int>(w.mouseX * ratio_), py = static_cast<int>(w.mouseY * ratio_);
-    if (displayPixels_.Contains(px, py)) {
-        int dx = 0, dy = 0;
-        ToDisplay(displayPixels_, pixelScale_, px, py, dx, dy);
+    if (const std::optional<Point> d = DisplayPixelAt(displayPixels_, px, py)) {
         // Wheel down shows what lies further down: the content moves up.
-        input::Scroll(dx, dy, static_cast<int>(std::lround(-notches * kWheelStep)));
+        input::Scroll(d->x, d->y, static_cast<int>(std::lround(-notches * kWheelStep)));
         return;
     }
     const Rect& p = layout_.panel;
     if (p.Contains(w.mouseX, w.mouseY) &&
         panel_.Wheel(w.mouseX - p.x, w.mouseY - p.y, static_cast<int>(std::lround(notches))))
         panelDirty_ = dirty_ = true;
+}
+
+void Window::Finger(const SDL_TouchFingerEvent& f) {
+    // One finger is the touch; a second one down meanwhile is ignored.
+    if (fingerDown_ && f.fingerId != finger_) return;
+    MarkInput(f.timestamp);
+    const Point pixel = FingerPixel(f.x, f.y, outputW_, outputH_);
+    if (f.type == SDL_FINGERDOWN) {
+        if (fingerDown_) return;
+        const std::optional<Point> d = DisplayPixelAt(displayPixels_, pixel.x, pixel.y);
+        if (!d) return;  // on a black bar
+        fingerDown_ = true;
+        finger_ = f.fingerId;
+        lastX_ = d->x;
+        lastY_ = d->y;
+        input::Touch(input::Phase::Press, lastX_, lastY_);
+        return;
+    }
+    if (!fingerDown_) return;
+    const Point d = ToFinger(pixel.x, pixel.y);
+    if (f.type == SDL_FINGERUP) {
+        fingerDown_ = false;
+        lastX_ = d.x;
+        lastY_ = d.y;
+        input::Touch(input::Phase::Release, lastX_, lastY_);
+    } else if (d.x != lastX_ || d.y != lastY_) {
+        lastX_ = d.x;
+        lastY_ = d.y;
+        input::Touch(input::Phase::Move, lastX_, lastY_);
+    }
 }
 
 void Window::Key(const SDL_KeyboardEvent& k) {
@@ -430,12 +496,12 @@ void Window::Present(cairo_surface_t* frame) {
 
 void Window::Repaint() {
     if (chromeDirty_) PaintChrome();
-    if (panelDirty_) PaintPanel();
+    if (panelDirty_ && !fullScreen_) PaintPanel();
     const Rect p = ToPixels(layout_.panel);
     const SDL_Rect panelRect{p.x, p.y, p.w, p.h};
     const SDL_Rect displayRect{displayPixels_.x, displayPixels_.y, displayPixels_.w, displayPixels_.h};
     SDL_RenderCopy(renderer_, chrome_, nullptr, nullptr);
-    SDL_RenderCopy(renderer_, panelTexture_, nullptr, &panelRect);
+    if (!fullScreen_) SDL_RenderCopy(renderer_, panelTexture_, nullptr, &panelRect);
     SDL_RenderCopy(renderer_, display_, nullptr, &displayRect);
     if (shotWanted_) SaveShot();
     SDL_RenderPresent(renderer_);
@@ -454,6 +520,11 @@ void Window::PaintChrome() {
     const Layout& l = layout_;
     const double s = l.scale;
     PaintInto(chrome_, outputW_, outputH_, ratio_, [&](cairo_t* cr) {
+        if (fullScreen_) {
+            // Black bars beside or above and below the display.
+            cairo_paint(cr);
+            return;
+        }
         cairo_rectangle(cr, 0, 0, l.width, l.height);
         FillVertical(cr, 0, l.height, kBackdropTop, kBackdropBottom);
 

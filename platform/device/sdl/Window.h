@@ -33,8 +33,9 @@ private:
 
 class Window final : public IEventSource, public IDisplay, public IDeviceObserver {
 public:
-    // `shotsDir`: where F12 puts pictures of the window.
-    Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir);
+    // `shotsDir`: where F12 puts pictures of the window. `fullScreen`: the
+    // phone's own screen, the display alone filling it (fingers or mouse).
+    Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir, bool fullScreen = false);
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -58,6 +59,7 @@ private:
     void Key(const SDL_KeyboardEvent& k);
     void Text(const char* utf8);
     void Wheel(const SDL_MouseWheelEvent& w);
+    void Finger(const SDL_TouchFingerEvent& f);
     void MarkInput(Uint32 timestamp);
 
     bool MeasurePixels();
@@ -68,12 +70,14 @@ private:
     void SaveShot();
     void WriteInfo() const;
     Rect ToPixels(const Rect& r) const;
+    Point ToFinger(int pixelX, int pixelY) const;
     std::int64_t NextMinuteMs(std::int64_t nowMs) const;
 
     const IClock& clock_;
     PanelAccelerometer& accel_;
     SidePanel panel_;
     std::string shotsDir_;
+    const bool fullScreen_;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -90,6 +94,7 @@ private:
     bool chromeDirty_ = true;
     bool panelDirty_ = true;
     bool fingerDown_ = false;
+    SDL_FingerID finger_ = 0;    // the touch screen's finger that is down
     int lastX_ = 0, lastY_ = 0;  // the finger, in display pixels
     int sideButton_ = 0;         // 1, 2: the volume button held down
     bool inputWaiting_ = false;  // an input whose effect is not on screen yet

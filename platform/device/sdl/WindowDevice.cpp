@@ -64,7 +64,8 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
     {
         SteadyClock clock(config.wallStartEpochSec);
         PanelAccelerometer accel(clock);
-        Window window(clock, accel, (std::filesystem::path(config.paths.dataDir) / "shots").string());
+        Window window(clock, accel, (std::filesystem::path(config.paths.dataDir) / "shots").string(),
+                      config.fullScreen);
         std::string error;
         if (!window.Open(error)) {
             std::fprintf(stderr, "kelvora: cannot open a window: %s\n", error.c_str());

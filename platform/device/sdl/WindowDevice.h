@@ -16,6 +16,7 @@ struct WindowConfig {
     std::string contactsFile;
     std::string appModule;
     ISmsTransport* sms = nullptr;  // null: the outbox file
+    bool fullScreen = false;       // the phone: the display alone, filling the screen
     // Puts other backends into the device before it is installed, and names
     // them once the log is open (the phone's).
     std::function<void(Device&)> customize;
