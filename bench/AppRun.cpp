@@ -3,6 +3,7 @@
 #include "core/Runtime.h"
 #include "device/headless/HeadlessAudio.h"
 #include "device/headless/HeadlessDevice.h"
+#include "ui/Seam.h"
 
 #include <fstream>
 #include <sstream>
@@ -74,7 +75,8 @@ AppRunResult RunApp(const kvtest::Device& dev, const std::string& script, const 
     kv::headless::TiltAccelerometer accel;
     kv::HeadlessAudioOut audioOut;
     kv::SyntheticMic mic(std::nullopt);
-    kv::headless::ScriptSource source(lines, "bench.kvs", (data / "shots").string(), clock, accel);
+    kv::headless::ScriptSource source(lines, "bench.kvs", (data / "shots").string(), clock, accel,
+                                      kv::ui::AutomationService());
     EndHook hook(source, atEnd);
 
     kv::Device device;

@@ -11,6 +11,7 @@
 #include "device/modem/ModemManagerSms.h"
 #ifdef KV_HAVE_SDL
 #include "device/sdl/WindowDevice.h"
+#include "ui/Seam.h"
 #endif
 
 #include <dlfcn.h>
@@ -171,7 +172,8 @@ int main(int argc, char** argv) {
     kv::HeadlessAudioOut audioOut;
     kv::SyntheticMic mic(o.micFile.empty() ? std::nullopt : std::optional<std::string>(o.micFile));
     if (!mic.Error().empty()) return Fail(mic.Error());
-    kv::headless::ScriptSource script(lines, fs::path(o.scriptFile).filename().string(), o.shotsDir, clock, accel);
+    kv::headless::ScriptSource script(lines, fs::path(o.scriptFile).filename().string(), o.shotsDir, clock, accel,
+                                      kv::ui::AutomationService());
 
     kv::Device device;
     device.clock = &clock;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,43 @@ public:
     virtual std::int64_t WallStartEpochSec() const = 0;
 };
 
+// One piece of input, as a device hands it to the event loop.
+struct InputEvent {
+    enum class Kind { Press, Move, Release, Key, Scroll, Text, KeypadDone, KeypadCancel, Rotate };
+    Kind kind = Kind::Press;
+    int x = 0, y = 0;  // display coordinates (touches, scrolling)
+    int value = 0;     // Key: 1 up, 2 down; Scroll: dy, positive scrolls the content up; Rotate: 1..4
+    std::string text;  // Text
+};
+
+// What takes input: the user interface implements it and the event loop
+// hands it every event. Deliver is false when nothing could take the event
+// (text or a keypad key with no keypad or edit area open).
+class IInput {
+public:
+    virtual ~IInput() = default;
+    virtual bool Deliver(const InputEvent& event) = 0;
+};
+
+// What a script asks of the running user interface beyond raw input.
+class IAutomation {
+public:
+    virtual ~IAutomation() = default;
+    // Centre of the visible button, check button or list item showing
+    // `text`, topmost window first.
+    virtual bool FindButton(const std::string& text, int& x, int& y) = 0;
+    // Centre of the check box of the list item showing `text` (or the item).
+    virtual bool FindItem(const std::string& text, int& x, int& y) = 0;
+    // Posts request `code` (with `arg`) to the frame's root form, the first
+    // control the application added; false when there is none.
+    virtual bool Request(long code, std::optional<int> arg) = 0;
+    // Composes the display and writes it to a PNG file; false on failure.
+    virtual bool WriteShot(const std::string& realPath) = 0;
+};
+
 // Where input comes from. The event loop calls Pump when it has nothing left
-// to run; the source then delivers input (through kv::Input, see Input.h),
-// or lets device time pass up to `nextDueMs` (-1: no timer pending).
+// to run; the source then delivers input (EventLoop::Deliver), or lets
+// device time pass up to `nextDueMs` (-1: no timer pending).
 // Returns false when there will never be more input: the application ends.
 class IEventSource {
 public:

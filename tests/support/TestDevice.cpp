@@ -2,6 +2,7 @@
 
 #include "core/Input.h"
 #include "core/Outside.h"
+#include "ui/Seam.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -51,6 +52,7 @@ Osp::Ui::Controls::Frame& TestDevice::UseFrame() {
         frame_ = new Osp::Ui::Controls::Frame();
         kv::Runtime::Get().frame = frame_;
         Loop().renderHook = [] { kv::input::RenderNow(); };
+        Loop().SetInput(&kv::ui::InputService());
     }
     return *frame_;
 }
@@ -69,6 +71,7 @@ void TestDevice::DropFrame() {
     frame_->RemoveAllControls();
     Drain();
     Loop().renderHook = nullptr;
+    Loop().SetInput(nullptr);
     kv::Runtime::Get().frame = nullptr;
     delete frame_;
     frame_ = nullptr;

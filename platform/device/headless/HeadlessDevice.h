@@ -73,7 +73,7 @@ private:
 class ScriptSource : public IEventSource {
 public:
     ScriptSource(std::vector<std::string> lines, std::string scriptName, std::string shotsDir, VirtualClock& clock,
-                 TiltAccelerometer& accel);
+                 TiltAccelerometer& accel, IAutomation& automation);
     bool Pump(EventLoop& loop, std::int64_t nextDueMs) override;
 
     bool Failed() const { return !error_.empty(); }
@@ -85,11 +85,13 @@ public:
 
 private:
     struct Event {
-        enum Kind { Press, Move, Release } kind;
+        InputEvent::Kind kind;
         int x, y;
     };
     bool Execute(const ScriptLine& line);
     bool Fail(const std::string& message);
+    // Hands one event to the loop now pumping; false when nothing took it.
+    bool Deliver(InputEvent::Kind kind, int x = 0, int y = 0, int value = 0, std::string text = {});
     void QueueTap(int x, int y);
     void QueueDrag(int x1, int y1, int x2, int y2);
 
@@ -98,6 +100,8 @@ private:
     std::string shotsDir_;
     VirtualClock& clock_;
     TiltAccelerometer& accel_;
+    IAutomation& automation_;
+    EventLoop* loop_ = nullptr;
     std::deque<Event> queue_;
     size_t next_ = 0;
     std::int64_t waitUntil_ = -1;

@@ -1,12 +1,8 @@
 #include "device/headless/HeadlessDevice.h"
 #include "device/headless/ScriptLine.h"
 
-#include "core/Input.h"
 #include "core/Outside.h"
 #include "core/Runtime.h"
-
-#include <osp/app.h>
-#include <osp/controls.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,12 +17,13 @@ constexpr int kDragStep = 6;
 }  // namespace
 
 ScriptSource::ScriptSource(std::vector<std::string> lines, std::string scriptName, std::string shotsDir,
-                           VirtualClock& clock, TiltAccelerometer& accel)
+                           VirtualClock& clock, TiltAccelerometer& accel, IAutomation& automation)
     : lines_(std::move(lines)),
       scriptName_(std::move(scriptName)),
       shotsDir_(std::move(shotsDir)),
       clock_(clock),
-      accel_(accel) {}
+      accel_(accel),
+      automation_(automation) {}
 
 bool ScriptSource::ReadLines(const std::string& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);
@@ -42,21 +39,26 @@ bool ScriptSource::Fail(const std::string& message) {
 }
 
 void ScriptSource::QueueTap(int x, int y) {
-    queue_.push_back({Event::Press, x, y});
-    queue_.push_back({Event::Release, x, y});
+    queue_.push_back({InputEvent::Kind::Press, x, y});
+    queue_.push_back({InputEvent::Kind::Release, x, y});
 }
 
 void ScriptSource::QueueDrag(int x1, int y1, int x2, int y2) {
-    queue_.push_back({Event::Press, x1, y1});
+    queue_.push_back({InputEvent::Kind::Press, x1, y1});
     const int dist = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
     const int steps = std::max(1, dist / kDragStep);
     for (int i = 1; i <= steps; ++i)
-        queue_.push_back({Event::Move, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps});
-    queue_.push_back({Event::Release, x2, y2});
+        queue_.push_back({InputEvent::Kind::Move, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps});
+    queue_.push_back({InputEvent::Kind::Release, x2, y2});
+}
+
+bool ScriptSource::Deliver(InputEvent::Kind kind, int x, int y, int value, std::string text) {
+    return loop_->Deliver(InputEvent{kind, x, y, value, std::move(text)});
 }
 
 bool ScriptSource::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     if (!error_.empty()) return false;
+    loop_ = &loop;
     ISmsTransport* sms = Runtime::Get().device.sms;
     if (sms) sms->Dispatch();
     // Time first: a wait goes on across modal loops that open meanwhile.
@@ -79,11 +81,7 @@ bool ScriptSource::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     if (!queue_.empty()) {
         Event e = queue_.front();
         queue_.pop_front();
-        switch (e.kind) {
-            case Event::Press: input::Touch(input::Phase::Press, e.x, e.y); break;
-            case Event::Move: input::Touch(input::Phase::Move, e.x, e.y); break;
-            case Event::Release: input::Touch(input::Phase::Release, e.x, e.y); break;
-        }
+        Deliver(e.kind, e.x, e.y);
         return true;
     }
     while (next_ < lines_.size()) {
@@ -93,7 +91,6 @@ bool ScriptSource::Pump(EventLoop& loop, std::int64_t nextDueMs) {
         if (line.command.empty()) continue;
         return Execute(line);
     }
-    (void)loop;
     return false;
 }
 
@@ -102,7 +99,7 @@ bool ScriptSource::Execute(const ScriptLine& line) {
     const std::vector<long long>& n = line.numbers;
     if (cmd == "tap" || cmd == "press" || cmd == "release") {
         if (cmd == "tap") QueueTap(int(n[0]), int(n[1]));
-        else queue_.push_back({cmd == "press" ? Event::Press : Event::Release, int(n[0]), int(n[1])});
+        else queue_.push_back({cmd == "press" ? InputEvent::Kind::Press : InputEvent::Kind::Release, int(n[0]), int(n[1])});
         return true;
     }
     if (cmd == "drag") {
@@ -112,7 +109,7 @@ bool ScriptSource::Execute(const ScriptLine& line) {
     if (cmd == "tap-button" || cmd == "tap-item") {
         const std::string& text = line.text;
         int x = 0, y = 0;
-        const bool found = cmd == "tap-button" ? input::FindTextTarget(text, x, y) : input::FindItemTarget(text, x, y);
+        const bool found = cmd == "tap-button" ? automation_.FindButton(text, x, y) : automation_.FindItem(text, x, y);
         if (!found)
             return Fail(cmd == "tap-button" ? "no visible button, check button or list item shows \"" + text + "\""
                                             : "no visible list item shows \"" + text + "\"");
@@ -120,15 +117,16 @@ bool ScriptSource::Execute(const ScriptLine& line) {
         return true;
     }
     if (cmd == "key") {
-        input::Key(line.text == "up" ? 1 : 2);
+        Deliver(InputEvent::Kind::Key, 0, 0, line.text == "up" ? 1 : 2);
         return true;
     }
     if (cmd == "type") {
-        if (!input::TypeText(line.text)) return Fail("'type': no keypad or edit area is open");
+        if (!Deliver(InputEvent::Kind::Text, 0, 0, 0, line.text)) return Fail("'type': no keypad or edit area is open");
         return true;
     }
     if (cmd == "keypad") {
-        if (!input::KeypadClose(line.text == "done")) return Fail("'keypad': no keypad is open");
+        const auto kind = line.text == "done" ? InputEvent::Kind::KeypadDone : InputEvent::Kind::KeypadCancel;
+        if (!Deliver(kind)) return Fail("'keypad': no keypad is open");
         return true;
     }
     if (cmd == "tilt") {
@@ -147,7 +145,7 @@ bool ScriptSource::Execute(const ScriptLine& line) {
         return true;
     }
     if (cmd == "rotate") {
-        input::Rotate(int(n[0]));
+        Deliver(InputEvent::Kind::Rotate, 0, 0, int(n[0]));
         return true;
     }
     if (cmd == "wait") {
@@ -159,21 +157,14 @@ bool ScriptSource::Execute(const ScriptLine& line) {
         if (p.is_relative()) p = std::filesystem::path(shotsDir_) / p;
         std::error_code ec;
         if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-        if (!input::WriteShot(p.string())) return Fail("cannot write the picture " + p.string());
+        if (!automation_.WriteShot(p.string())) return Fail("cannot write the picture " + p.string());
         return true;
     }
     if (cmd == "request") {
         // A testing aid: a request code (and argument) for the root form.
-        Osp::Ui::Controls::Frame* frame = Runtime::Get().frame;
-        Osp::Ui::Control* root = frame ? frame->GetControl(Osp::Base::String("FormMgr"), false) : nullptr;
-        if (!root) return Fail("'request': there is no root form \"FormMgr\"");
-        Osp::Base::Collection::ArrayList* list = nullptr;
-        if (n.size() == 2) {
-            list = new Osp::Base::Collection::ArrayList();
-            list->Construct(1);
-            list->Add(*new Osp::Base::Integer(int(n[1])));
-        }
-        root->SendUserEvent(long(n[0]), list);
+        std::optional<int> arg;
+        if (n.size() == 2) arg = int(n[1]);
+        if (!automation_.Request(long(n[0]), arg)) return Fail("'request': the frame has no root form");
         return true;
     }
     return Fail("unknown script line: " + cmd);

@@ -1,6 +1,5 @@
 #include "device/sdl/Window.h"
 
-#include "core/Input.h"
 #include "core/Runtime.h"
 
 #include "ui/Theme.h"
@@ -260,8 +259,13 @@ bool Window::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     }
     const std::int64_t tick = panel_.NextTickMs(now);
     if (tick >= 0 && after >= tick) panelDirty_ = dirty_ = true;
+    loop_ = &loop;
     if (got) Handle(e);
     return !quit_;
+}
+
+bool Window::Send(InputEvent::Kind kind, int x, int y, int value, std::string text) {
+    return loop_ && loop_->Deliver(InputEvent{kind, x, y, value, std::move(text)});
 }
 
 void Window::MarkInput(Uint32 timestamp) {
@@ -285,7 +289,7 @@ void Window::Handle(const SDL_Event& e) {
                     // The button-up will go elsewhere: lift the finger now.
                     if (fingerDown_) {
                         fingerDown_ = false;
-                        input::Touch(input::Phase::Release, lastX_, lastY_);
+                        Send(InputEvent::Kind::Release, lastX_, lastY_);
                     }
                     if (sideButton_) {
                         sideButton_ = 0;
@@ -336,7 +340,7 @@ void Window::Handle(const SDL_Event& e) {
             if (d.x != lastX_ || d.y != lastY_) {
                 lastX_ = d.x;
                 lastY_ = d.y;
-                input::Touch(input::Phase::Move, d.x, d.y);
+                Send(InputEvent::Kind::Move, d.x, d.y);
             }
             break;
         }
@@ -357,21 +361,21 @@ void Window::MouseDown(int x, int y) {
         lastX_ = d->x;
         lastY_ = d->y;
         fingerDown_ = true;
-        input::Touch(input::Phase::Press, lastX_, lastY_);
+        Send(InputEvent::Kind::Press, lastX_, lastY_);
         return;
     }
     if (fullScreen_) return;  // the black bars
     if (layout_.volumeUp.Contains(x, y) || layout_.volumeDown.Contains(x, y)) {
         sideButton_ = layout_.volumeUp.Contains(x, y) ? 1 : 2;
         chromeDirty_ = dirty_ = true;
-        input::Key(sideButton_);
+        Send(InputEvent::Kind::Key, 0, 0, sideButton_);
         return;
     }
     const Rect& p = layout_.panel;
     SidePanel::Outcome o = p.Contains(x, y) ? panel_.Click(x - p.x, y - p.y, clock_.NowMs())
                                             : SidePanel::Outcome{panel_.Unfocus(), 0};
     if (o.changed) panelDirty_ = dirty_ = true;
-    if (o.rotateTo) input::Rotate(o.rotateTo);
+    if (o.rotateTo) Send(InputEvent::Kind::Rotate, 0, 0, o.rotateTo);
 }
 
 void Window::MouseUp(int x, int y) {
@@ -380,7 +384,7 @@ void Window::MouseUp(int x, int y) {
         const Point d = ToFinger(static_cast<int>(x * ratio_), static_cast<int>(y * ratio_));
         lastX_ = d.x;
         lastY_ = d.y;
-        input::Touch(input::Phase::Release, lastX_, lastY_);
+        Send(InputEvent::Kind::Release, lastX_, lastY_);
     }
     if (sideButton_) {
         sideButton_ = 0;
@@ -396,7 +400,7 @@ void Window::Wheel(const SDL_MouseWheelEvent& w) {
     const int px = static_cast<int>(w.mouseX * ratio_), py = static_cast<int>(w.mouseY * ratio_);
     if (const std::optional<Point> d = DisplayPixelAt(displayPixels_, px, py)) {
         // Wheel down shows what lies further down: the content moves up.
-        input::Scroll(d->x, d->y, static_cast<int>(std::lround(-notches * kWheelStep)));
+        Send(InputEvent::Kind::Scroll, d->x, d->y, static_cast<int>(std::lround(-notches * kWheelStep)));
         return;
     }
     const Rect& p = layout_.panel;
@@ -459,14 +463,14 @@ void Window::Key(const SDL_KeyboardEvent& k) {
         return;
     }
     switch (sym) {
-        case SDLK_VOLUMEUP: input::Key(1); break;
-        case SDLK_VOLUMEDOWN: input::Key(2); break;
+        case SDLK_VOLUMEUP: Send(InputEvent::Kind::Key, 0, 0, 1); break;
+        case SDLK_VOLUMEDOWN: Send(InputEvent::Kind::Key, 0, 0, 2); break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            if (!k.repeat) input::KeypadClose(true);
+            if (!k.repeat) Send(InputEvent::Kind::KeypadDone);
             break;
         case SDLK_ESCAPE:
-            if (!k.repeat) input::KeypadClose(false);
+            if (!k.repeat) Send(InputEvent::Kind::KeypadCancel);
             break;
         default: break;
     }
@@ -481,9 +485,9 @@ void Window::Text(const char* utf8) {
     }
     // An open keypad or edit area takes the text; otherwise + and - are the
     // volume keys.
-    if (input::TypeText(text)) return;
-    if (text == "+") input::Key(1);
-    else if (text == "-") input::Key(2);
+    if (Send(InputEvent::Kind::Text, 0, 0, 0, text)) return;
+    if (text == "+") Send(InputEvent::Kind::Key, 0, 0, 1);
+    else if (text == "-") Send(InputEvent::Kind::Key, 0, 0, 2);
 }
 
 // ---- the display ----

@@ -61,6 +61,8 @@ private:
     void Wheel(const SDL_MouseWheelEvent& w);
     void Finger(const SDL_TouchFingerEvent& f);
     void MarkInput(Uint32 timestamp);
+    // Hands one event to the loop now pumping; false when nothing took it.
+    bool Send(InputEvent::Kind kind, int x = 0, int y = 0, int value = 0, std::string text = {});
 
     bool MeasurePixels();
     bool MakeTextures();
@@ -74,6 +76,7 @@ private:
     std::int64_t NextMinuteMs(std::int64_t nowMs) const;
 
     const IClock& clock_;
+    EventLoop* loop_ = nullptr;
     PanelAccelerometer& accel_;
     SidePanel panel_;
     std::string shotsDir_;

@@ -1,5 +1,6 @@
 #include "core/Runtime.h"
 
+#include "ui/Seam.h"
 #include "ui/UiInternal.h"
 
 #include <osp/app.h>
@@ -57,6 +58,7 @@ result Application::Execute(ApplicationInitializer factory, const Collection::IL
     rt.appFrame = new AppFrame();
     rt.frame = rt.appFrame->GetFrame();
     rt.loop->renderHook = [] { kv::ui::Compose(); };
+    rt.loop->SetInput(&kv::ui::InputService());
 
     AppRegistry registry;
     g_registry = &registry;
@@ -71,6 +73,7 @@ result Application::Execute(ApplicationInitializer factory, const Collection::IL
     rt.loop->Drain();
     rt.loop->FlushDeferredDeletes();
     rt.loop->renderHook = nullptr;
+    rt.loop->SetInput(nullptr);
     rt.frame = nullptr;
     delete rt.appFrame;
     rt.appFrame = nullptr;

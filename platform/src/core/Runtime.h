@@ -64,6 +64,12 @@ public:
     // Called to compose and present a frame; set by the UI service.
     std::function<void()> renderHook;
 
+    // The user interface takes input through this while it has a frame.
+    void SetInput(IInput* input) { input_ = input; }
+    // Hands one event from a device to the user interface; false when
+    // nothing took it.
+    bool Deliver(const InputEvent& event) { return input_ && input_->Deliver(event); }
+
 private:
     struct TimerEntry {
         std::int64_t due;
@@ -87,6 +93,7 @@ private:
     int depth_ = 0;
     bool quit_ = false;
     bool renderPending_ = false;
+    IInput* input_ = nullptr;
 };
 
 // JSON Lines of observable effects, each with device time.
