@@ -3,7 +3,7 @@
 // the first frame drawn. Sized by the number of contacts in the book.
 #include "EmerContactListForm.h"
 
-#include "core/Input.h"
+#include "ui/Input.h"
 #include "support/StoreFixture.h"
 #include "support/TestDevice.h"
 

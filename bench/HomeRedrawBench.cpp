@@ -2,7 +2,7 @@
 // images, composed onto the display as the platform does for each frame.
 #include "MainForm.h"
 
-#include "core/Input.h"
+#include "ui/Input.h"
 #include "support/TestDevice.h"
 
 #include <osp/controls.h>

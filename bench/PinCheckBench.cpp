@@ -6,7 +6,7 @@
 #include "PinKeypad.h"
 
 #include "AppRun.h"
-#include "core/Input.h"
+#include "ui/Input.h"
 #include "core/Runtime.h"
 
 #include <osp/controls.h>

@@ -5,7 +5,7 @@
 // the same program so that every redraw can be read as a multiple of it.
 #include "AppRun.h"
 
-#include "core/Input.h"
+#include "ui/Input.h"
 #include "core/Runtime.h"
 
 #include <osp/controls.h>

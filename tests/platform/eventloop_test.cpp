@@ -3,7 +3,7 @@
 // redraws.
 #include "support/TestDevice.h"
 
-#include "core/Input.h"
+#include "ui/Input.h"
 
 #include <osp/app.h>
 #include <osp/controls.h>

@@ -3,7 +3,7 @@
 // scripted taps by item text, the empty-list text on screen, and bad input.
 #include "support/TestDevice.h"
 
-#include "core/Input.h"
+#include "ui/Input.h"
 #include "ui/PlatformKey.h"
 
 #include <osp/controls.h>

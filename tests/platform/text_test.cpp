@@ -4,7 +4,7 @@
 // keys, typed text, listeners that delete it).
 #include "support/TestDevice.h"
 
-#include "core/Input.h"
+#include "ui/Input.h"
 #include "ui/PlatformKey.h"
 
 #include <osp/controls.h>

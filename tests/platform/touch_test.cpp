@@ -3,7 +3,7 @@
 // windows deleted from inside the callbacks of their own controls.
 #include "support/TestDevice.h"
 
-#include "core/Input.h"
+#include "ui/Input.h"
 #include "ui/PlatformKey.h"
 #include "ui/UiInternal.h"
 

@@ -1,6 +1,6 @@
 #include "support/TestDevice.h"
 
-#include "core/Input.h"
+#include "ui/Input.h"
 #include "core/Outside.h"
 #include "ui/Seam.h"
 

@@ -1,8 +1,6 @@
 #include "core/Outside.h"
 #include "core/Runtime.h"
 
-#include <osp/ui.h>
-
 #include <utility>
 
 namespace kv {
@@ -23,8 +21,8 @@ void EventLoop::Post(Task task) { PostAt(depth_, std::move(task)); }
 
 void EventLoop::PostAt(int depth, Task task) { posted_.push_back(PostedTask{depth, std::move(task)}); }
 
-void EventLoop::DeferDelete(Osp::Ui::Control* control) {
-    if (control) deferred_.push_back(control);
+void EventLoop::DeferDelete(Task destroy) {
+    if (destroy) deferred_.push_back(std::move(destroy));
 }
 
 std::int64_t EventLoop::NextDue() const {
@@ -67,9 +65,9 @@ bool EventLoop::RunOnePosted() {
 
 void EventLoop::DeleteDeferred() {
     while (!deferred_.empty()) {
-        std::vector<Osp::Ui::Control*> batch;
+        std::vector<Task> batch;
         batch.swap(deferred_);
-        for (Osp::Ui::Control* c : batch) delete c;
+        for (Task& destroy : batch) destroy();
     }
 }
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 namespace Osp::Base { class String; }
-namespace Osp::Ui { class Control; }
 namespace Osp::Ui::Controls { class Frame; class MessageBox; class Popup; }
 namespace Osp::App { class Application; class AppFrame; }
 
@@ -37,8 +36,9 @@ public:
     // answers from outside the loop belong to the level that asked.
     void PostAt(int depth, Task task);
     std::uint64_t AddTimerAt(int depth, std::int64_t delayMs, Task task);
-    // Destroys a control once every callback on the stack has unwound.
-    void DeferDelete(Osp::Ui::Control* control);
+    // Runs `destroy` (the deletion of a control) once every callback on the
+    // stack has unwound.
+    void DeferDelete(Task destroy);
     // Asks for the display to be composed again (coalesced).
     void RequestRender() { renderPending_ = true; }
 
@@ -88,7 +88,7 @@ private:
     IClock& clock_;
     std::map<std::uint64_t, TimerEntry> timers_;  // by handle
     std::vector<PostedTask> posted_;
-    std::vector<Osp::Ui::Control*> deferred_;
+    std::vector<Task> deferred_;
     std::uint64_t nextHandle_ = 1;
     int depth_ = 0;
     bool quit_ = false;

@@ -1,5 +1,5 @@
-#include "core/Input.h"
 #include "core/Runtime.h"
+#include "ui/Input.h"
 #include "ui/Seam.h"
 
 #include <osp/controls.h>

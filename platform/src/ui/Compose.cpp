@@ -1,7 +1,7 @@
 // Composition of the display and the routing of input to controls.
-#include "core/Input.h"
 #include "core/Runtime.h"
 #include "graphics/PngFile.h"
+#include "ui/Input.h"
 #include "ui/ListInput.h"
 #include "ui/TextEntry.h"
 #include "ui/Theme.h"

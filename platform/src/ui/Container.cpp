@@ -58,7 +58,7 @@ result Container::RemoveControl(const Control& control) {
     if (touchTarget_ == c) touchTarget_ = nullptr;
     // The memory goes once the callbacks on the stack have unwound.
     c->MarkGone(kv::ui::Platform());
-    if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->DeferDelete(c);
+    if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->DeferDelete([c] { delete c; });
     else delete c;
     RequestRedraw(true);
     return E_SUCCESS;

@@ -1,4 +1,4 @@
-#include "core/Input.h"
+#include "ui/Input.h"
 #include "ui/Seam.h"
 
 namespace kv::ui {

@@ -1,8 +1,8 @@
 // Scripted taps on list items.
 #include "ui/ListInput.h"
 
-#include "core/Input.h"
 #include "core/Runtime.h"
+#include "ui/Input.h"
 #include "ui/UiInternal.h"
 
 #include <osp/controls.h>

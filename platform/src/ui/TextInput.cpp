@@ -1,6 +1,6 @@
 // Typed text for the open keypad or the focused edit area.
-#include "core/Input.h"
 #include "core/Runtime.h"
+#include "ui/Input.h"
 #include "ui/TextEntry.h"
 #include "ui/UiInternal.h"
 

@@ -1,4 +1,5 @@
-// What event sources call to deliver input to the user interface.
+// The user interface's input entry points: the event loop reaches them
+// through InputService (Seam.h); tests and benchmarks call them directly.
 #pragma once
 
 #include <string>
