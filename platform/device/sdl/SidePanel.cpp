@@ -1,6 +1,6 @@
 #include "device/sdl/SidePanel.h"
 
-#include "ui/Theme.h"
+#include "graphics/Draw.h"
 
 #include <cairo.h>
 #include <glib.h>
@@ -116,7 +116,7 @@ private:
 void Heading(Pen& pen, int y, const std::string& title) { pen.Text(kPad, y, title, kDim, {.size = 11, .bold = true}); }
 
 void Button(cairo_t* cr, Pen& pen, const Rect& r, const std::string& text, bool lit) {
-    kv::theme::RoundRectPath(cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1, 5);
+    kv::draw::RoundRectPath(cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1, 5);
     SetColor(cr, lit ? kAccent : kButton);
     cairo_fill_preserve(cr);
     SetColor(cr, lit ? kAccent : kButtonEdge);
@@ -265,7 +265,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
     targets_.clear();
     Pen pen(cr);
     cairo_save(cr);
-    kv::theme::RoundRectPath(cr, 0, 0, width, height, 10);
+    kv::draw::RoundRectPath(cr, 0, 0, width, height, 10);
     SetColor(cr, kCard);
     cairo_fill(cr);
     cairo_restore(cr);
@@ -289,7 +289,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
         const Rect plus{value.x + value.w + 4, row.y, 28, row.h};
         Button(cr, pen, minus, "\u2212", false);
         Button(cr, pen, plus, "+", false);
-        kv::theme::RoundRectPath(cr, value.x + 0.5, value.y + 0.5, value.w - 1, value.h - 1, 4);
+        kv::draw::RoundRectPath(cr, value.x + 0.5, value.y + 0.5, value.w - 1, value.h - 1, 4);
         SetColor(cr, kWell);
         cairo_fill(cr);
         pen.Label(value, Fixed(tiltV[axis], "%+.2f"), kText, {.size = 13, .mono = true, .centre = true});
@@ -299,7 +299,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
 
         // A gauge of -2..+2 g: the tilt as a bar, the live reading as a tick.
         const Rect gauge{plus.x + plus.w + 12, row.y + 9, row.x + row.w - (plus.x + plus.w + 12), 8};
-        kv::theme::RoundRectPath(cr, gauge.x, gauge.y, gauge.w, gauge.h, 4);
+        kv::draw::RoundRectPath(cr, gauge.x, gauge.y, gauge.w, gauge.h, 4);
         SetColor(cr, kWell);
         cairo_fill(cr);
         const double mid = gauge.x + gauge.w / 2.0;
@@ -329,7 +329,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
 
     const Rect replay{width - kPad - 78, y, 78, 28};
     const Rect field{kPad, y, replay.x - 8 - kPad, 28};
-    kv::theme::RoundRectPath(cr, field.x + 0.5, field.y + 0.5, field.w - 1, field.h - 1, 4);
+    kv::draw::RoundRectPath(cr, field.x + 0.5, field.y + 0.5, field.w - 1, field.h - 1, 4);
     SetColor(cr, kWell);
     cairo_fill_preserve(cr);
     SetColor(cr, editing_ ? kAccent : kButtonEdge);

@@ -2,7 +2,7 @@
 
 #include "core/Runtime.h"
 
-#include "ui/Theme.h"
+#include "graphics/Draw.h"
 
 #include <cairo.h>
 
@@ -535,31 +535,31 @@ void Window::PaintChrome() {
         // The volume buttons first: the body hides their inner half.
         for (int b = 1; b <= 2; ++b) {
             const Rect& r = b == 1 ? l.volumeUp : l.volumeDown;
-            kv::theme::RoundRectPath(cr, r.x, r.y, r.w, r.h, 1.5 * s);
+            kv::draw::RoundRectPath(cr, r.x, r.y, r.w, r.h, 1.5 * s);
             SetColor(cr, sideButton_ == b ? 0xF5A623 : 0x4A5263);
             cairo_fill(cr);
         }
 
         const Rect& b = l.body;
-        kv::theme::RoundRectPath(cr, b.x, b.y, b.w, b.h, 26 * s);
+        kv::draw::RoundRectPath(cr, b.x, b.y, b.w, b.h, 26 * s);
         FillVertical(cr, b.y, b.y + b.h, 0x2C313B, 0x1A1D24);
-        kv::theme::RoundRectPath(cr, b.x + 0.75, b.y + 0.75, b.w - 1.5, b.h - 1.5, 26 * s - 0.75);
+        kv::draw::RoundRectPath(cr, b.x + 0.75, b.y + 0.75, b.w - 1.5, b.h - 1.5, 26 * s - 0.75);
         SetColor(cr, 0x5A6272);
         cairo_set_line_width(cr, 1.5);
         cairo_stroke(cr);
-        kv::theme::RoundRectPath(cr, b.x + 3 * s, b.y + 3 * s, b.w - 6 * s, b.h - 6 * s, 23 * s);
+        kv::draw::RoundRectPath(cr, b.x + 3 * s, b.y + 3 * s, b.w - 6 * s, b.h - 6 * s, 23 * s);
         SetColor(cr, 0x000000, 0.35);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
 
         // The glass around the display.
         const Rect& d = l.display;
-        kv::theme::RoundRectPath(cr, d.x - 3 * s, d.y - 3 * s, d.w + 6 * s, d.h + 6 * s, 3 * s);
+        kv::draw::RoundRectPath(cr, d.x - 3 * s, d.y - 3 * s, d.w + 6 * s, d.h + 6 * s, 3 * s);
         SetColor(cr, 0x050608);
         cairo_fill(cr);
 
         const Rect& sp = l.speaker;
-        kv::theme::RoundRectPath(cr, sp.x, sp.y, sp.w, sp.h, sp.h / 2.0);
+        kv::draw::RoundRectPath(cr, sp.x, sp.y, sp.w, sp.h, sp.h / 2.0);
         SetColor(cr, 0x0B0D11);
         cairo_fill(cr);
         cairo_arc(cr, sp.x + sp.w + 14 * s, sp.y + sp.h / 2.0, 2.5 * s, 0, 2 * M_PI);

@@ -2,7 +2,7 @@
 // form's or control's part of an existing surface.
 #include <osp/graphics.h>
 
-#include "ui/Theme.h"
+#include "graphics/Draw.h"
 
 #include <cairo.h>
 
@@ -152,8 +152,8 @@ result Canvas::DrawText(const Point& point, const Osp::Base::String& text)
     }
     const int size = font_.GetSize() > 0 ? font_.GetSize() : kDefaultFontSize;
     const bool bold = (font_.GetStyle() & FONT_STYLE_BOLD) != 0;
-    const kv::theme::Rgba color{fg_.red / 255.0, fg_.green / 255.0, fg_.blue / 255.0, fg_.alpha / 255.0};
-    kv::theme::DrawText(cr_, point.x, point.y, text.ToUtf8(), size * kFontSizeToPixels, color, bold);
+    const kv::draw::Rgba color{fg_.red / 255.0, fg_.green / 255.0, fg_.blue / 255.0, fg_.alpha / 255.0};
+    kv::draw::DrawText(cr_, point.x, point.y, text.ToUtf8(), size * kFontSizeToPixels, color, bold);
     return E_SUCCESS;
 }
 

@@ -1,6 +1,5 @@
 // The platform's one look: dark navy surfaces, light text and a warm amber
-// accent, matching the application's own pictures. Text goes through pango,
-// so fontconfig finds a font for any script DejaVu Sans lacks.
+// accent, matching the application's own pictures.
 #include "ui/Theme.h"
 
 #include <cairo.h>
@@ -15,24 +14,15 @@ namespace kv::theme {
 
 namespace {
 
+using draw::DrawLabel;
+using draw::FittingSize;
+using draw::MakeLayout;
+using draw::SetColor;
+using draw::ShowLayout;
+using draw::TextStyle;
 
-
-constexpr const char* kFamily = "DejaVu Sans";
 // The indicator bar's height (kv::kIndicatorHeight of the runtime).
 constexpr int kBarHeight = 19;
-// A 240 x 400 display shows a few hundred characters at most; a longer text
-// is cut so that shaping it cannot stall the one UI thread.
-constexpr std::size_t kMaxTextBytes = 4 * 1024;
-constexpr int kMaxTextSize = 512;
-// DejaVu's cap height is 0.73 em; labels are centred on it, which looks
-// centred for lower case and other scripts too.
-constexpr double kCapHeight = 0.73;
-
-void SetColor(cairo_t* cr, Rgba c)
-{
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-}
-
 
 // Fills the current path with a vertical gradient from y0 to y1.
 void FillVertical(cairo_t* cr, double y0, double y1, Rgba top, Rgba bottom)
@@ -67,127 +57,6 @@ void InnerBorder(cairo_t* cr, double x, double y, double w, double h, double r, 
     cairo_stroke(cr);
 }
 
-// ---- text ----
-
-PangoContext* Context()
-{
-    // One font map and context for the process: fonts are looked up and
-    // cached once, and measuring matches drawing exactly.
-    static PangoContext* context = [] {
-        PangoFontMap* map = pango_cairo_font_map_new();
-        PangoContext* c = pango_font_map_create_context(map);
-        g_object_unref(map);  // the context keeps it
-        cairo_font_options_t* o = cairo_font_options_create();
-        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
-        pango_cairo_context_set_font_options(c, o);
-        cairo_font_options_destroy(o);
-        return c;
-    }();
-    return context;
-}
-
-// Valid UTF-8 without NULs (pango refuses both), at most kMaxTextBytes long.
-std::string Sanitise(const std::string& in)
-{
-    gchar* valid = g_utf8_make_valid(in.data(), static_cast<gssize>(in.size()));
-    std::string out(valid);  // g_utf8_make_valid turns NUL bytes into U+FFFD
-    g_free(valid);
-    if (out.size() > kMaxTextBytes) {
-        std::size_t cut = kMaxTextBytes;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        out.resize(cut);
-    }
-    return out;
-}
-
-struct TextStyle {
-    double size = 14;
-    bool bold = false;
-    int width = -1;  // > 0: wrap (or ellipsize) at this width
-    bool ellipsize = false;
-    PangoAlignment align = PANGO_ALIGN_LEFT;
-};
-
-// A layout for already sanitised text; the caller unrefs it.
-PangoLayout* MakeLayout(const std::string& text, const TextStyle& s, PangoContext* context = Context())
-{
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* fd = pango_font_description_new();
-    pango_font_description_set_family_static(fd, kFamily);
-    pango_font_description_set_weight(fd, s.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(fd, std::clamp(s.size, 1.0, double(kMaxTextSize)) * PANGO_SCALE);
-    pango_layout_set_font_description(layout, fd);
-    pango_font_description_free(fd);
-    if (s.width > 0) {
-        pango_layout_set_width(layout, s.width * PANGO_SCALE);
-        if (s.ellipsize) {
-            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        } else {
-            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-        }
-    }
-    pango_layout_set_alignment(layout, s.align);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    return layout;
-}
-
-// Prepares the shared context for measuring (no cairo context at hand).
-void ForMeasuring()
-{
-    pango_context_set_matrix(Context(), nullptr);
-}
-
-void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, Rgba color)
-{
-    cairo_save(cr);
-    SetColor(cr, color);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
-    // show_layout leaves the move_to behind; the next path must not join it.
-    cairo_new_path(cr);
-    cairo_restore(cr);
-}
-
-// One line of text in the box (x, y, w, h), its cap height centred
-// vertically; too wide a text is ellipsized to the box.
-void DrawLabel(cairo_t* cr, const std::string& utf8, int size, bool bold, Rgba color, int x, int y, int w, int h,
-               PangoAlignment align)
-{
-    if (utf8.empty() || w <= 0) {
-        return;
-    }
-    pango_cairo_update_context(cr, Context());
-    TextStyle s;
-    s.size = size;
-    s.bold = bold;
-    s.width = w;
-    s.ellipsize = true;
-    s.align = align;
-    PangoLayout* layout = MakeLayout(Sanitise(utf8), s);
-    const double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
-    const double top = std::round(y + h / 2.0 + size * kCapHeight / 2 - baseline);
-    ShowLayout(cr, layout, x, top, color);
-    g_object_unref(layout);
-}
-
-// The largest size from `from` down to `to` at which one line of the text
-// fits `width`; `to` when none does.
-int FittingSize(const std::string& utf8, bool bold, int width, int from, int to)
-{
-    for (int size = from; size > to; --size) {
-        int w = 0, h = 0;
-        MeasureText(utf8, size, bold, -1, w, h);
-        if (w <= width) {
-            return size;
-        }
-    }
-    return to;
-}
-
 // ---- message box metrics ----
 
 constexpr int kBoxWidth = 208;
@@ -219,17 +88,16 @@ void DrawTitle(cairo_t* cr, const std::string& title, int x, int y, int width, i
     int w = 0, h = 0;
     MeasureText(title, single, true, -1, w, h);
     if (w <= inner) {
-        DrawLabel(cr, title, single, true, pal::kText, x + 8, y, inner, height, PANGO_ALIGN_CENTER);
+        DrawLabel(cr, title, single, true, pal::kText, x + 8, y, inner, height, true);
         return;
     }
     for (int size = 13; size >= 11; --size) {
-        pango_cairo_update_context(cr, Context());
         TextStyle s;
         s.size = size;
         s.bold = true;
         s.width = inner;
-        s.align = PANGO_ALIGN_CENTER;
-        PangoLayout* layout = MakeLayout(Sanitise(title), s);
+        s.centred = true;
+        PangoLayout* layout = MakeLayout(cr, title, s);
         int lw = 0, lh = 0;
         pango_layout_get_pixel_size(layout, &lw, &lh);
         if ((pango_layout_get_line_count(layout) <= 2 && lh <= height - 2) || size == 11) {
@@ -355,80 +223,6 @@ void TickPath(cairo_t* cr, double x, double y, double s)
 
 }  // namespace
 
-void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    r = std::max(0.0, std::min({r, w / 2, h / 2}));
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, double size, Rgba color, bool bold, int maxWidth,
-             bool centred)
-{
-    if (cr == nullptr || size <= 0 || utf8.empty()) {
-        return 0;
-    }
-    pango_cairo_update_context(cr, Context());
-    TextStyle s;
-    s.size = size;
-    s.bold = bold;
-    s.width = maxWidth;
-    s.align = centred && maxWidth > 0 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT;
-    PangoLayout* layout = MakeLayout(Sanitise(utf8), s);
-    if (color.a > 0) {
-        ShowLayout(cr, layout, x, y, color);
-    }
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    g_object_unref(layout);
-    return w;
-}
-
-PangoLayout* MakeLineLayout(const std::string& utf8, double size, int width)
-{
-    // Its own context: the shared one follows each drawing's matrix, and a
-    // change there would make pango lay every kept layout out again. Lists
-    // draw at whole-pixel offsets, where the two shape alike.
-    static PangoContext* context = [] {
-        PangoContext* c = pango_font_map_create_context(pango_context_get_font_map(Context()));
-        pango_cairo_context_set_font_options(c, pango_cairo_context_get_font_options(Context()));
-        return c;
-    }();
-    TextStyle s;
-    s.size = size;
-    s.width = width;
-    s.ellipsize = width > 0;
-    return MakeLayout(Sanitise(utf8), s, context);
-}
-
-void ShowLineLayout(cairo_t* cr, PangoLayout* layout, int x, int y, Rgba color)
-{
-    if (cr != nullptr && layout != nullptr && color.a > 0) {
-        ShowLayout(cr, layout, x, y, color);
-    }
-}
-
-void MeasureText(const std::string& utf8, double size, bool bold, int maxWidth, int& width, int& height)
-{
-    width = 0;
-    height = 0;
-    if (size <= 0 || utf8.empty()) {
-        return;
-    }
-    ForMeasuring();
-    TextStyle s;
-    s.size = size;
-    s.bold = bold;
-    s.width = maxWidth;
-    PangoLayout* layout = MakeLayout(Sanitise(utf8), s);
-    pango_layout_get_pixel_size(layout, &width, &height);
-    g_object_unref(layout);
-}
-
 void PaintIndicatorBar(cairo_t* cr, int width, int hour, int minute, bool screenHeld)
 {
     if (cr == nullptr || width <= 0) {
@@ -454,7 +248,7 @@ void PaintIndicatorBar(cairo_t* cr, int width, int hour, int minute, bool screen
     int tw = 0, th = 0;
     MeasureText(clock, 12, true, -1, tw, th);
     const int timeX = batteryX - 6 - tw;
-    DrawLabel(cr, clock, 12, true, pal::kText, timeX, 0, tw + 2, kBarHeight, PANGO_ALIGN_LEFT);
+    DrawLabel(cr, clock, 12, true, pal::kText, timeX, 0, tw + 2, kBarHeight, false);
 
     if (screenHeld) {
         Bulb(cr, timeX - 10, 3);
@@ -584,7 +378,7 @@ void PaintButton(cairo_t* cr, int width, int height, const std::string& text, bo
     const int size = FittingSize(text, true, width - 12, 14, 10);
     const int shift = pressed ? 1 : 0;
     DrawLabel(cr, text, size, true, pressed ? pal::kAccentInk : pal::kText, 6, shift, width - 12, height,
-              PANGO_ALIGN_CENTER);
+              true);
     cairo_restore(cr);
 }
 
@@ -645,12 +439,11 @@ void PaintCheckButton(cairo_t* cr, int width, int height, const std::string& tex
     const int tx = bx + box + 8;
     const int size = std::clamp(height - 6, 10, 15);
     if (!text.empty()) {
-        pango_cairo_update_context(cr, Context());
         TextStyle s;
         s.size = size;
-        PangoLayout* layout = MakeLayout(Sanitise(text), s);
+        PangoLayout* layout = MakeLayout(cr, text, s);
         const double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
-        const double top = std::round(height / 2.0 + size * kCapHeight / 2 - baseline);
+        const double top = std::round(height / 2.0 + size * draw::kCapHeight / 2 - baseline);
         ShowLayout(cr, layout, tx, top, selected ? pal::kText : pal::kTextDim);
         g_object_unref(layout);
     }

@@ -2,22 +2,17 @@
 // popups, message boxes, buttons, check buttons and labels' text.
 #pragma once
 
+#include "graphics/Draw.h"
+
 #include <osp/graphics.h>
 
 #include <string>
 #include <vector>
 
-typedef struct _PangoLayout PangoLayout;
-
 namespace kv::theme {
 
-struct Rgba {
-    double r, g, b, a;
-};
-
-constexpr Rgba Hex(unsigned rgb, double a = 1.0) {
-    return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a};
-}
+using draw::Hex;
+using draw::Rgba;
 
 // The palette: dark navy surfaces, light text, a warm amber accent.
 namespace pal {
@@ -42,20 +37,12 @@ constexpr Rgba kBarTop = Hex(0x141A25);
 constexpr Rgba kBarBottom = Hex(0x0D1118);
 }  // namespace pal
 
-// A rounded rectangle as the current path (the radius is clamped to fit).
-void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r);
-
-// Text with pango (font fallback for any script); (x, y) is the top-left
-// corner of the layout. size is in pixels. Returns the layout's width.
-int DrawText(cairo_t* cr, int x, int y, const std::string& utf8, double size, Rgba color, bool bold = false,
-             int maxWidth = -1, bool centred = false);
-// One line of text laid out once, for drawing many times: ellipsized at
-// `width` when it would not fit. The caller unrefs it (g_object_unref).
-PangoLayout* MakeLineLayout(const std::string& utf8, double size, int width);
-// Draws such a layout with its top-left at (x, y).
-void ShowLineLayout(cairo_t* cr, PangoLayout* layout, int x, int y, Rgba color);
-// Width and height of a text as DrawText would draw it.
-void MeasureText(const std::string& utf8, double size, bool bold, int maxWidth, int& width, int& height);
+// The drawing primitives the look is made of.
+using draw::DrawText;
+using draw::MakeLineLayout;
+using draw::MeasureText;
+using draw::RoundRectPath;
+using draw::ShowLineLayout;
 
 // The bar across the top 19 pixels of indicator forms: time "HH:MM" and a
 // battery; a small lit-bulb mark while the display is held on.
