@@ -3,7 +3,7 @@
 #pragma once
 
 #include "device/Device.h"
-#include "device/headless/HeadlessAudio.h"
+#include "device/SilentAudio.h"
 
 #include <SDL.h>
 
@@ -52,7 +52,7 @@ private:
     bool audible_ = false;
     // When even the dummy driver cannot be opened the clips are still decoded
     // and timed, as on the headless device.
-    HeadlessAudioOut fallback_;
+    SilentAudioOut fallback_;
 };
 
 // Mono 16-bit samples from the default input device, converted by SDL to the
