@@ -11,6 +11,9 @@ namespace Osp::App {
 
 namespace {
 AppRegistry* g_registry = nullptr;
+// The running application and its frame, while Execute runs.
+Application* g_app = nullptr;
+AppFrame* g_appFrame = nullptr;
 }  // namespace
 
 // ---- AppRegistry ----
@@ -51,12 +54,12 @@ Application::~Application() = default;
 result Application::Execute(ApplicationInitializer factory, const Collection::IList* args, AppAttributeType attr) {
     kv::Runtime& rt = kv::Runtime::Get();
     if (!kv::Runtime::Installed() || !rt.loop || !rt.device.events || !factory) return E_INVALID_STATE;
-    if (rt.app) return E_INVALID_STATE;
+    if (g_app) return E_INVALID_STATE;
     Application* app = factory();
     if (!app) return E_OUT_OF_MEMORY;
-    rt.app = app;
-    rt.appFrame = new AppFrame();
-    rt.frame = rt.appFrame->GetFrame();
+    g_app = app;
+    g_appFrame = new AppFrame();
+    rt.frame = g_appFrame->GetFrame();
     rt.loop->renderHook = [] { kv::ui::Compose(); };
     rt.loop->SetInput(&kv::ui::InputService());
 
@@ -75,9 +78,9 @@ result Application::Execute(ApplicationInitializer factory, const Collection::IL
     rt.loop->renderHook = nullptr;
     rt.loop->SetInput(nullptr);
     rt.frame = nullptr;
-    delete rt.appFrame;
-    rt.appFrame = nullptr;
-    rt.app = nullptr;
+    delete g_appFrame;
+    g_appFrame = nullptr;
+    g_app = nullptr;
     g_registry = nullptr;
     delete app;
     rt.loop->FlushDeferredDeletes();
@@ -86,9 +89,9 @@ result Application::Execute(ApplicationInitializer factory, const Collection::IL
     return started ? E_SUCCESS : E_FAILURE;
 }
 
-Application* Application::GetInstance() { return kv::Runtime::Get().app; }
+Application* Application::GetInstance() { return g_app; }
 
-AppFrame* Application::GetAppFrame() const { return kv::Runtime::Get().appFrame; }
+AppFrame* Application::GetAppFrame() const { return g_appFrame; }
 
 AppRegistry* Application::GetAppRegistry() const { return g_registry; }
 

@@ -41,8 +41,6 @@ void Runtime::Uninstall() {
     rt.log.Close();
     outside::Reset();
     rt.device = Device{};
-    rt.app = nullptr;
-    rt.appFrame = nullptr;
     rt.frame = nullptr;
     rt.openBoxes.clear();
     rt.popups.clear();

@@ -13,7 +13,6 @@
 
 namespace Osp::Base { class String; }
 namespace Osp::Ui::Controls { class Frame; class MessageBox; class Popup; }
-namespace Osp::App { class Application; class AppFrame; }
 
 namespace kv {
 
@@ -135,8 +134,6 @@ struct Runtime {
     EventLog log;
     EventLoop* loop = nullptr;
     cairo_surface_t* display = nullptr;  // 240x400 ARGB32
-    Osp::App::Application* app = nullptr;
-    Osp::App::AppFrame* appFrame = nullptr;
     Osp::Ui::Controls::Frame* frame = nullptr;
     std::vector<Osp::Ui::Controls::MessageBox*> openBoxes;  // innermost last
     std::vector<Osp::Ui::Controls::Popup*> popups;          // constructed popups, bottom to top
