@@ -422,7 +422,7 @@ void Window::Finger(const SDL_TouchFingerEvent& f) {
         finger_ = f.fingerId;
         lastX_ = d->x;
         lastY_ = d->y;
-        input::Touch(input::Phase::Press, lastX_, lastY_);
+        Send(InputEvent::Kind::Press, lastX_, lastY_);
         return;
     }
     if (!fingerDown_) return;
@@ -431,11 +431,11 @@ void Window::Finger(const SDL_TouchFingerEvent& f) {
         fingerDown_ = false;
         lastX_ = d.x;
         lastY_ = d.y;
-        input::Touch(input::Phase::Release, lastX_, lastY_);
+        Send(InputEvent::Kind::Release, lastX_, lastY_);
     } else if (d.x != lastX_ || d.y != lastY_) {
         lastX_ = d.x;
         lastY_ = d.y;
-        input::Touch(input::Phase::Move, lastX_, lastY_);
+        Send(InputEvent::Kind::Move, lastX_, lastY_);
     }
 }
 
