@@ -26,7 +26,6 @@ void Runtime::Install(const Device& device, const Paths& paths) {
     rt.outboxPath = paths.dataDir.empty() ? std::string() : paths.dataDir + "/outbox.jsonl";
     rt.screenHeld = false;
     rt.sensorStreams = 0;
-    rt.awakeHolds = 0;
     rt.resumes = 0;
     rt.nextPlayerId = 1;
     g_installed = true;

@@ -138,15 +138,13 @@ struct Runtime {
     std::vector<Osp::Ui::Controls::MessageBox*> openBoxes;  // innermost last
     std::vector<Osp::Ui::Controls::Popup*> popups;          // constructed popups, bottom to top
     bool screenHeld = false;
-    // Registered sensor listeners: while there are any, guard mode is armed
-    // and the device's power hold keeps the system awake.
-    int awakeHolds = 0;
     // Times the system woke from a suspend; a sensor listener that was
     // registered across one gets a sample that reads as movement.
     std::uint64_t resumes = 0;
     int nextPlayerId = 1;
     std::string outboxPath;  // data folder's outbox.jsonl
-    // Accelerometer streams now registered: guard mode is watching.
+    // Accelerometer streams now registered: while there are any, guard mode
+    // is watching and the device's power hold keeps the system awake.
     int sensorStreams = 0;
     // The address book file (--contacts); empty: the data folder's contacts.vcf.
     std::string contactsPath;

@@ -111,9 +111,9 @@ void Arm(const std::shared_ptr<SensorManager::Registration>& reg, SensorManager:
 // The first listener holds the system awake, the last one to go lets it sleep.
 void CountListener(int delta) {
     auto& rt = kv::Runtime::Get();
-    const bool before = rt.awakeHolds > 0;
-    rt.awakeHolds += delta;
-    const bool after = rt.awakeHolds > 0;
+    const bool before = rt.sensorStreams > 0;
+    rt.sensorStreams += delta;
+    const bool after = rt.sensorStreams > 0;
     if (before != after && rt.device.power) rt.device.power->HoldAwake(after);
 }
 
@@ -132,7 +132,6 @@ SensorManager::~SensorManager() {
     for (auto& e : reg_->entries) {
         Cancel(e);
         if (!installed) continue;
-        --kv::Runtime::Get().sensorStreams;
         kv::Runtime::Get().log.Write("sensor", "\"op\":\"remove\"");
         CountListener(-1);
     }
@@ -164,7 +163,6 @@ result SensorManager::AddSensorListener(const ISensorEventListener& listener, Se
         reg_->entries.emplace_back();
         e = &reg_->entries.back();
         e->listener = l;
-        ++kv::Runtime::Get().sensorStreams;
         CountListener(+1);
     }
     Cancel(*e);
@@ -186,7 +184,6 @@ result SensorManager::RemoveSensorListener(const ISensorEventListener& listener)
     if (it == reg_->entries.end()) return E_OBJ_NOT_FOUND;
     Cancel(*it);
     reg_->entries.erase(it);
-    --kv::Runtime::Get().sensorStreams;
     kv::Runtime::Get().log.Write("sensor", "\"op\":\"remove\"");
     CountListener(-1);
     return E_SUCCESS;
