@@ -8,6 +8,7 @@
 #include <osp/social.h>
 
 #include <type_traits>
+#include <vector>
 
 #ifdef KV_AS_PLATFORM
 #include "ui/PlatformKey.h"
@@ -28,6 +29,15 @@ concept Pumpable = requires(Recorder& r) { r.Pump(); };
 template <class Recorder>
 concept Recordable = requires(Recorder& r) { r.Record(); };
 static_assert(Recordable<Osp::Media::AudioRecorder> && !Pumpable<Osp::Media::AudioRecorder>);
+
+// A contact is read by the application and filled in by the address book only.
+template <class C>
+concept Fillable = requires(C& c, const Osp::Base::String& s, const std::vector<Osp::Social::PhoneNumber>& phones) {
+    c.SetFields(Osp::Social::RecordId{1}, s, s, s, phones);
+};
+template <class C>
+concept Readable = requires(const C& c, Osp::Base::String& s) { c.GetValue(Osp::Social::CONTACT_PROPERTY_ID_FIRST_NAME, s); };
+static_assert(Readable<Osp::Social::Contact> && !Fillable<Osp::Social::Contact>);
 
 // A screen as the application writes one.
 class Screen : public Form {

@@ -61,11 +61,12 @@ public:
     // caller deletes the elements and the list.
     Osp::Base::Collection::IList* GetValuesN(ContactMultiPropertyId id) const;
 
-    // platform side
+private:
+    // Only the address book fills a contact in.
+    friend class Addressbook;
     void SetFields(RecordId id, const String& displayName, const String& firstName, const String& lastName,
                    const std::vector<PhoneNumber>& phones);
 
-private:
     String display_, first_, last_;
     std::vector<PhoneNumber> phones_;
 };
@@ -102,6 +103,7 @@ private:
         String display, first, last;
         std::vector<PhoneNumber> phones;
     };
+    static Contact* NewContact(const Entry& entry);
     std::vector<Entry> entries_;
 };
 

@@ -570,16 +570,11 @@ result Addressbook::Construct(IRecordEventListener* listener) {
 
 int Addressbook::GetContactCount() const { return static_cast<int>(entries_.size()); }
 
-namespace {
-
-Contact* NewContact(RecordId id, const String& display, const String& first, const String& last,
-                    const std::vector<PhoneNumber>& phones) {
+Contact* Addressbook::NewContact(const Entry& entry) {
     auto* c = new Contact();
-    c->SetFields(id, display, first, last, phones);
+    c->SetFields(entry.id, entry.display, entry.first, entry.last, entry.phones);
     return c;
 }
-
-}  // namespace
 
 IList* Addressbook::GetContactsN(int pageNo, int countPerPage) const {
     if (!constructed_) {
@@ -597,8 +592,7 @@ IList* Addressbook::GetContactsN(int pageNo, int countPerPage) const {
     auto* list = new ArrayList();
     list->Construct(static_cast<int>(to - from));
     for (long long i = from; i < to; ++i) {
-        const Entry& e = entries_[static_cast<std::size_t>(i)];
-        list->Add(*NewContact(e.id, e.display, e.first, e.last, e.phones));
+        list->Add(*NewContact(entries_[static_cast<std::size_t>(i)]));
     }
     return list;
 }
@@ -617,7 +611,7 @@ IList* Addressbook::SearchContactsByNameN(const String& name) const {
             list = new ArrayList();
             list->Construct();
         }
-        list->Add(*NewContact(e.id, e.display, e.first, e.last, e.phones));
+        list->Add(*NewContact(e));
     }
     return list;
 }
