@@ -1,22 +1,15 @@
-// The launcher's interface: options, script errors, the data folder layout,
-// and determinism (same script and data, same log and pictures).
+// The launcher's interface: options, script errors, the data folder layout.
+// (That a replayed script gives the same log and pictures is tested where the
+// application's screens are known: tests/app/ReplayTest.cpp.)
 #include "support/Headless.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 int Lines(const std::string& s) {
     int n = 0;
@@ -113,28 +106,6 @@ TEST(Launcher, FirstRunCreatesTheDataFolderLayout) {
     EXPECT_TRUE(fs::is_directory(dev.Home() / "Record"));
     EXPECT_EQ(r.log.back().ev, "exit");
     EXPECT_EQ(r.log.back().Int("code"), 0);
-}
-
-TEST(Launcher, SameScriptAndDataGiveTheSameLogAndPictures) {
-    const std::string script =
-        "wait 300\nshot a.png\ntap 120 270\nwait 50\ndrag 120 350 120 120\nshot b.png\n"
-        "tap 30 37\nwait 1000\ntap 120 140\nwait 4500\nshot c.png\n";
-    std::string logs[2];
-    std::string pictures[2];
-    for (int i = 0; i < 2; ++i) {
-        kvtest::Device dev;
-        dev.options = {"--clock", "2011-03-05 09:07"};
-        kvtest::RunResult r = dev.Run(script);
-        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-        for (const auto& e : r.log) logs[i] += e.json + "\n";
-        for (const char* name : {"a.png", "b.png", "c.png"}) {
-            ASSERT_TRUE(fs::exists(dev.Shots() / name)) << name;
-            pictures[i] += Slurp(dev.Shots() / name);
-        }
-    }
-    EXPECT_EQ(logs[0], logs[1]);
-    EXPECT_TRUE(pictures[0] == pictures[1]) << "pictures differ between identical runs";
-    EXPECT_GT(Lines(logs[0]), 3);
 }
 
 }  // namespace
