@@ -4,12 +4,11 @@
 
 #include "PinKeypad.h"
 #include "StoreSetup.h"
+#include "support/Files.h"
 #include "support/Headless.h"
 #include "support/Places.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,13 +67,6 @@ inline std::vector<int> AsteriskInkLeft(const kvtest::Shot& shot, const kvtest::
     return left;
 }
 
-inline std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Files under `dir` (recursively) whose bytes contain `needle`, except the
 // settings store itself, which holds the digest by design.
 inline std::vector<std::string> FilesContaining(const std::filesystem::path& dir, const std::string& needle) {
@@ -82,7 +74,7 @@ inline std::vector<std::string> FilesContaining(const std::filesystem::path& dir
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
         if (!e.is_regular_file()) continue;
         if (e.path().filename().string().rfind("kelvora.db", 0) == 0) continue;
-        if (ReadFile(e.path()).find(needle) != std::string::npos) hits.push_back(e.path().string());
+        if (kvtest::ReadAll(e.path()).find(needle) != std::string::npos) hits.push_back(e.path().string());
     }
     return hits;
 }

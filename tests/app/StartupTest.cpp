@@ -1,24 +1,17 @@
 // Start-up: the settings store is made once and then left alone.
 #include "StoreSetup.h"
+#include "support/Files.h"
 #include "support/Places.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 using kvtest::Device;
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 Rows Tables(const Device& dev) {
     return dev.Query("select name from sqlite_master where type = 'table' and name not like 'sqlite_%' order by name");
@@ -102,7 +95,7 @@ TEST(Startup, DamagedStoreIsMovedAsideByteForByteAndAFreshOneMade) {
     EXPECT_GT(shot.CountNonBlack(330, 370), 2000);
 
     const auto aside = dev.Home() / "kelvora.db.damaged-20110305-090704";
-    EXPECT_EQ(ReadBytes(aside), garbage);
+    EXPECT_EQ(kvtest::ReadAll(aside), garbage);
     EXPECT_EQ(Tables(dev), (Rows{{"EMERGENCY_CONTACT"}, {"PrivateInfo"}}));
     EXPECT_EQ(dev.Query("select * from PrivateInfo"), kInitialRow);
 
@@ -112,7 +105,7 @@ TEST(Startup, DamagedStoreIsMovedAsideByteForByteAndAFreshOneMade) {
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.MessageTexts().size(), 1u);
     EXPECT_NE(r.MessageTexts().at(0), kStoreReset) << "the Start check's own message";
-    EXPECT_EQ(ReadBytes(aside), garbage);
+    EXPECT_EQ(kvtest::ReadAll(aside), garbage);
 }
 
 // Only a file that is not a database or is damaged is set aside: a healthy

@@ -1,6 +1,7 @@
 // The address book read from a real vCard file in the device's data folder:
 // the vCard dialects phones and programs write, damaged files, paging a big
 // book, and searching names in several scripts.
+#include "support/Files.h"
 #include "support/TestDevice.h"
 
 #include <osp/social.h>
@@ -200,10 +201,7 @@ TEST_F(AddressbookTest, ReadsExportedFiles) {
 }
 
 TEST_F(AddressbookTest, TheExampleBookHasItsTenContacts) {
-    const std::vector<Seen> seen = Read([] {
-        std::ifstream in(fs::path(KV_SOURCE_DIR) / "examples" / "contacts.vcf", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }());
+    const std::vector<Seen> seen = Read(kvtest::ReadAll(fs::path(KV_SOURCE_DIR) / "examples" / "contacts.vcf"));
     std::vector<std::string> firstNumbers;
     for (const Seen& s : seen) firstNumbers.push_back(s.display + " " + (s.phones.empty() ? "" : s.phones[0]));
     EXPECT_EQ(firstNumbers, (std::vector<std::string>{
@@ -358,10 +356,7 @@ TEST_F(AddressbookTest, PagesOfABigBookCarryTheirRecordIds) {
 }
 
 TEST_F(AddressbookTest, SearchFindsNamesContainingTheTextInAnyCase) {
-    WriteFile(BookFile(), [] {
-        std::ifstream in(fs::path(KV_SOURCE_DIR) / "examples" / "contacts.vcf", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }() + "BEGIN:VCARD\nFN:Joanna Bo\xc3\x9f\nTEL:+15550120\nEND:VCARD\n");
+    WriteFile(BookFile(), kvtest::ReadAll(fs::path(KV_SOURCE_DIR) / "examples" / "contacts.vcf") + "BEGIN:VCARD\nFN:Joanna Bo\xc3\x9f\nTEL:+15550120\nEND:VCARD\n");
     Addressbook book;
     ASSERT_EQ(book.Construct(nullptr), E_SUCCESS);
 

@@ -2,19 +2,20 @@
 // every event kind the code writes has an example line there, and every
 // example there is of a kind the code still writes.
 
+#include "support/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+using kvtest::ReadAll;
 
 namespace {
 
@@ -22,11 +23,6 @@ struct Scan {
     std::set<std::string> kinds;
     std::vector<std::string> problems;  // "where: what"
 };
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The kinds passed to the event log's Write in one source text. The kind is
 // always a literal at the call, so that this scan (and a reader) finds it.

@@ -6,6 +6,7 @@
 #include "core/Runtime.h"
 #include "graphics/PngFile.h"
 #include "ui/Theme.h"
+#include "support/Files.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -202,11 +202,7 @@ TEST_F(ImageFiles, UnreadableImagesGiveNull)
     cairo_surface_t* s = Surface(CAIRO_FORMAT_ARGB32, 64, 64);
     Fill(s, 0, 0, 64, 64, kBlue);
     WritePng("good.png", s);
-    std::string png;
-    {
-        std::ifstream in(File("good.png"), std::ios::binary);
-        png.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string png = kvtest::ReadAll(File("good.png"));
     ASSERT_GT(png.size(), 60u);
     std::ofstream(File("truncated.png"), std::ios::binary) << png.substr(0, png.size() / 2);
     std::ofstream(File("header_only.png"), std::ios::binary) << png.substr(0, 8);

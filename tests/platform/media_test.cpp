@@ -1,6 +1,7 @@
 // Player, recorder and the headless sound devices, against real files read
 // and written by libsndfile.
 #include "MediaFixtures.h"
+#include "support/Files.h"
 #include "support/TestDevice.h"
 
 #include <osp/media.h>
@@ -17,6 +18,7 @@ using namespace Osp::Media;
 using namespace Osp::Base;
 using kvtest::Bodies;
 using kvtest::Body;
+using kvtest::ReadAll;
 using kvtest::ReadWav;
 using kvtest::TestDevice;
 
@@ -24,11 +26,6 @@ namespace {
 
 void WriteBytes(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct PlayerEvents : IPlayerEventListener {
@@ -96,8 +93,8 @@ TEST(HeadlessAudioOut, OpensOnlyWhatDecodes) {
     const fs::path dir = dev.DataDir();
     kvtest::WriteMp3(dir / "tone.mp3", 2000);
     kvtest::WriteWav(dir / "tone.wav", 8000, 2, 4000);
-    const std::string mp3 = ReadBytes(dir / "tone.mp3");
-    const std::string wav = ReadBytes(dir / "tone.wav");
+    const std::string mp3 = ReadAll(dir / "tone.mp3");
+    const std::string wav = ReadAll(dir / "tone.wav");
     WriteBytes(dir / "empty.mp3", "");
     WriteBytes(dir / "text.mp3", "ID3 is not enough: this is a note, not a sound\n");
     WriteBytes(dir / "header_only.wav", wav.substr(0, 44));
@@ -454,7 +451,7 @@ TEST(AudioRecorder, CreateRefusesWithoutTouchingTheDisk) {
             << lines[0];
     }
     EXPECT_FALSE(fs::exists(dev.HomeDir() / "NoSuchFolder")) << "a recorder never makes folders";
-    EXPECT_EQ(ReadBytes(existing), "an older recording");
+    EXPECT_EQ(ReadAll(existing), "an older recording");
 
     // With overwrite the old file gives way to the recording.
     RecorderEvents events;
@@ -484,7 +481,7 @@ TEST(AudioRecorder, WithoutAMicrophoneRecordFailsAndSaysSo) {
         ASSERT_EQ(Prepare(rec, "/Home/Record/old.wav"), E_SUCCESS);
         EXPECT_NE(rec.Record(), E_SUCCESS);
         EXPECT_EQ(rec.GetState(), RECORDER_STATE_OPENED);
-        EXPECT_EQ(ReadBytes(existing), "keep me") << "a recording that never started costs no file";
+        EXPECT_EQ(ReadAll(existing), "keep me") << "a recording that never started costs no file";
         auto lines = Bodies(dev.LogLines("recorder"));
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[1], "{\"ev\":\"recorder\",\"op\":\"record\",\"ok\":false,\"error\":\"no input device\"}");

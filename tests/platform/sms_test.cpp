@@ -1,6 +1,7 @@
 // SMS sending: the log at once, the outbox line on completion, and the
 // listener told only while it exists.
 #include "MediaFixtures.h"
+#include "support/Files.h"
 #include "support/TestDevice.h"
 
 #include <osp/messaging.h>
@@ -14,6 +15,7 @@ namespace fs = std::filesystem;
 using namespace Osp::Messaging;
 using namespace Osp::Base;
 using kvtest::Bodies;
+using kvtest::ReadAll;
 using kvtest::TestDevice;
 
 namespace {
@@ -28,11 +30,6 @@ std::vector<std::string> OutboxLines(const TestDevice& dev) {
     std::ifstream in(dev.DataDir() / "outbox.jsonl");
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
-}
-
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 SmsMessage Message(const String& text) {
@@ -139,7 +136,7 @@ TEST(SmsManager, FailedWriteLeavesTheOutboxAsItWas) {
     ASSERT_EQ(sms.Send(Message("before"), To({"+15550100"}), true), E_SUCCESS);
     dev.Drain();
     const fs::path outbox = dev.DataDir() / "outbox.jsonl";
-    const std::string before = ReadBytes(outbox);
+    const std::string before = ReadAll(outbox);
     ASSERT_FALSE(before.empty());
 
     {
@@ -148,7 +145,7 @@ TEST(SmsManager, FailedWriteLeavesTheOutboxAsItWas) {
         ASSERT_EQ(sms.Send(Message("this line does not fit"), To({"+15550100"}), true), E_SUCCESS);
         dev.Drain();
     }
-    EXPECT_EQ(ReadBytes(outbox), before) << "no torn line";
+    EXPECT_EQ(ReadAll(outbox), before) << "no torn line";
     ASSERT_EQ(listener.results.size(), 2u);
     EXPECT_EQ(listener.results[1], E_STORAGE_FULL);
     EXPECT_EQ(dev.smsSent.size(), 1u) << "the observer hears only of what was sent";
@@ -159,7 +156,7 @@ TEST(SmsManager, FailedWriteLeavesTheOutboxAsItWas) {
     dev.Drain();
     ASSERT_EQ(listener.results.size(), 3u);
     EXPECT_NE(listener.results[2], E_SUCCESS);
-    EXPECT_EQ(ReadBytes(outbox), before);
+    EXPECT_EQ(ReadAll(outbox), before);
 
     // Each failure is logged with why; a success has no reason.
     auto outcomes = dev.LogLines("sms_sent");

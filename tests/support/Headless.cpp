@@ -1,5 +1,7 @@
 #include "support/Headless.h"
 
+#include "support/Files.h"
+
 #include <sqlite3.h>
 
 #include <csignal>
@@ -19,13 +21,6 @@ namespace fs = std::filesystem;
 namespace kvtest {
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string ShellQuote(const std::string& s) {
     std::string out = "'";

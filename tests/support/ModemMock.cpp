@@ -1,11 +1,12 @@
 #include "support/ModemMock.h"
 
+#include "support/Files.h"
+
 #include <gio/gio.h>
 
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
-#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -147,8 +148,7 @@ void ModemMock::SetSendError(const std::string& name) const {
 }
 
 std::string ModemMock::CallLog() const {
-    std::ifstream in(dir_ / "calls.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadAll(dir_ / "calls.log");
 }
 
 }  // namespace kvtest
