@@ -1,6 +1,7 @@
 // The list controls (List, CustomList) on the headless device: marks and
 // check boxes set by real taps, item events, scrolling by drag and wheel,
 // scripted taps by item text, the empty-list text on screen, and bad input.
+#include "support/Screen.h"
 #include "support/TestDevice.h"
 
 #include "ui/Input.h"
@@ -8,11 +9,8 @@
 
 #include <osp/controls.h>
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,13 @@ using namespace Osp::Graphics;
 using namespace Osp::Ui;
 using namespace Osp::Ui::Controls;
 using kv::input::Phase;
+using kvtest::AmberPixels;
+using kvtest::CountPixels;
+using kvtest::PixelAt;
+using kvtest::Px;
+using kvtest::Tap;
+using kvtest::TapButton;
+using kvtest::TapItem;
 
 namespace {
 
@@ -57,43 +62,9 @@ public:
     std::vector<std::pair<const Control*, KeyCode>> pressed;
 };
 
-struct Px {
-    int r, g, b;
-};
-
-Px PixelAt(int x, int y) {
-    cairo_surface_t* s = kv::Runtime::Get().display;
-    cairo_surface_flush(s);
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[x];
-    return {int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff)};
-}
-
 // Pixels in the rectangle much lighter than the navy surfaces: text.
 int LightPixels(const Rectangle& r) {
-    int n = 0;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        for (int x = r.x; x < r.x + r.width; ++x) {
-            const Px p = PixelAt(x, y);
-            if (p.r + p.g + p.b > 3 * 150) ++n;
-        }
-    return n;
-}
-
-// Pixels close to the theme's amber accent (F5A623).
-int AmberPixels(const Rectangle& r) {
-    int n = 0;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        for (int x = r.x; x < r.x + r.width; ++x) {
-            const Px p = PixelAt(x, y);
-            if (std::abs(p.r - 0xF5) < 30 && std::abs(p.g - 0xA6) < 40 && p.b < 0x60) ++n;
-        }
-    return n;
-}
-
-void Tap(int x, int y) {
-    kv::input::Touch(Phase::Press, x, y);
-    kv::input::Touch(Phase::Release, x, y);
+    return CountPixels(r, [](Px p) { return p.r + p.g + p.b > 3 * 150; });
 }
 
 // Press, move in small steps, release: as the script's drag line does.
@@ -103,20 +74,6 @@ void Drag(int x1, int y1, int x2, int y2) {
     for (int i = 1; i <= steps; ++i)
         kv::input::Touch(Phase::Move, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
     kv::input::Touch(Phase::Release, x2, y2);
-}
-
-bool TapItem(const std::string& text) {
-    int x = 0, y = 0;
-    if (!kv::input::FindItemTarget(text, x, y)) return false;
-    Tap(x, y);
-    return true;
-}
-
-bool TapButton(const std::string& text) {
-    int x = 0, y = 0;
-    if (!kv::input::FindTextTarget(text, x, y)) return false;
-    Tap(x, y);
-    return true;
 }
 
 std::vector<bool> Checks(const List& list) {

@@ -2,18 +2,15 @@
 // typed text, the length limit, confirm and cancel, the guide text on
 // screen) and the full-screen keypad (its buttons tapped by text, its drawn
 // keys, typed text, listeners that delete it).
+#include "support/Screen.h"
 #include "support/TestDevice.h"
 
 #include "ui/Input.h"
-#include "ui/PlatformKey.h"
 
 #include <osp/controls.h>
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +20,14 @@ using namespace Osp::Graphics;
 using namespace Osp::Ui;
 using namespace Osp::Ui::Controls;
 using kv::input::Phase;
+using kvtest::AmberPixels;
+using kvtest::CountPixels;
+using kvtest::OnScreen;
+using kvtest::PixelAt;
+using kvtest::Px;
+using kvtest::Tap;
+using kvtest::TapButton;
+using kvtest::TapCentre;
 
 namespace {
 
@@ -43,63 +48,14 @@ public:
     std::function<void(const Control&)> then;
 };
 
-struct Px {
-    int r, g, b;
-};
-
-Px PixelAt(int x, int y) {
-    cairo_surface_t* s = kv::Runtime::Get().display;
-    cairo_surface_flush(s);
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[x];
-    return {int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff)};
-}
-
-template <class Pred>
-int Count(const Rectangle& r, Pred pred) {
-    int n = 0;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        for (int x = r.x; x < r.x + r.width; ++x)
-            if (pred(PixelAt(x, y))) ++n;
-    return n;
-}
-
 // Near-white: the field's text.
 int WhitePixels(const Rectangle& r) {
-    return Count(r, [](Px p) { return p.r > 225 && p.g > 225 && p.b > 225; });
+    return CountPixels(r, [](Px p) { return p.r > 225 && p.g > 225 && p.b > 225; });
 }
 // Mid grey with a blue cast, well lighter than the well: the guide text.
 int GuidePixels(const Rectangle& r) {
-    return Count(r, [](Px p) { return p.b > 110 && p.b < 200 && p.r < p.b && p.r > 70; });
+    return CountPixels(r, [](Px p) { return p.b > 110 && p.b < 200 && p.r < p.b && p.r > 70; });
 }
-// The theme's amber accent (F5A623).
-int AmberPixels(const Rectangle& r) {
-    return Count(r, [](Px p) { return std::abs(p.r - 0xF5) < 30 && std::abs(p.g - 0xA6) < 40 && p.b < 0x60; });
-}
-
-void Tap(int x, int y) {
-    kv::input::Touch(Phase::Press, x, y);
-    kv::input::Touch(Phase::Release, x, y);
-}
-
-void TapCentre(const Control& c) {
-    const Point o = c.ScreenOrigin(kv::ui::Platform());
-    Tap(o.x + c.GetBounds().width / 2, o.y + c.GetBounds().height / 2);
-}
-
-// What `tap-button TEXT` does.
-bool TapButton(const std::string& text) {
-    int x = 0, y = 0;
-    if (!kv::input::FindTextTarget(text, x, y)) return false;
-    Tap(x, y);
-    return true;
-}
-
-Rectangle OnScreen(const Control& c) {
-    const Point o = c.ScreenOrigin(kv::ui::Platform());
-    return Rectangle(o.x, o.y, c.GetBounds().width, c.GetBounds().height);
-}
-
 Rectangle Inner(const Rectangle& r, int by) { return Rectangle(r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by); }
 
 class TextEntryTest : public ::testing::Test {

@@ -1,10 +1,10 @@
 // Touches that outlive what they landed on: a press captured by a control
 // whose window is hidden, covered or replaced before the finger lifts, and
 // windows deleted from inside the callbacks of their own controls.
+#include "support/Screen.h"
 #include "support/TestDevice.h"
 
 #include "ui/Input.h"
-#include "ui/PlatformKey.h"
 #include "ui/UiInternal.h"
 
 #include <osp/controls.h>
@@ -20,6 +20,7 @@ using namespace Osp::Graphics;
 using namespace Osp::Ui;
 using namespace Osp::Ui::Controls;
 using kv::input::Phase;
+using kvtest::Centre;
 
 namespace {
 
@@ -32,11 +33,6 @@ public:
     std::vector<int> ids;
     std::function<void()> then;
 };
-
-Point Centre(const Control& c) {
-    const Point o = c.ScreenOrigin(kv::ui::Platform());
-    return Point(o.x + c.GetBounds().width / 2, o.y + c.GetBounds().height / 2);
-}
 
 class TouchTest : public ::testing::Test {
 protected:
