@@ -9,6 +9,8 @@
 #include "SettingsStore.h"
 #include "TimedMessage.h"
 
+#include <memory>
+
 using namespace Osp::Base;
 using namespace Osp::Base::Runtime;
 using namespace Osp::Graphics;
@@ -107,70 +109,82 @@ result GuardStartForm::OnInitializing() {
 }
 
 result GuardStartForm::OnDraw() {
-    Canvas* canvas = GetCanvasN();
+    std::unique_ptr<Canvas> canvas(GetCanvasN());
     if (canvas == nullptr) return E_SUCCESS;
-    Rectangle client = GetClientAreaBounds();
-
     if (IsPortrait(*this)) {
-        DrawScaledBitmap(*canvas, client, pBgBitmap);
-        DrawScaledBitmap(*canvas, Rectangle(0, client.y, 240, 40), pTitleBarBitmap);
-
-        if (pBadgeBitmap != nullptr) {
-            int badgeX = (client.width - pBadgeBitmap->GetWidth()) / 2;
-            int titleHeight = pTitleBarBitmap != nullptr ? pTitleBarBitmap->GetHeight() : 40;
-            int badgeY = client.y + titleHeight + 15;
-            DrawScaledBitmap(*canvas, Rectangle(badgeX, badgeY, 177, 153), pBadgeBitmap);
-        }
-
-        backButton.Draw(*canvas);
-        recordButton.Draw(*canvas);
-        leftButton.Draw(*canvas);
-        rightButton.Draw(*canvas);
-        onButton.Draw(*canvas);
-        offButton.Draw(*canvas);
-        // The active action button always looks pressed.
-        if (session.IsOn()) onButton.Draw(*canvas, true);
-        else offButton.Draw(*canvas, true);
-
-        if (!actionPanelOpen) {
-            DrawScaledBitmap(*canvas, upTabRect, pUpTabBitmap);
-        } else {
-            DrawScaledBitmap(*canvas, downTabRect, pDownTabBitmap);
-            DrawScaledBitmap(*canvas, panelRect, pPanelBgBitmap);
-            messageButton.Draw(*canvas);
-            sensorButton.Draw(*canvas);
-            // The message button shows the SMS switch.
-            messageButton.Draw(*canvas, session.SmsOn());
-        }
-
-        const Color yellow(255, 255, 0, 255);
-        const Color grey(173, 173, 173, 255);
-        const Rectangle& l = LEFT_RECT;
-        if (session.Mode() == 0) {
-            SetTextFont(*canvas, 20);
-            DrawTextAt(*canvas, Point(l.x + l.width + 18, l.y), L"Sleeping Mode", yellow);
-            SetTextFont(*canvas, 16);
-            DrawTextAt(*canvas, Point(l.x + 15, l.y + 35), L"Place the device against/behind", grey);
-            String line(L"a door or a window. Starting in ");
-            line.Append(session.Countdown());
-            line.Append(L" seconds.");
-            DrawTextAt(*canvas, Point(l.x - 9, l.y + 52), line, grey);
-        } else {
-            SetTextFont(*canvas, 20);
-            DrawTextAt(*canvas, Point(l.x + l.width + 6, l.y - 8), L"Wallet Protection", yellow);
-            DrawTextAt(*canvas, Point(l.x + l.width + 53, l.y + 12), L"Mode", yellow);
-            SetTextFont(*canvas, 16);
-            DrawTextAt(*canvas, Point(l.x + 20, l.y + 30), L"Place the device on top of your", grey);
-            DrawTextAt(*canvas, Point(l.x + 15, l.y + 45), L"belongings or inside a bag/purse.", grey);
-            String line(L"Starting in ");
-            line.Append(session.Countdown());
-            line.Append(L" seconds.");
-            DrawTextAt(*canvas, Point(l.x + 50, l.y + 60), line, grey);
-        }
+        DrawBackground(*canvas);
+        DrawButtons(*canvas);
+        DrawActionPanel(*canvas);
+        DrawModeText(*canvas);
     }
-
-    delete canvas;
     return E_SUCCESS;
+}
+
+void GuardStartForm::DrawBackground(Canvas& canvas) {
+    const Rectangle client = GetClientAreaBounds();
+    DrawScaledBitmap(canvas, client, pBgBitmap);
+    DrawScaledBitmap(canvas, Rectangle(0, client.y, 240, 40), pTitleBarBitmap);
+    if (pBadgeBitmap != nullptr) {
+        int badgeX = (client.width - pBadgeBitmap->GetWidth()) / 2;
+        int titleHeight = pTitleBarBitmap != nullptr ? pTitleBarBitmap->GetHeight() : 40;
+        int badgeY = client.y + titleHeight + 15;
+        DrawScaledBitmap(canvas, Rectangle(badgeX, badgeY, 177, 153), pBadgeBitmap);
+    }
+}
+
+void GuardStartForm::DrawButtons(Canvas& canvas) {
+    backButton.Draw(canvas);
+    recordButton.Draw(canvas);
+    leftButton.Draw(canvas);
+    rightButton.Draw(canvas);
+    onButton.Draw(canvas);
+    offButton.Draw(canvas);
+    // The active action button always looks pressed.
+    if (session.IsOn()) onButton.Draw(canvas, true);
+    else offButton.Draw(canvas, true);
+}
+
+// The tab at the bottom, or the open panel under its tab.
+void GuardStartForm::DrawActionPanel(Canvas& canvas) {
+    if (!actionPanelOpen) {
+        DrawScaledBitmap(canvas, upTabRect, pUpTabBitmap);
+        return;
+    }
+    DrawScaledBitmap(canvas, downTabRect, pDownTabBitmap);
+    DrawScaledBitmap(canvas, panelRect, pPanelBgBitmap);
+    messageButton.Draw(canvas);
+    sensorButton.Draw(canvas);
+    // The message button shows the SMS switch.
+    messageButton.Draw(canvas, session.SmsOn());
+}
+
+// The mode's name between the arrows, what to do with the phone, and the
+// countdown.
+void GuardStartForm::DrawModeText(Canvas& canvas) {
+    const Color yellow(255, 255, 0, 255);
+    const Color grey(173, 173, 173, 255);
+    const Rectangle& l = LEFT_RECT;
+    if (session.Mode() == 0) {
+        SetTextFont(canvas, 20);
+        DrawTextAt(canvas, Point(l.x + l.width + 18, l.y), L"Sleeping Mode", yellow);
+        SetTextFont(canvas, 16);
+        DrawTextAt(canvas, Point(l.x + 15, l.y + 35), L"Place the device against/behind", grey);
+        String line(L"a door or a window. Starting in ");
+        line.Append(session.Countdown());
+        line.Append(L" seconds.");
+        DrawTextAt(canvas, Point(l.x - 9, l.y + 52), line, grey);
+    } else {
+        SetTextFont(canvas, 20);
+        DrawTextAt(canvas, Point(l.x + l.width + 6, l.y - 8), L"Wallet Protection", yellow);
+        DrawTextAt(canvas, Point(l.x + l.width + 53, l.y + 12), L"Mode", yellow);
+        SetTextFont(canvas, 16);
+        DrawTextAt(canvas, Point(l.x + 20, l.y + 30), L"Place the device on top of your", grey);
+        DrawTextAt(canvas, Point(l.x + 15, l.y + 45), L"belongings or inside a bag/purse.", grey);
+        String line(L"Starting in ");
+        line.Append(session.Countdown());
+        line.Append(L" seconds.");
+        DrawTextAt(canvas, Point(l.x + 50, l.y + 60), line, grey);
+    }
 }
 
 void GuardStartForm::OnActionPerformed(const Control& source, int actionId) {

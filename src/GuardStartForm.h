@@ -47,6 +47,12 @@ private:
     void OnWatchStarting() override;
     void OnWatching() override;
 
+    // drawing, back to front
+    void DrawBackground(Osp::Graphics::Canvas& canvas);
+    void DrawButtons(Osp::Graphics::Canvas& canvas);
+    void DrawActionPanel(Osp::Graphics::Canvas& canvas);
+    void DrawModeText(Osp::Graphics::Canvas& canvas);
+
     void GuardOn();
     void GuardOff();
     void ShowRecordListPopup();
