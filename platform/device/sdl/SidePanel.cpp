@@ -31,9 +31,11 @@ constexpr Rgb kWell = Hex(0x141A24);
 constexpr Rgb kError = Hex(0xFF8A7A);
 
 constexpr int kPad = 14;
+constexpr int kFooter = 36;  // the key hints under the event log
 
 void SetColor(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
+}  // namespace
 
 // One pango layout reused for every text of a paint.
 class Pen {
@@ -112,6 +114,8 @@ private:
     cairo_t* cr_;
     PangoLayout* layout_;
 };
+
+namespace {
 
 void Heading(Pen& pen, int y, const std::string& title) { pen.Text(kPad, y, title, kDim, {.size = 11, .bold = true}); }
 
@@ -270,13 +274,25 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
     cairo_fill(cr);
     cairo_restore(cr);
 
-    // ---- accelerometer ----
-    int y = 12;
+    int y = PaintAccelerometer(cr, pen, width, 12, nowMs);
+    y = PaintTrace(cr, pen, width, y, nowMs);
+    y = PaintOrientation(cr, pen, width, y);
+    y = PaintDisplay(cr, pen, width, y);
+    y = PaintOutbox(pen, width, y);
+    // The event log takes what is left: as many of the newest lines as fit.
+    PaintLog(pen, width, height, y);
+    pen.Text(kPad, height - kFooter + 4, "Volume: the side buttons, or the + and - keys", kFaint,
+             {.size = 10, .width = width - 2 * kPad});
+    pen.Text(kPad, height - kFooter + 18, "F12: a picture of the window    Ctrl+Q: quit", kFaint,
+             {.size = 10, .width = width - 2 * kPad});
+}
+
+int SidePanel::PaintAccelerometer(cairo_t* cr, Pen& pen, int width, int y, std::int64_t nowMs) {
+    const Motion moving = accel_.Active(nowMs);
     Heading(pen, y, "ACCELEROMETER");
     pen.Text(width - kPad - 120, y, "tilt in g", kFaint, {.size = 11, .width = 120, .right = true});
     y += 22;
     const Reading tilt = accel_.Tilt();
-    const Motion moving = accel_.Active(nowMs);
     const Reading live = accel_.At(nowMs);
     const float tiltV[3] = {tilt.x, tilt.y, tilt.z};
     const float liveV[3] = {live.x, live.y, live.z};
@@ -325,8 +341,12 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
     Button(cr, pen, shake, "Shake", moving == Motion::Shake);
     targets_.push_back({layFlat, Hit::LayFlat, 0});
     targets_.push_back({shake, Hit::Shake, 0});
-    y += 38;
+    return y + 38;
+}
 
+// The trace file to replay, and what the accelerometer is doing now.
+int SidePanel::PaintTrace(cairo_t* cr, Pen& pen, int width, int y, std::int64_t nowMs) {
+    const Motion moving = accel_.Active(nowMs);
     const Rect replay{width - kPad - 78, y, 78, 28};
     const Rect field{kPad, y, replay.x - 8 - kPad, 28};
     kv::draw::RoundRectPath(cr, field.x + 0.5, field.y + 0.5, field.w - 1, field.h - 1, 4);
@@ -374,9 +394,10 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
         lineColor = kFaint;
     }
     pen.Text(kPad, y, line, lineColor, {.size = 11, .width = width - 2 * kPad});
-    y += 28;
+    return y + 28;
+}
 
-    // ---- orientation ----
+int SidePanel::PaintOrientation(cairo_t* cr, Pen& pen, int width, int y) {
     Heading(pen, y, "ORIENTATION");
     y += 20;
     for (int n = 1; n <= 4; ++n) {
@@ -386,9 +407,10 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
     }
     pen.Label({kPad + 4 * 38 + 4, y, width - 2 * kPad - 4 * 38 - 4, 28},
               kOrientationNames[std::clamp(orientation_, 1, 4) - 1], kText, {.size = 12});
-    y += 40;
+    return y + 40;
+}
 
-    // ---- display ----
+int SidePanel::PaintDisplay(cairo_t* cr, Pen& pen, int width, int y) {
     Heading(pen, y, "DISPLAY");
     y += 20;
     cairo_arc(cr, kPad + 5, y + 8, 5, 0, 2 * G_PI);
@@ -396,9 +418,10 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
     cairo_fill(cr);
     pen.Text(kPad + 16, y, held_ ? "held on (no dimming, no screen saver)" : "not held: may dim and sleep",
              held_ ? kText : kDim, {.size = 12, .width = width - 2 * kPad - 16});
-    y += 30;
+    return y + 30;
+}
 
-    // ---- SMS outbox ----
+int SidePanel::PaintOutbox(Pen& pen, int width, int y) {
     Heading(pen, y, "SMS OUTBOX");
     pen.Text(width - kPad - 120, y, std::to_string(smsCount_) + " sent", kFaint, {.size = 11, .width = 120, .right = true});
     y += 20;
@@ -424,23 +447,18 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
             y += 15;
         }
     }
-    y += 6;
+    return y + 6;
+}
 
-    // ---- event log: as many of the newest lines as fit ----
+void SidePanel::PaintLog(Pen& pen, int width, int height, int y) {
     Heading(pen, y, "EVENT LOG");
     y += 20;
     constexpr int kLine = 15;
-    const int footer = 36;
-    const int rows = std::max(0, (height - footer - y) / kLine);
+    const int rows = std::max(0, (height - kFooter - y) / kLine);
     const std::size_t first = log_.size() > static_cast<std::size_t>(rows) ? log_.size() - rows : 0;
     for (std::size_t i = first; i < log_.size(); ++i, y += kLine)
         pen.Text(kPad, y, log_[i], i + 1 == log_.size() ? kText : kDim,
                  {.size = 10.5, .mono = true, .width = width - 2 * kPad});
-
-    pen.Text(kPad, height - footer + 4, "Volume: the side buttons, or the + and - keys", kFaint,
-             {.size = 10, .width = width - 2 * kPad});
-    pen.Text(kPad, height - footer + 18, "F12: a picture of the window    Ctrl+Q: quit", kFaint,
-             {.size = 10, .width = width - 2 * kPad});
 }
 
 }  // namespace kv::sdl

@@ -15,6 +15,8 @@ typedef struct _cairo cairo_t;
 
 namespace kv::sdl {
 
+class Pen;
+
 class SidePanel {
 public:
     SidePanel(PanelAccelerometer& accel, std::string tracePath);
@@ -63,6 +65,14 @@ private:
     struct Sms {
         std::string to, text;
     };
+    // The panel's sections, top to bottom: each draws from `y` and returns
+    // the y below it, recording where its controls went.
+    int PaintAccelerometer(cairo_t* cr, Pen& pen, int width, int y, std::int64_t nowMs);
+    int PaintTrace(cairo_t* cr, Pen& pen, int width, int y, std::int64_t nowMs);
+    int PaintOrientation(cairo_t* cr, Pen& pen, int width, int y);
+    int PaintDisplay(cairo_t* cr, Pen& pen, int width, int y);
+    int PaintOutbox(Pen& pen, int width, int y);
+    void PaintLog(Pen& pen, int width, int height, int y);
     void StartReplay(std::int64_t nowMs);
     const Target* Find(int x, int y) const;
 
