@@ -2,7 +2,8 @@
 
 #include "core/Runtime.h"
 
-#include "graphics/Draw.h"
+#include "device/sdl/Chrome.h"
+#include "device/sdl/Picture.h"
 
 #include <cairo.h>
 
@@ -10,8 +11,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <vector>
 
 namespace kv::sdl {
@@ -33,21 +32,8 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
-void SetColor(cairo_t* cr, unsigned rgb, double a = 1.0) {
-    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a);
-}
 
 
-void FillVertical(cairo_t* cr, double y0, double y1, unsigned top, unsigned bottom) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgb(g, 0, ((top >> 16) & 0xff) / 255.0, ((top >> 8) & 0xff) / 255.0,
-                                     (top & 0xff) / 255.0);
-    cairo_pattern_add_color_stop_rgb(g, 1, ((bottom >> 16) & 0xff) / 255.0, ((bottom >> 8) & 0xff) / 255.0,
-                                     (bottom & 0xff) / 255.0);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-}
 
 // Paints with cairo at `ratio` pixels per point into a new opaque texture-sized
 // surface, then hands it over to `texture`.
@@ -63,8 +49,6 @@ void PaintInto(SDL_Texture* texture, int w, int h, double ratio, PaintFn paint) 
     cairo_surface_destroy(s);
 }
 
-constexpr unsigned kBackdropTop = 0x161B24;
-constexpr unsigned kBackdropBottom = 0x0E1218;
 
 }  // namespace
 
@@ -265,8 +249,10 @@ bool Window::Pump(EventLoop& loop, std::int64_t nextDueMs) {
 }
 
 bool Window::Send(InputEvent::Kind kind, int x, int y, int value, std::string text) {
-    return loop_ && loop_->Deliver(InputEvent{kind, x, y, value, std::move(text)});
+    return Deliver(InputEvent{kind, x, y, value, std::move(text)});
 }
+
+bool Window::Deliver(const std::optional<InputEvent>& e) { return e && loop_ && loop_->Deliver(*e); }
 
 void Window::MarkInput(Uint32 timestamp) {
     if (inputWaiting_) return;
@@ -287,10 +273,7 @@ void Window::Handle(const SDL_Event& e) {
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     // The button-up will go elsewhere: lift the finger now.
-                    if (fingerDown_) {
-                        fingerDown_ = false;
-                        Send(InputEvent::Kind::Release, lastX_, lastY_);
-                    }
+                    Deliver(finger_.Up());
                     if (sideButton_) {
                         sideButton_ = 0;
                         chromeDirty_ = dirty_ = true;
@@ -308,7 +291,7 @@ void Window::Handle(const SDL_Event& e) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
-            if (fullScreen_) Finger(e.tfinger);
+            if (fullScreen_) Touch(e.tfinger);
             break;
         case SDL_MOUSEBUTTONDOWN:
             // On the phone the touch screen's own events are the finger.
@@ -326,7 +309,7 @@ void Window::Handle(const SDL_Event& e) {
             }
             break;
         case SDL_MOUSEMOTION: {
-            if (!fingerDown_) break;
+            if (!finger_.IsDown()) break;
             // Only the newest position of a run of moves matters: one frame for
             // all of them.
             SDL_Event m = e;
@@ -336,12 +319,8 @@ void Window::Handle(const SDL_Event& e) {
                    next.type == SDL_MOUSEMOTION)
                 SDL_PeepEvents(&m, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
             MarkInput(e.motion.timestamp);
-            const Point d = ToFinger(static_cast<int>(m.motion.x * ratio_), static_cast<int>(m.motion.y * ratio_));
-            if (d.x != lastX_ || d.y != lastY_) {
-                lastX_ = d.x;
-                lastY_ = d.y;
-                Send(InputEvent::Kind::Move, d.x, d.y);
-            }
+            Deliver(finger_.MoveTo(
+                ToFinger(static_cast<int>(m.motion.x * ratio_), static_cast<int>(m.motion.y * ratio_))));
             break;
         }
         case SDL_MOUSEWHEEL: Wheel(e.wheel); break;
@@ -358,10 +337,7 @@ void Window::MouseDown(int x, int y) {
     const int px = static_cast<int>(x * ratio_), py = static_cast<int>(y * ratio_);
     if (const std::optional<Point> d = DisplayPixelAt(displayPixels_, px, py)) {
         if (panel_.Unfocus()) panelDirty_ = dirty_ = true;
-        lastX_ = d->x;
-        lastY_ = d->y;
-        fingerDown_ = true;
-        Send(InputEvent::Kind::Press, lastX_, lastY_);
+        Deliver(finger_.Down(*d));
         return;
     }
     if (fullScreen_) return;  // the black bars
@@ -379,13 +355,7 @@ void Window::MouseDown(int x, int y) {
 }
 
 void Window::MouseUp(int x, int y) {
-    if (fingerDown_) {
-        fingerDown_ = false;
-        const Point d = ToFinger(static_cast<int>(x * ratio_), static_cast<int>(y * ratio_));
-        lastX_ = d.x;
-        lastY_ = d.y;
-        Send(InputEvent::Kind::Release, lastX_, lastY_);
-    }
+    if (finger_.IsDown()) Deliver(finger_.Up(ToFinger(static_cast<int>(x * ratio_), static_cast<int>(y * ratio_))));
     if (sideButton_) {
         sideButton_ = 0;
         chromeDirty_ = dirty_ = true;
@@ -409,34 +379,20 @@ void Window::Wheel(const SDL_MouseWheelEvent& w) {
         panelDirty_ = dirty_ = true;
 }
 
-void Window::Finger(const SDL_TouchFingerEvent& f) {
+void Window::Touch(const SDL_TouchFingerEvent& f) {
     // One finger is the touch; a second one down meanwhile is ignored.
-    if (fingerDown_ && f.fingerId != finger_) return;
+    if (finger_.IsAnother(f.fingerId)) return;
     MarkInput(f.timestamp);
     const Point pixel = FingerPixel(f.x, f.y, outputW_, outputH_);
     if (f.type == SDL_FINGERDOWN) {
-        if (fingerDown_) return;
+        if (finger_.IsDown()) return;
         const std::optional<Point> d = DisplayPixelAt(displayPixels_, pixel.x, pixel.y);
         if (!d) return;  // on a black bar
-        fingerDown_ = true;
-        finger_ = f.fingerId;
-        lastX_ = d->x;
-        lastY_ = d->y;
-        Send(InputEvent::Kind::Press, lastX_, lastY_);
+        Deliver(finger_.Down(*d, f.fingerId));
         return;
     }
-    if (!fingerDown_) return;
     const Point d = ToFinger(pixel.x, pixel.y);
-    if (f.type == SDL_FINGERUP) {
-        fingerDown_ = false;
-        lastX_ = d.x;
-        lastY_ = d.y;
-        Send(InputEvent::Kind::Release, lastX_, lastY_);
-    } else if (d.x != lastX_ || d.y != lastY_) {
-        lastX_ = d.x;
-        lastY_ = d.y;
-        Send(InputEvent::Kind::Move, lastX_, lastY_);
-    }
+    Deliver(f.type == SDL_FINGERUP ? finger_.Up(d) : finger_.MoveTo(d));
 }
 
 void Window::Key(const SDL_KeyboardEvent& k) {
@@ -522,58 +478,13 @@ void Window::Repaint() {
 void Window::PaintChrome() {
     chromeDirty_ = false;
     const Layout& l = layout_;
-    const double s = l.scale;
     PaintInto(chrome_, outputW_, outputH_, ratio_, [&](cairo_t* cr) {
         if (fullScreen_) {
             // Black bars beside or above and below the display.
             cairo_paint(cr);
             return;
         }
-        cairo_rectangle(cr, 0, 0, l.width, l.height);
-        FillVertical(cr, 0, l.height, kBackdropTop, kBackdropBottom);
-
-        // The volume buttons first: the body hides their inner half.
-        for (int b = 1; b <= 2; ++b) {
-            const Rect& r = b == 1 ? l.volumeUp : l.volumeDown;
-            kv::draw::RoundRectPath(cr, r.x, r.y, r.w, r.h, 1.5 * s);
-            SetColor(cr, sideButton_ == b ? 0xF5A623 : 0x4A5263);
-            cairo_fill(cr);
-        }
-
-        const Rect& b = l.body;
-        kv::draw::RoundRectPath(cr, b.x, b.y, b.w, b.h, 26 * s);
-        FillVertical(cr, b.y, b.y + b.h, 0x2C313B, 0x1A1D24);
-        kv::draw::RoundRectPath(cr, b.x + 0.75, b.y + 0.75, b.w - 1.5, b.h - 1.5, 26 * s - 0.75);
-        SetColor(cr, 0x5A6272);
-        cairo_set_line_width(cr, 1.5);
-        cairo_stroke(cr);
-        kv::draw::RoundRectPath(cr, b.x + 3 * s, b.y + 3 * s, b.w - 6 * s, b.h - 6 * s, 23 * s);
-        SetColor(cr, 0x000000, 0.35);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-
-        // The glass around the display.
-        const Rect& d = l.display;
-        kv::draw::RoundRectPath(cr, d.x - 3 * s, d.y - 3 * s, d.w + 6 * s, d.h + 6 * s, 3 * s);
-        SetColor(cr, 0x050608);
-        cairo_fill(cr);
-
-        const Rect& sp = l.speaker;
-        kv::draw::RoundRectPath(cr, sp.x, sp.y, sp.w, sp.h, sp.h / 2.0);
-        SetColor(cr, 0x0B0D11);
-        cairo_fill(cr);
-        cairo_arc(cr, sp.x + sp.w + 14 * s, sp.y + sp.h / 2.0, 2.5 * s, 0, 2 * M_PI);
-        SetColor(cr, 0x0B0D11);
-        cairo_fill(cr);
-        cairo_arc(cr, sp.x + sp.w + 14 * s, sp.y + sp.h / 2.0, 1.0 * s, 0, 2 * M_PI);
-        SetColor(cr, 0x23324A);
-        cairo_fill(cr);
-
-        const Rect& h = l.homeButton;
-        cairo_arc(cr, h.x + h.w / 2.0, h.y + h.h / 2.0, h.w / 2.0 - s, 0, 2 * M_PI);
-        SetColor(cr, 0x4A5263);
-        cairo_set_line_width(cr, 1.5 * s);
-        cairo_stroke(cr);
+        PaintPhone(cr, l, sideButton_);
     });
 }
 
@@ -586,8 +497,7 @@ void Window::PaintPanel() {
         // The backdrop behind the panel's rounded corners, as the chrome has it.
         cairo_save(cr);
         cairo_translate(cr, -l.panel.x, -l.panel.y);
-        cairo_rectangle(cr, 0, 0, l.width, l.height);
-        FillVertical(cr, 0, l.height, kBackdropTop, kBackdropBottom);
+        PaintBackdrop(cr, l);
         cairo_restore(cr);
         panel_.Paint(cr, l.panel.w, l.panel.h, now);
     });
@@ -596,26 +506,11 @@ void Window::PaintPanel() {
 void Window::SaveShot() {
     shotWanted_ = false;
     std::string path = Env("KV_WINDOW_SHOT");
-    if (path.empty()) {
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        char name[64];
-        std::strftime(name, sizeof name, "window-%Y%m%d-%H%M%S.png", &tm);
-        std::error_code ec;
-        std::filesystem::create_directories(shotsDir_, ec);
-        path = (std::filesystem::path(shotsDir_) / name).string();
-    }
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, outputW_, outputH_);
-    cairo_surface_flush(s);
-    const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, cairo_image_surface_get_data(s),
-                                           cairo_image_surface_get_stride(s)) == 0;
-    cairo_surface_mark_dirty(s);
-    if (read && cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS)
+    if (path.empty()) path = PicturePathIn(shotsDir_);
+    if (SavePicture(renderer_, outputW_, outputH_, path))
         std::fprintf(stderr, "kelvora: picture of the window: %s\n", path.c_str());
     else
         std::fprintf(stderr, "kelvora: cannot write the picture %s\n", path.c_str());
-    cairo_surface_destroy(s);
 }
 
 // ---- what the platform did ----

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/Device.h"
+#include "device/sdl/Finger.h"
 #include "device/sdl/Layout.h"
 #include "device/sdl/Motion.h"
 #include "device/sdl/SidePanel.h"
@@ -59,10 +60,11 @@ private:
     void Key(const SDL_KeyboardEvent& k);
     void Text(const char* utf8);
     void Wheel(const SDL_MouseWheelEvent& w);
-    void Finger(const SDL_TouchFingerEvent& f);
+    void Touch(const SDL_TouchFingerEvent& f);
     void MarkInput(Uint32 timestamp);
     // Hands one event to the loop now pumping; false when nothing took it.
     bool Send(InputEvent::Kind kind, int x = 0, int y = 0, int value = 0, std::string text = {});
+    bool Deliver(const std::optional<InputEvent>& e);
 
     bool MeasurePixels();
     bool MakeTextures();
@@ -96,9 +98,7 @@ private:
     bool dirty_ = true;
     bool chromeDirty_ = true;
     bool panelDirty_ = true;
-    bool fingerDown_ = false;
-    SDL_FingerID finger_ = 0;    // the touch screen's finger that is down
-    int lastX_ = 0, lastY_ = 0;  // the finger, in display pixels
+    Finger finger_;
     int sideButton_ = 0;         // 1, 2: the volume button held down
     bool inputWaiting_ = false;  // an input whose effect is not on screen yet
     Uint32 inputStamp_ = 0;
