@@ -3,6 +3,7 @@
 #include "core/Runtime.h"
 #include "device/headless/HeadlessAudio.h"
 #include "device/headless/HeadlessDevice.h"
+#include "social/ContactsPath.h"
 #include "ui/Seam.h"
 
 #include <fstream>
@@ -91,7 +92,7 @@ AppRunResult RunApp(const kvtest::Device& dev, const std::string& script, const 
     paths.homeDir = (data / "home").string();
     paths.resourceDir = KV_SOURCE_DIR;
     kv::Runtime::Install(device, paths);
-    kv::Runtime::Get().contactsPath.clear();
+    kv::social::SetContactsPath({});
     char* argv[] = {nullptr};
     const int code = OspMain(0, argv);
     kv::Runtime::Uninstall();

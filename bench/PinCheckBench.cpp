@@ -7,6 +7,7 @@
 
 #include "AppRun.h"
 #include "ui/Input.h"
+#include "ui/UiState.h"
 #include "core/Runtime.h"
 
 #include <osp/controls.h>
@@ -87,7 +88,7 @@ void BM_PinToRequest(benchmark::State& state) {
                                            tap(3);
                                            state.PauseTiming();
                                            kv::Runtime::Get().loop->Drain();
-                                           auto* form = kv::Runtime::Get().frame->GetCurrentForm();
+                                           auto* form = kv::ui::State().frame->GetCurrentForm();
                                            requested = form && form->GetName() == L"GuardStartForm";
                                        });
         state.ResumeTiming();

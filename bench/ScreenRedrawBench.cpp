@@ -6,6 +6,7 @@
 #include "AppRun.h"
 
 #include "ui/Input.h"
+#include "ui/UiState.h"
 #include "core/Runtime.h"
 
 #include <osp/controls.h>
@@ -44,7 +45,7 @@ void RedrawAfter(benchmark::State& state, const std::string& script, int bookCon
     if (bookContacts > 0) kvbench::WriteBook(data, bookContacts);
     bool reached = false;
     const auto r = kvbench::RunApp(data, script, [&] {
-        Osp::Ui::Controls::Frame* frame = kv::Runtime::Get().frame;
+        Osp::Ui::Controls::Frame* frame = kv::ui::State().frame;
         Osp::Ui::Controls::Form* form = frame ? frame->GetCurrentForm() : nullptr;
         if (!form) return;
         reached = true;

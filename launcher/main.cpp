@@ -9,6 +9,7 @@
 #include "device/headless/HeadlessDevice.h"
 #include "device/headless/OutboxSms.h"
 #include "device/modem/ModemManagerSms.h"
+#include "social/ContactsPath.h"
 #ifdef KV_HAVE_SDL
 #include "device/sdl/WindowDevice.h"
 #include "ui/Seam.h"
@@ -130,8 +131,8 @@ int main(int argc, char** argv) {
     paths.homeDir = (fs::path(paths.dataDir) / "home").string();
     paths.resourceDir = fs::absolute(o.resourceDir).lexically_normal().string();
     // Both devices read the address book from here; installing keeps it.
-    kv::Runtime::Get().contactsPath =
-        o.contactsFile.empty() ? std::string() : fs::absolute(o.contactsFile).lexically_normal().string();
+    kv::social::SetContactsPath(
+        o.contactsFile.empty() ? std::string() : fs::absolute(o.contactsFile).lexically_normal().string());
 
     // How texts leave: the outbox file, or the phone's modem (also for the
     // phone device).

@@ -158,6 +158,9 @@ public:
     virtual ~IPowerHold() = default;
     virtual void HoldDisplay(bool on) = 0;
     virtual void HoldAwake(bool on) = 0;
+    // Times the system woke from a suspend, as the loop has heard; a sensor
+    // listener registered across one gets a sample that reads as movement.
+    virtual std::uint64_t Resumes() const = 0;
 };
 
 // Observers of what the platform does, for devices that show it (the
@@ -182,7 +185,7 @@ struct Device {
     IAudioIn* audioIn = nullptr;
     IAccelerometer* accel = nullptr;
     ISmsTransport* sms = nullptr;         // null: the outbox file
-    IContactSource* contacts = nullptr;   // null: the vCard file (Runtime::contactsPath)
+    IContactSource* contacts = nullptr;   // null: the vCard file (social/ContactsPath.h)
     IPowerHold* power = nullptr;          // null: the display hold is shown, nothing else
     IDeviceObserver* observer = nullptr;  // may be null
     int orientationStatus = 1;            // 1..4

@@ -2,6 +2,7 @@
 // crashes, and what it yields is whole: every contact named, every string
 // valid UTF-8, paging and searching agreeing with the count.
 #include "core/Runtime.h"
+#include "social/ContactsPath.h"
 
 #include <osp/social.h>
 
@@ -31,7 +32,7 @@ int BookFd() {
     static const int fd = [] {
         const int f = ::memfd_create("contacts.vcf", 0);
         Check(f >= 0, "memfd_create failed");
-        kv::Runtime::Get().contactsPath = "/proc/self/fd/" + std::to_string(f);
+        kv::social::SetContactsPath("/proc/self/fd/" + std::to_string(f));
         return f;
     }();
     return fd;

@@ -1,6 +1,7 @@
 // The address book read from a real vCard file in the device's data folder:
 // the vCard dialects phones and programs write, damaged files, paging a big
 // book, and searching names in several scripts.
+#include "social/ContactsPath.h"
 #include "support/Files.h"
 #include "support/TestDevice.h"
 
@@ -260,7 +261,7 @@ TEST_F(AddressbookTest, AnUnreadableBookIsLoggedWithItsPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path path = dev.DataDir() / c.file;
-        kv::Runtime::Get().contactsPath = path.string();
+        kv::social::SetContactsPath(path.string());
         dev.logLines.clear();
         Addressbook book;
         EXPECT_NE(book.Construct(nullptr), E_SUCCESS);
@@ -268,7 +269,7 @@ TEST_F(AddressbookTest, AnUnreadableBookIsLoggedWithItsPath) {
                   (std::vector<std::string>{"{\"t\":0,\"ev\":\"contacts\",\"path\":" + kv::EventLog::Quote(path.string()) +
                                             ",\"ok\":false,\"reason\":\"" + c.reason + "\"}"}));
     }
-    kv::Runtime::Get().contactsPath.clear();
+    kv::social::SetContactsPath({});
 }
 
 TEST_F(AddressbookTest, NoFileIsAnEmptyBookButAnUnreadableOneFails) {
@@ -305,7 +306,7 @@ TEST_F(AddressbookTest, TheLaunchersFileWinsAndIsReadAtConstruct) {
     WriteFile(BookFile(), "BEGIN:VCARD\nFN:In the data folder\nEND:VCARD\n");
     const fs::path other = dev.DataDir() / "elsewhere.vcf";
     WriteFile(other, "BEGIN:VCARD\nFN:Given on the command line\nEND:VCARD\n");
-    kv::Runtime::Get().contactsPath = other.string();
+    kv::social::SetContactsPath(other.string());
     Addressbook book;
     ASSERT_EQ(book.Construct(nullptr), E_SUCCESS);
     EXPECT_EQ(Take(book.GetContactsN(1, 5)), (std::vector<Seen>{{"Given on the command line", "", "", {}}}));
@@ -316,7 +317,7 @@ TEST_F(AddressbookTest, TheLaunchersFileWinsAndIsReadAtConstruct) {
     Addressbook later;
     ASSERT_EQ(later.Construct(nullptr), E_SUCCESS);
     EXPECT_EQ(later.GetContactCount(), 0);
-    kv::Runtime::Get().contactsPath.clear();
+    kv::social::SetContactsPath({});
 }
 
 TEST_F(AddressbookTest, PagesOfABigBookCarryTheirRecordIds) {

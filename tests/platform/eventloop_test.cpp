@@ -4,6 +4,7 @@
 #include "support/TestDevice.h"
 
 #include "ui/Input.h"
+#include "ui/UiState.h"
 
 #include <osp/app.h>
 #include <osp/controls.h>
@@ -51,7 +52,7 @@ public:
     void OnUserEventReceivedN(RequestId id, Collection::IList* args) override {
         g_trace.push_back("event " + std::to_string(id));
         if (id == 99) {
-            kv::Runtime::Get().frame->RemoveControl(*this);
+            kv::ui::State().frame->RemoveControl(*this);
             // Still inside our own callback: the object must still be usable.
             payload += "after";
             g_trace.push_back("returned " + std::to_string(payload.size()));
@@ -65,7 +66,7 @@ public:
         }
     }
     void OnTouchPressed(const Control&, const Osp::Graphics::Point&, const TouchEventInfo&) override {
-        kv::Runtime::Get().frame->RemoveControl(*this);
+        kv::ui::State().frame->RemoveControl(*this);
         payload += "pressed";
     }
     void OnTouchLongPressed(const Control&, const Osp::Graphics::Point&, const TouchEventInfo&) override {}

@@ -113,6 +113,46 @@ TEST_F(LoudAlarmTest, PutBackWhenGuardModeEndsOrThePlayerGoes) {
     Arm(false);
 }
 
+// A power hold that is only told when the system woke.
+class Waking : public kv::IPowerHold {
+public:
+    void HoldDisplay(bool) override {}
+    void HoldAwake(bool) override {}
+    std::uint64_t Resumes() const override { return resumes; }
+    std::uint64_t resumes = 0;
+};
+
+class Tilts : public ISensorEventListener {
+public:
+    void OnDataReceived(SensorType, SensorData& data, result) override {
+        float x = 0, y = 0;
+        data.GetValue(ACCELERATION_DATA_KEY_X, x);
+        data.GetValue(ACCELERATION_DATA_KEY_Y, y);
+        got.push_back({x, y});
+    }
+    std::vector<std::vector<float>> got;
+};
+
+TEST(LoudAlarm, AWakeUpTheHoldUnderItSawReadsAsMovement) {
+    kvtest::TestDevice dev;
+    Boost boost;
+    Waking hold;
+    kv::phone::LoudAlarm loud{dev.audioOut, &hold, boost};
+    kv::Runtime::Get().device.power = &loud;
+    Tilts tilts;
+    SensorManager sensors;
+    ASSERT_EQ(sensors.Construct(), E_SUCCESS);
+    ASSERT_EQ(sensors.AddSensorListener(tilts, SENSOR_TYPE_ACCELERATION, 50, false), E_SUCCESS);
+    dev.Advance(100);
+    ++hold.resumes;
+    dev.Advance(100);
+    ASSERT_EQ(tilts.got.size(), 4u);
+    const std::vector<float> flat = tilts.got[0];
+    const std::vector<float> blind{flat[0] + 2.0f, flat[1] + 2.0f};
+    EXPECT_EQ(tilts.got, (std::vector<std::vector<float>>{flat, flat, blind, flat}));
+    ASSERT_EQ(sensors.RemoveSensorListener(tilts), E_SUCCESS);
+}
+
 // Sets an environment variable for a test's length.
 class Env {
 public:

@@ -1,6 +1,7 @@
 // SMS sending: the log at once, the outbox line on completion, and the
 // listener told only while it exists.
 #include "MediaFixtures.h"
+#include "messaging/OutboxPath.h"
 #include "support/Files.h"
 #include "support/TestDevice.h"
 
@@ -151,7 +152,7 @@ TEST(SmsManager, FailedWriteLeavesTheOutboxAsItWas) {
     EXPECT_EQ(dev.smsSent.size(), 1u) << "the observer hears only of what was sent";
 
     // No data folder to write to at all: a failure, not a crash.
-    kv::Runtime::Get().outboxPath = (dev.DataDir() / "gone" / "outbox.jsonl").string();
+    kv::messaging::SetOutboxPath((dev.DataDir() / "gone" / "outbox.jsonl").string());
     ASSERT_EQ(sms.Send(Message("nowhere"), To({"+15550100"}), true), E_SUCCESS);
     dev.Drain();
     ASSERT_EQ(listener.results.size(), 3u);

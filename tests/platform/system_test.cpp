@@ -1,6 +1,7 @@
 // The device's clock as the application reads it, and the display hold.
 #include "MediaFixtures.h"
 #include "support/TestDevice.h"
+#include "system/ScreenHold.h"
 
 #include <osp/system.h>
 
@@ -90,12 +91,12 @@ TEST(SystemTime, WallClockIsTheDevicesStartPlusItsTimeInAnyMachineZone) {
 
 TEST(PowerManager, ScreenHoldIsKeptLoggedAndShown) {
     TestDevice dev;
-    EXPECT_FALSE(kv::Runtime::Get().screenHeld);
+    EXPECT_FALSE(kv::system::ScreenHeld());
     ASSERT_EQ(PowerManager::KeepScreenOnState(true, false), E_SUCCESS);
-    EXPECT_TRUE(kv::Runtime::Get().screenHeld);
+    EXPECT_TRUE(kv::system::ScreenHeld());
     dev.Advance(5000);
     ASSERT_EQ(PowerManager::KeepScreenOnState(false, false), E_SUCCESS);
-    EXPECT_FALSE(kv::Runtime::Get().screenHeld);
+    EXPECT_FALSE(kv::system::ScreenHeld());
     EXPECT_EQ(dev.holds, (std::vector<bool>{true, false}));
     auto lines = dev.LogLines("screen_hold");
     ASSERT_EQ(lines.size(), 2u);

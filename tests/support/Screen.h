@@ -6,6 +6,7 @@
 #include "core/Runtime.h"
 #include "ui/Input.h"
 #include "ui/PlatformKey.h"
+#include "ui/UiState.h"
 
 #include <osp/controls.h>
 
@@ -22,7 +23,7 @@ struct Px {
 };
 
 inline Px PixelAt(int x, int y) {
-    cairo_surface_t* s = kv::Runtime::Get().display;
+    cairo_surface_t* s = kv::ui::State().display;
     cairo_surface_flush(s);
     const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
     const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[x];

@@ -1,7 +1,9 @@
 #include "support/TestDevice.h"
 
 #include "ui/Input.h"
+#include "ui/UiState.h"
 #include "core/Outside.h"
+#include "social/ContactsPath.h"
 #include "ui/Seam.h"
 
 #include <cstdlib>
@@ -34,7 +36,7 @@ TestDevice::TestDevice(long long wallStartEpochSec) : clock_(wallStartEpochSec) 
     paths.resourceDir = res_.string();
     kv::Runtime::Install(device, paths);
     // The address book is the data folder's contacts.vcf unless a test says.
-    kv::Runtime::Get().contactsPath.clear();
+    kv::social::SetContactsPath({});
 }
 
 TestDevice::~TestDevice() {
@@ -50,7 +52,7 @@ void TestDevice::Drain() { Loop().Drain(); }
 Osp::Ui::Controls::Frame& TestDevice::UseFrame() {
     if (!frame_) {
         frame_ = new Osp::Ui::Controls::Frame();
-        kv::Runtime::Get().frame = frame_;
+        kv::ui::State().frame = frame_;
         Loop().renderHook = [] { kv::input::RenderNow(); };
         Loop().SetInput(&kv::ui::InputService());
     }
@@ -72,7 +74,7 @@ void TestDevice::DropFrame() {
     Drain();
     Loop().renderHook = nullptr;
     Loop().SetInput(nullptr);
-    kv::Runtime::Get().frame = nullptr;
+    kv::ui::State().frame = nullptr;
     delete frame_;
     frame_ = nullptr;
 }

@@ -90,6 +90,8 @@ struct LogindPowerHold::Locks {
     std::string portalRequest;
     guint32 cookie = 0;
     std::int64_t suspendedAt = -1;
+    // Only handed on to the loop: the count itself is the loop thread's.
+    std::shared_ptr<std::uint64_t> resumes;
 
     void Take(std::vector<std::string>& held, std::vector<std::string>& errors);
     void Release();
@@ -226,16 +228,19 @@ void LogindPowerHold::Locks::OnPrepareForSleep(bool sleeping) {
     suspendedAt = -1;
     std::vector<std::string> errors;
     TakeDelay(errors);
-    outside::Post([asleep] {
-        auto& rt = Runtime::Get();
-        rt.log.Write("guard_resumed", "\"asleep_ms\":" + std::to_string(asleep));
+    outside::Post([asleep, resumes = resumes] {
+        Runtime::Get().log.Write("guard_resumed", "\"asleep_ms\":" + std::to_string(asleep));
         // The guard was blind meanwhile; it fails safe.
-        ++rt.resumes;
+        ++*resumes;
     });
 }
 
-LogindPowerHold::LogindPowerHold() : worker_(std::make_unique<BusWorker>()), locks_(std::make_shared<Locks>()) {
+LogindPowerHold::LogindPowerHold()
+    : worker_(std::make_unique<BusWorker>()),
+      locks_(std::make_shared<Locks>()),
+      resumes_(std::make_shared<std::uint64_t>(0)) {
     locks_->worker = worker_.get();
+    locks_->resumes = resumes_;
 }
 
 LogindPowerHold::~LogindPowerHold() {
@@ -243,6 +248,8 @@ LogindPowerHold::~LogindPowerHold() {
     worker_->Run([locks] { locks->Release(); });
     worker_.reset();  // runs the release, then stops
 }
+
+std::uint64_t LogindPowerHold::Resumes() const { return *resumes_; }
 
 void LogindPowerHold::HoldDisplay(bool on) {
     if (auto* observer = Runtime::Get().device.observer) observer->OnScreenHold(on);

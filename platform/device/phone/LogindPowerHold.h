@@ -22,12 +22,15 @@ public:
 
     void HoldDisplay(bool on) override;
     void HoldAwake(bool on) override;
+    std::uint64_t Resumes() const override;
 
     struct Locks;  // worker-thread state
 
 private:
     std::unique_ptr<BusWorker> worker_;
     std::shared_ptr<Locks> locks_;
+    // Counted on the loop thread, as the wake-up is logged.
+    std::shared_ptr<std::uint64_t> resumes_;
 };
 
 }  // namespace kv::phone

@@ -43,6 +43,8 @@ void LoudAlarm::HoldDisplay(bool on) {
     else if (auto* observer = Runtime::Get().device.observer) observer->OnScreenHold(on);
 }
 
+std::uint64_t LoudAlarm::Resumes() const { return power_ ? power_->Resumes() : 0; }
+
 void LoudAlarm::HoldAwake(bool on) {
     armed_ = on;
     if (!on) End();

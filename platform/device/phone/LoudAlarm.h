@@ -37,6 +37,7 @@ public:
 
     void HoldDisplay(bool on) override;
     void HoldAwake(bool on) override;
+    std::uint64_t Resumes() const override;
 
 private:
     void End();

@@ -2,6 +2,7 @@
 
 #include "ui/Seam.h"
 #include "ui/UiInternal.h"
+#include "ui/UiState.h"
 
 #include <osp/app.h>
 
@@ -59,7 +60,7 @@ result Application::Execute(ApplicationInitializer factory, const Collection::IL
     if (!app) return E_OUT_OF_MEMORY;
     g_app = app;
     g_appFrame = new AppFrame();
-    rt.frame = g_appFrame->GetFrame();
+    kv::ui::State().frame = g_appFrame->GetFrame();
     rt.loop->renderHook = [] { kv::ui::Compose(); };
     rt.loop->SetInput(&kv::ui::InputService());
 
@@ -70,14 +71,14 @@ result Application::Execute(ApplicationInitializer factory, const Collection::IL
     app->OnAppTerminating(registry, false);
 
     // Every screen is released before the application object goes.
-    Osp::Ui::Controls::Frame* frame = rt.frame;
+    Osp::Ui::Controls::Frame* frame = kv::ui::State().frame;
     frame->RemoveAllControls();
     // Work already posted (an SMS in flight) still completes.
     rt.loop->Drain();
     rt.loop->FlushDeferredDeletes();
     rt.loop->renderHook = nullptr;
     rt.loop->SetInput(nullptr);
-    rt.frame = nullptr;
+    kv::ui::State().frame = nullptr;
     delete g_appFrame;
     g_appFrame = nullptr;
     g_app = nullptr;

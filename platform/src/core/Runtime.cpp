@@ -2,14 +2,24 @@
 
 #include "core/Outside.h"
 
-#include <cairo.h>
+#include <vector>
 
 namespace kv {
 
 namespace {
 Runtime g_runtime;
 bool g_installed = false;
+
+std::vector<ServiceReset>& Services() {
+    static std::vector<ServiceReset> services;
+    return services;
+}
 }  // namespace
+
+bool EnrolService(ServiceReset reset) {
+    Services().push_back(reset);
+    return true;
+}
 
 Runtime& Runtime::Get() { return g_runtime; }
 
@@ -22,12 +32,8 @@ void Runtime::Install(const Device& device, const Paths& paths) {
     outside::Reset();
     delete rt.loop;
     rt.loop = new EventLoop(*device.clock);
-    if (!rt.display) rt.display = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDisplayWidth, kDisplayHeight);
-    rt.outboxPath = paths.dataDir.empty() ? std::string() : paths.dataDir + "/outbox.jsonl";
-    rt.screenHeld = false;
-    rt.sensorStreams = 0;
-    rt.resumes = 0;
-    rt.nextPlayerId = 1;
+    for (const ServiceReset& s : Services())
+        if (s.install) s.install(paths);
     g_installed = true;
 }
 
@@ -35,14 +41,11 @@ void Runtime::Uninstall() {
     Runtime& rt = g_runtime;
     delete rt.loop;
     rt.loop = nullptr;
-    if (rt.display) cairo_surface_destroy(rt.display);
-    rt.display = nullptr;
     rt.log.Close();
     outside::Reset();
     rt.device = Device{};
-    rt.frame = nullptr;
-    rt.openBoxes.clear();
-    rt.popups.clear();
+    for (const ServiceReset& s : Services())
+        if (s.uninstall) s.uninstall();
     g_installed = false;
 }
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 namespace Osp::Base { class String; }
-namespace Osp::Ui::Controls { class Frame; class MessageBox; class Popup; }
 
 namespace kv {
 
@@ -133,21 +132,6 @@ struct Runtime {
     Paths paths;
     EventLog log;
     EventLoop* loop = nullptr;
-    cairo_surface_t* display = nullptr;  // 240x400 ARGB32
-    Osp::Ui::Controls::Frame* frame = nullptr;
-    std::vector<Osp::Ui::Controls::MessageBox*> openBoxes;  // innermost last
-    std::vector<Osp::Ui::Controls::Popup*> popups;          // constructed popups, bottom to top
-    bool screenHeld = false;
-    // Times the system woke from a suspend; a sensor listener that was
-    // registered across one gets a sample that reads as movement.
-    std::uint64_t resumes = 0;
-    int nextPlayerId = 1;
-    std::string outboxPath;  // data folder's outbox.jsonl
-    // Accelerometer streams now registered: while there are any, guard mode
-    // is watching and the device's power hold keeps the system awake.
-    int sensorStreams = 0;
-    // The address book file (--contacts); empty: the data folder's contacts.vcf.
-    std::string contactsPath;
 
     static Runtime& Get();
     // Sets up the runtime for a device; the device outlives the runtime use.
@@ -155,6 +139,17 @@ struct Runtime {
     static void Uninstall();
     static bool Installed();
 };
+
+// A service that keeps state of its own has it start afresh with each
+// device: Install runs every enrolled `install` once the loop is up,
+// Uninstall every `uninstall`. A service enrols once, while the library
+// loads; either hook may be null.
+struct ServiceReset {
+    void (*install)(const Paths& paths) = nullptr;
+    void (*uninstall)() = nullptr;
+};
+// Returns true, for a namespace-scope `const bool enrolled = EnrolService(...)`.
+bool EnrolService(ServiceReset reset);
 
 // Lets work done off the loop (the SMS transport's D-Bus calls) answer
 // before device time moves: runs what has arrived and, while an answer is

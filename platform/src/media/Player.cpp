@@ -20,6 +20,10 @@ bool HasClip(PlayerState s) {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
+// Players are numbered in the log from 1 for each device.
+int g_nextPlayerId = 1;
+[[maybe_unused]] const bool g_enrolled = kv::EnrolService({[](const kv::Paths&) { g_nextPlayerId = 1; }});
+
 }  // namespace
 
 Player::Player() = default;
@@ -43,7 +47,7 @@ void Player::Log(const std::string& fields) const {
 result Player::Construct(const IPlayerEventListener& listener, void* bufferInfo) {
     if (constructed_ || !kv::Runtime::Installed()) return E_INVALID_STATE;
     listener_ = const_cast<IPlayerEventListener*>(&listener);
-    id_ = kv::Runtime::Get().nextPlayerId++;
+    id_ = g_nextPlayerId++;
     alive_ = std::make_shared<Player*>(this);
     constructed_ = true;
     state_ = PLAYER_STATE_INITIALIZED;

@@ -2,13 +2,30 @@
 
 #include "core/Runtime.h"
 #include "device/headless/OutboxSms.h"
+#include "messaging/OutboxPath.h"
+#include "uix/SensorStreams.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+namespace kv::messaging {
+
+namespace {
+std::string g_outboxPath;
+[[maybe_unused]] const bool g_enrolled = EnrolService({[](const Paths& paths) {
+    g_outboxPath = paths.dataDir.empty() ? std::string() : paths.dataDir + "/outbox.jsonl";
+}});
+}  // namespace
+
+const std::string& OutboxPath() { return g_outboxPath; }
+void SetOutboxPath(std::string path) { g_outboxPath = std::move(path); }
+
+}  // namespace kv::messaging
 
 namespace Osp::Messaging {
 
@@ -156,9 +173,9 @@ struct SmsManager::Job {
         // Worth trying again while guard mode watches; the application has
         // heard the first outcome and hears nothing of the retries.
         if (o.state == kv::SmsOutcome::State::Failed && o.retryable && r.attempt <= kMaxRetries &&
-            rt.sensorStreams > 0) {
+            kv::uix::SensorStreams() > 0) {
             rt.loop->AddTimerAt(depth, kRetryEveryMs, [self, i] {
-                if (kv::Runtime::Get().sensorStreams <= 0) return;
+                if (kv::uix::SensorStreams() <= 0) return;
                 ++self->to[i].attempt;
                 SendTo(self, i);
             });
@@ -255,7 +272,7 @@ result SmsManager::Send(const SmsMessage& message, const RecipientList& recipien
     job->toJson = JsonArray(numbers);
     job->textJson = kv::EventLog::Quote(message.GetText());
     job->sentbox = saveToSentbox;
-    job->outbox = rt.outboxPath;
+    job->outbox = kv::messaging::OutboxPath();
     job->depth = rt.loop->Depth();
     job->manager = alive_;
     rt.log.Write("sms", "\"to\":" + job->toJson + ",\"text\":" + job->textJson);

@@ -6,6 +6,7 @@
 
 #include "base/Utf.h"
 #include "core/Runtime.h"
+#include "social/ContactsPath.h"
 
 #include <osp/social.h>
 
@@ -437,7 +438,7 @@ std::string Folded(const String& text) {
 
 std::string BookPath() {
     const kv::Runtime& rt = kv::Runtime::Get();
-    if (!rt.contactsPath.empty()) return rt.contactsPath;
+    if (!kv::social::ContactsPath().empty()) return kv::social::ContactsPath();
     if (rt.paths.dataDir.empty()) return {};
     return rt.paths.dataDir + "/contacts.vcf";
 }
@@ -548,7 +549,7 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     } else {
         // A phone without contacts is normal: no book of its own is an empty
         // book. A file the user named that is not there is a fault to tell.
-        const bool named = !kv::Runtime::Get().contactsPath.empty();
+        const bool named = !kv::social::ContactsPath().empty();
         std::error_code ec;
         const bool absent = !std::filesystem::exists(path, ec) && !ec;
         if (path.empty() || (!named && absent)) {

@@ -1,8 +1,20 @@
 #include <osp/system.h>
 
 #include "core/Runtime.h"
+#include "system/ScreenHold.h"
 
 #include <ctime>
+
+namespace kv::system {
+
+namespace {
+bool g_screenHeld = false;
+[[maybe_unused]] const bool g_enrolled = EnrolService({[](const Paths&) { g_screenHeld = false; }});
+}  // namespace
+
+bool ScreenHeld() { return g_screenHeld; }
+
+}  // namespace kv::system
 
 namespace Osp::System {
 
@@ -43,7 +55,7 @@ result SystemTime::GetTicks(long long& ticks) {
 result PowerManager::KeepScreenOnState(bool keepOn, bool dimming) {
     if (!kv::Runtime::Installed()) return E_INVALID_STATE;
     auto& rt = kv::Runtime::Get();
-    rt.screenHeld = keepOn;
+    kv::system::g_screenHeld = keepOn;
     rt.log.Write("screen_hold", std::string("\"on\":") + (keepOn ? "true" : "false"));
     if (rt.device.power) rt.device.power->HoldDisplay(keepOn);
     else if (rt.device.observer) rt.device.observer->OnScreenHold(keepOn);

@@ -1,6 +1,7 @@
 #include "core/Runtime.h"
 #include "ui/Input.h"
 #include "ui/Seam.h"
+#include "ui/UiState.h"
 
 #include <osp/controls.h>
 
@@ -14,7 +15,7 @@ public:
     bool FindItem(const std::string& text, int& x, int& y) override { return input::FindItemTarget(text, x, y); }
 
     bool Request(long code, std::optional<int> arg) override {
-        Osp::Ui::Controls::Frame* frame = Runtime::Get().frame;
+        Osp::Ui::Controls::Frame* frame = kv::ui::State().frame;
         Osp::Ui::Control* root = frame && frame->GetControlCount() > 0 ? frame->GetControl(0) : nullptr;
         if (!root) return false;
         Osp::Base::Collection::ArrayList* list = nullptr;

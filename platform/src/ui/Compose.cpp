@@ -1,11 +1,13 @@
 // Composition of the display and the routing of input to controls.
 #include "core/Runtime.h"
 #include "graphics/PngFile.h"
+#include "system/ScreenHold.h"
 #include "ui/Input.h"
 #include "ui/ListInput.h"
 #include "ui/TextEntry.h"
 #include "ui/Theme.h"
 #include "ui/UiInternal.h"
+#include "ui/UiState.h"
 
 #include <osp/controls.h>
 
@@ -38,7 +40,7 @@ Point Local(const Control& c, int x, int y) {
 }
 
 MessageBox* TopBox() {
-    auto& boxes = Runtime::Get().openBoxes;
+    auto& boxes = kv::ui::State().openBoxes;
     return boxes.empty() ? nullptr : boxes.back();
 }
 
@@ -115,19 +117,19 @@ bool ScrollIn(Container& c, const Point& clientPoint, int dy) {
 }  // namespace
 
 Form* CurrentForm() {
-    Frame* frame = Runtime::Get().frame;
+    Frame* frame = kv::ui::State().frame;
     return frame ? frame->GetCurrentForm() : nullptr;
 }
 
 Popup* TopPopup() {
-    auto& popups = Runtime::Get().popups;
+    auto& popups = kv::ui::State().popups;
     for (auto it = popups.rbegin(); it != popups.rend(); ++it)
         if ((*it)->IsVisibleNow(kv::ui::Platform())) return *it;
     return nullptr;
 }
 
 void BringToTop(Popup* popup) {
-    auto& popups = Runtime::Get().popups;
+    auto& popups = kv::ui::State().popups;
     auto it = std::find(popups.begin(), popups.end(), popup);
     if (it == popups.end()) return;
     popups.erase(it);
@@ -141,7 +143,8 @@ void OnControlGone(const Control* control) {
 
 void Compose() {
     Runtime& rt = Runtime::Get();
-    if (!rt.display) return;
+    UiState& ui = State();
+    if (!ui.display) return;
     // Draw() or Show() from inside OnDraw: the composition under way puts it
     // on the display once OnDraw returns.
     static bool composing = false;
@@ -151,7 +154,7 @@ void Compose() {
         ~Guard() { composing = false; }
     } guard;
     Canvas canvas;
-    if (IsFailed(canvas.ConstructOn(rt.display, Rectangle(0, 0, kDisplayWidth, kDisplayHeight), Point(0, 0))))
+    if (IsFailed(canvas.ConstructOn(ui.display, Rectangle(0, 0, kDisplayWidth, kDisplayHeight), Point(0, 0))))
         return;
     cairo_t* cr = canvas.Context();
     cairo_save(cr);
@@ -185,13 +188,13 @@ void Compose() {
                 if (rt.device.clock) wall = rt.device.clock->WallStartEpochSec() + rt.device.clock->NowMs() / 1000;
                 std::tm tm{};
                 gmtime_r(&wall, &tm);
-                theme::PaintIndicatorBar(cr, kDisplayWidth, tm.tm_hour, tm.tm_min, rt.screenHeld);
+                theme::PaintIndicatorBar(cr, kDisplayWidth, tm.tm_hour, tm.tm_min, kv::system::ScreenHeld());
             }
         }
     }
 
     bool veiled = false;
-    for (Popup* p : std::vector<Popup*>(rt.popups)) {
+    for (Popup* p : std::vector<Popup*>(ui.popups)) {
         if (!p->IsVisibleNow(kv::ui::Platform())) continue;
         if (!veiled) theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
         veiled = true;
@@ -199,12 +202,12 @@ void Compose() {
     }
     // The keypad covers the whole display; only message boxes go over it.
     if (Keypad* pad = ShownKeypad()) PaintSubtree(canvas, *pad);
-    for (MessageBox* box : std::vector<MessageBox*>(rt.openBoxes)) {
+    for (MessageBox* box : std::vector<MessageBox*>(ui.openBoxes)) {
         theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
         PaintSubtree(canvas, *box);
     }
-    cairo_surface_flush(rt.display);
-    if (rt.device.display) rt.device.display->Present(rt.display);
+    cairo_surface_flush(ui.display);
+    if (rt.device.display) rt.device.display->Present(ui.display);
 }
 
 }  // namespace kv::ui
@@ -340,7 +343,7 @@ bool FindTextTarget(const std::string& text, int& x, int& y) {
         }
     }
     if (!found) {
-        auto& popups = Runtime::Get().popups;
+        auto& popups = kv::ui::State().popups;
         for (auto it = popups.rbegin(); it != popups.rend() && !found; ++it)
             if ((*it)->IsVisibleNow(kv::ui::Platform())) {
                 found = kv::ui::FindText(**it, text);
@@ -367,10 +370,10 @@ void Rotate(int orientationStatus) {
 void RenderNow() { kv::ui::Compose(); }
 
 bool WriteShot(const std::string& realPath) {
-    Runtime& rt = Runtime::Get();
-    if (!rt.display) return false;
+    cairo_surface_t* display = kv::ui::State().display;
+    if (!display) return false;
     kv::ui::Compose();
-    return kv::graphics::WritePngFast(rt.display, realPath);
+    return kv::graphics::WritePngFast(display, realPath);
 }
 
 }  // namespace kv::input

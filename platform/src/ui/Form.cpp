@@ -1,5 +1,6 @@
 #include "core/Runtime.h"
 #include "ui/UiInternal.h"
+#include "ui/UiState.h"
 
 #include <osp/controls.h>
 
@@ -34,7 +35,7 @@ void Frame::Paint(PlatformKey, Canvas&) {}
 Form::Form() = default;
 
 Form::~Form() {
-    if (kv::Runtime::Get().frame) kv::Runtime::Get().frame->ForgetForm(kv::ui::Platform(), this);
+    if (kv::ui::State().frame) kv::ui::State().frame->ForgetForm(kv::ui::Platform(), this);
 }
 
 result Form::Construct(unsigned long formStyle) {

@@ -4,6 +4,7 @@
 #include "core/Runtime.h"
 #include "ui/Input.h"
 #include "ui/UiInternal.h"
+#include "ui/UiState.h"
 
 #include <osp/controls.h>
 
@@ -45,7 +46,7 @@ const Control* Search(const Container& c, const String& text, bool checkBox, Poi
 
 bool FindListItem(const std::string& text, bool checkBox, int& x, int& y) {
     // A message box takes every touch and holds no lists.
-    if (!Runtime::Get().openBoxes.empty()) return false;
+    if (!kv::ui::State().openBoxes.empty()) return false;
     const Container* window = TopPopup();
     if (!window) window = CurrentForm();
     if (!window) return false;

@@ -1,6 +1,7 @@
 #include "core/Runtime.h"
 #include "ui/Theme.h"
 #include "ui/UiInternal.h"
+#include "ui/UiState.h"
 
 #include <osp/controls.h>
 
@@ -41,7 +42,7 @@ std::vector<std::pair<const char*, int>> ButtonsOf(MessageBoxStyle style) {
 
 MessageBox::MessageBox() { shown_ = false; }
 
-MessageBox::~MessageBox() { std::erase(kv::Runtime::Get().openBoxes, this); }
+MessageBox::~MessageBox() { std::erase(kv::ui::State().openBoxes, this); }
 
 result MessageBox::Construct(const String& title, const String& text, MessageBoxStyle style, unsigned long timeout) {
     if (style < MSGBOX_STYLE_NONE || style > MSGBOX_STYLE_YESNOCANCEL) return E_INVALID_ARG;
@@ -80,7 +81,7 @@ result MessageBox::ShowAndWait(int& modalResult) {
     open_ = true;
     shown_ = true;
     result_ = MSGBOX_RESULT_CLOSE;
-    rt.openBoxes.push_back(this);
+    kv::ui::State().openBoxes.push_back(this);
     rt.log.Write("msgbox", "\"text\":" + kv::EventLog::Quote(text_) + ",\"style\":" + std::to_string(style_) +
                                ",\"timeout\":" + std::to_string(timeout_));
     rt.loop->RequestRender();
@@ -92,7 +93,7 @@ result MessageBox::ShowAndWait(int& modalResult) {
         [this] { return !open_; });
     open_ = false;
     shown_ = false;
-    std::erase(rt.openBoxes, this);
+    std::erase(kv::ui::State().openBoxes, this);
     // The buttons go now; nothing on the stack refers to them any more.
     DeleteChildren(kv::ui::Platform());
     modalResult = result_;

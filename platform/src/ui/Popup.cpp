@@ -1,6 +1,7 @@
 #include "core/Runtime.h"
 #include "ui/Theme.h"
 #include "ui/UiInternal.h"
+#include "ui/UiState.h"
 
 #include <osp/controls.h>
 
@@ -16,7 +17,7 @@ namespace Osp::Ui::Controls {
 Popup::Popup() { shown_ = false; }
 
 Popup::~Popup() {
-    auto& popups = kv::Runtime::Get().popups;
+    auto& popups = kv::ui::State().popups;
     const bool wasShown = shown_ && std::find(popups.begin(), popups.end(), this) != popups.end();
     std::erase(popups, this);
     // Children hold pointers into their popup; let them go first.
@@ -26,7 +27,7 @@ Popup::~Popup() {
 
 result Popup::Construct(bool hasTitle, const Dimension& dim) {
     if (dim.width <= 0 || dim.height <= 0) return E_INVALID_ARG;
-    auto& popups = kv::Runtime::Get().popups;
+    auto& popups = kv::ui::State().popups;
     if (std::find(popups.begin(), popups.end(), this) != popups.end()) return E_INVALID_STATE;
     hasTitle_ = hasTitle;
     bounds_ = Rectangle((kv::kDisplayWidth - dim.width) / 2, (kv::kDisplayHeight - dim.height) / 2, dim.width,

@@ -3,6 +3,7 @@
 #include "ui/Input.h"
 #include "ui/TextEntry.h"
 #include "ui/UiInternal.h"
+#include "ui/UiState.h"
 
 #include <osp/controls.h>
 
@@ -27,7 +28,7 @@ Control* FocusedInTopWindow() {
 }
 
 // A message box is modal to all input.
-bool Blocked() { return !Runtime::Get().openBoxes.empty(); }
+bool Blocked() { return !kv::ui::State().openBoxes.empty(); }
 
 }  // namespace
 

@@ -1,10 +1,22 @@
 #include <osp/uix.h>
 
 #include "core/Runtime.h"
+#include "uix/SensorStreams.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+namespace kv::uix {
+
+namespace {
+int g_streams = 0;
+[[maybe_unused]] const bool g_enrolled = EnrolService({[](const Paths&) { g_streams = 0; }});
+}  // namespace
+
+int SensorStreams() { return g_streams; }
+
+}  // namespace kv::uix
 
 namespace Osp::Uix {
 
@@ -64,6 +76,13 @@ namespace {
 
 void Arm(const std::shared_ptr<SensorManager::Registration>& reg, SensorManager::Registration::Entry& e);
 
+// Times the system woke from a suspend, as the device's power hold counts
+// them; none without one.
+std::uint64_t Resumes() {
+    const kv::IPowerHold* power = kv::Runtime::Get().device.power;
+    return power ? power->Resumes() : 0;
+}
+
 void Sample(const std::weak_ptr<SensorManager::Registration>& weak, ISensorEventListener* listener,
             std::uint64_t generation) {
     auto reg = weak.lock();
@@ -74,11 +93,12 @@ void Sample(const std::weak_ptr<SensorManager::Registration>& weak, ISensorEvent
     auto& rt = kv::Runtime::Get();
     float x = 0, y = 0, z = 0;
     if (rt.device.accel) rt.device.accel->Read(x, y, z);
-    if (e->resumesSeen != rt.resumes) {
+    const std::uint64_t resumes = Resumes();
+    if (e->resumesSeen != resumes) {
         // The phone slept while this listener watched: whatever happened then
         // went unseen, so the first sample after waking reads as movement:
         // two g on both level axes, past any threshold from any reading.
-        e->resumesSeen = rt.resumes;
+        e->resumesSeen = resumes;
         x += 2.0f;
         y += 2.0f;
     }
@@ -111,9 +131,10 @@ void Arm(const std::shared_ptr<SensorManager::Registration>& reg, SensorManager:
 // The first listener holds the system awake, the last one to go lets it sleep.
 void CountListener(int delta) {
     auto& rt = kv::Runtime::Get();
-    const bool before = rt.sensorStreams > 0;
-    rt.sensorStreams += delta;
-    const bool after = rt.sensorStreams > 0;
+    int& streams = kv::uix::g_streams;
+    const bool before = streams > 0;
+    streams += delta;
+    const bool after = streams > 0;
     if (before != after && rt.device.power) rt.device.power->HoldAwake(after);
 }
 
@@ -170,7 +191,7 @@ result SensorManager::AddSensorListener(const ISensorEventListener& listener, Se
     e->dataChanged = dataChanged;
     e->havePrevious = false;
     e->generation = reg_->nextGeneration++;
-    e->resumesSeen = kv::Runtime::Get().resumes;
+    e->resumesSeen = Resumes();
     e->nextDue = kv::Runtime::Get().loop->Now();
     Arm(reg_, *e);
     kv::Runtime::Get().log.Write("sensor", "\"op\":\"add\",\"interval\":" + std::to_string(interval));
