@@ -7,8 +7,8 @@
 #include "core/Runtime.h"
 #include "device/headless/HeadlessAudio.h"
 #include "device/headless/HeadlessDevice.h"
-#include "device/headless/OutboxSms.h"
 #include "device/modem/ModemManagerSms.h"
+#include "messaging/OutboxSms.h"
 #include "social/ContactsPath.h"
 #ifdef KV_HAVE_SDL
 #include "device/sdl/WindowDevice.h"

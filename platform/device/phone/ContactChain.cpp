@@ -1,7 +1,7 @@
 #include "device/phone/ContactChain.h"
 
 #include "core/Runtime.h"
-#include "social/ContactFile.h"
+#include "device/ContactFile.h"
 
 #include <algorithm>
 #include <cctype>

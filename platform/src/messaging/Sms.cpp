@@ -1,8 +1,8 @@
 #include <osp/messaging.h>
 
 #include "core/Runtime.h"
-#include "device/headless/OutboxSms.h"
 #include "messaging/OutboxPath.h"
+#include "messaging/OutboxSms.h"
 #include "uix/SensorStreams.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "social/ContactFile.h"
+#include "device/ContactFile.h"
 
 #include <cerrno>
 #include <cstdio>
