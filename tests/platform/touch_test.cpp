@@ -136,6 +136,46 @@ TEST_F(TouchTest, WindowsDeletedFromTheirOwnControlsCallbacksAreSafe) {
     EXPECT_EQ(frame->GetControlCount(), 0);
 }
 
+// A screen often stops listening from inside a callback (its first
+// listener takes the press and unhooks the second): the one removed must not
+// hear the rest of that press.
+TEST_F(TouchTest, AListenerRemovedByAnEarlierOneIsNotCalled) {
+    Actions second;
+    formButton->AddActionEventListener(second);
+    actions.then = [&] { formButton->RemoveActionEventListener(second); };
+    const Point at = Centre(*formButton);
+    kv::input::Touch(Phase::Press, at.x, at.y);
+    kv::input::Touch(Phase::Release, at.x, at.y);
+    dev.Drain();
+    EXPECT_EQ(actions.ids, std::vector<int>{7});
+    EXPECT_TRUE(second.ids.empty());
+
+    // The same for a control's own touch listeners.
+    struct Touches : ITouchEventListener {
+        void OnTouchPressed(const Control&, const Point&, const TouchEventInfo&) override {
+            ++presses;
+            if (then) then();
+        }
+        void OnTouchLongPressed(const Control&, const Point&, const TouchEventInfo&) override {}
+        void OnTouchReleased(const Control&, const Point&, const TouchEventInfo&) override {}
+        void OnTouchMoved(const Control&, const Point&, const TouchEventInfo&) override {}
+        void OnTouchDoublePressed(const Control&, const Point&, const TouchEventInfo&) override {}
+        void OnTouchFocusIn(const Control&, const Point&, const TouchEventInfo&) override {}
+        void OnTouchFocusOut(const Control&, const Point&, const TouchEventInfo&) override {}
+        int presses = 0;
+        std::function<void()> then;
+    } first, other;
+    form->AddTouchEventListener(first);
+    form->AddTouchEventListener(other);
+    first.then = [&] { form->RemoveTouchEventListener(other); };
+    kv::input::Touch(Phase::Press, 200, 200);
+    kv::input::Touch(Phase::Release, 200, 200);
+    dev.Drain();
+    EXPECT_EQ(first.presses, 1);
+    EXPECT_EQ(other.presses, 0);
+    form->RemoveTouchEventListener(first);
+}
+
 TEST_F(TouchTest, ARemovedControlCannotBeAddedAgain) {
     ASSERT_EQ(form->RemoveControl(*formButton), E_SUCCESS);
     // Removing destroys it once the callbacks unwind; a container holding it

@@ -193,27 +193,21 @@ bool Control::HandleScroll(PlatformKey, int) { return false; }
 String Control::GetVisibleText(PlatformKey) const { return String(); }
 
 void Control::DeliverKey(PlatformKey, KeyCode code, bool pressed) {
-    const std::uint64_t serial = serial_;
-    std::vector<IKeyEventListener*> listeners = keyListeners_;
-    for (IKeyEventListener* l : listeners) {
-        if (!IsLive(kv::ui::Platform(), this, serial)) return;
-        if (pressed) l->OnKeyPressed(*this, code);
-        else l->OnKeyReleased(*this, code);
-    }
+    kv::ui::NotifyEach(*this, keyListeners_, [&](IKeyEventListener& l) {
+        if (pressed) l.OnKeyPressed(*this, code);
+        else l.OnKeyReleased(*this, code);
+    });
 }
 
 bool Control::DeliverTouchToListeners(PlatformKey, TouchPhase phase, const Point& point, const TouchEventInfo& info) {
     if (touchListeners_.empty()) return false;
-    const std::uint64_t serial = serial_;
-    std::vector<ITouchEventListener*> listeners = touchListeners_;
-    for (ITouchEventListener* l : listeners) {
-        if (!IsLive(kv::ui::Platform(), this, serial)) break;
+    kv::ui::NotifyEach(*this, touchListeners_, [&](ITouchEventListener& l) {
         switch (phase) {
-            case TOUCH_PHASE_PRESS: l->OnTouchPressed(*this, point, info); break;
-            case TOUCH_PHASE_MOVE: l->OnTouchMoved(*this, point, info); break;
-            case TOUCH_PHASE_RELEASE: l->OnTouchReleased(*this, point, info); break;
+            case TOUCH_PHASE_PRESS: l.OnTouchPressed(*this, point, info); break;
+            case TOUCH_PHASE_MOVE: l.OnTouchMoved(*this, point, info); break;
+            case TOUCH_PHASE_RELEASE: l.OnTouchReleased(*this, point, info); break;
         }
-    }
+    });
     return true;
 }
 

@@ -368,15 +368,10 @@ bool CustomList::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) 
             }
             const int itemId = entry.id;
             const int elementId = entry.item->CheckBoxElement();
-            // A listener may delete the list (its form or popup) or change its listeners.
-            const std::uint64_t serial = Serial(kv::ui::Platform());
-            const std::vector<ICustomItemEventListener*> copy = listeners_;
-            for (ICustomItemEventListener* l : copy) {
-                if (!IsLive(kv::ui::Platform(), this, serial)) return true;
-                if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
-                if (elementEvent) l->OnItemStateChanged(*this, pressed, itemId, elementId, status);
-                else l->OnItemStateChanged(*this, pressed, itemId, status);
-            }
+            kv::ui::NotifyEach(*this, listeners_, [&](ICustomItemEventListener& l) {
+                if (elementEvent) l.OnItemStateChanged(*this, pressed, itemId, elementId, status);
+                else l.OnItemStateChanged(*this, pressed, itemId, status);
+            });
             return true;
         }
     }

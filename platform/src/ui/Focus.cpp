@@ -2,6 +2,7 @@
 // focused edit area while no keypad is shown.
 #include "ui/PlatformKey.h"
 #include "ui/TextEntry.h"
+#include "ui/UiInternal.h"
 
 #include <osp/controls.h>
 
@@ -43,13 +44,10 @@ void ForgetFocusIn(const Osp::Ui::Control* control) {
 
 void FireTextEvent(const Osp::Ui::Control& source, const std::vector<Osp::Ui::ITextEventListener*>& listeners,
                    bool changed) {
-    const std::uint64_t serial = source.Serial(kv::ui::Platform());
-    const std::vector<Osp::Ui::ITextEventListener*> copy = listeners;
-    for (Osp::Ui::ITextEventListener* l : copy) {
-        if (!Osp::Ui::Control::IsLive(kv::ui::Platform(), &source, serial)) return;
-        if (changed) l->OnTextValueChanged(source);
-        else l->OnTextValueChangeCanceled(source);
-    }
+    NotifyEach(source, listeners, [&](Osp::Ui::ITextEventListener& l) {
+        if (changed) l.OnTextValueChanged(source);
+        else l.OnTextValueChangeCanceled(source);
+    });
 }
 
 std::uint64_t FocusTurn() { return g_focusTurn; }

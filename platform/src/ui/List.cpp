@@ -220,14 +220,9 @@ bool List::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) {
                 status = items_[tapped].checked ? ITEM_CHECKED : ITEM_UNCHECKED;
             }
             const int itemId = items_[tapped].id;
-            // A listener may delete the list (its popup) or change its listeners.
-            const std::uint64_t serial = Serial(kv::ui::Platform());
-            const std::vector<IItemEventListener*> copy = listeners_;
-            for (IItemEventListener* l : copy) {
-                if (!IsLive(kv::ui::Platform(), this, serial)) return true;
-                if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
-                l->OnItemStateChanged(*this, tapped, itemId, status);
-            }
+            kv::ui::NotifyEach(*this, listeners_, [&](IItemEventListener& l) {
+                l.OnItemStateChanged(*this, tapped, itemId, status);
+            });
             return true;
         }
     }

@@ -17,16 +17,9 @@ namespace Osp::Ui::Controls {
 
 namespace {
 
-// Calls each listener while the source still exists; the listener may delete
-// the source's window from inside its callback.
 void FireAction(const Control& source, const std::vector<IActionEventListener*>& listeners, int actionId) {
     if (actionId < 0 && actionId != -1) return;
-    const std::uint64_t serial = source.Serial(kv::ui::Platform());
-    std::vector<IActionEventListener*> copy = listeners;
-    for (IActionEventListener* l : copy) {
-        if (!Control::IsLive(kv::ui::Platform(), &source, serial)) return;
-        l->OnActionPerformed(source, actionId);
-    }
+    kv::ui::NotifyEach(source, listeners, [&](IActionEventListener& l) { l.OnActionPerformed(source, actionId); });
 }
 
 void AddUnique(std::vector<IActionEventListener*>& v, const IActionEventListener& l) {
