@@ -5,6 +5,7 @@
 #include "support/ModemMock.h"
 #include "support/TestDevice.h"
 
+#include "device/modem/ModemAnswers.h"
 #include "device/modem/ModemManagerSms.h"
 
 #include <osp/messaging.h>

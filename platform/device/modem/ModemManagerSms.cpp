@@ -1,6 +1,7 @@
 #include "device/modem/ModemManagerSms.h"
 
 #include "core/Runtime.h"
+#include "device/modem/ModemAnswers.h"
 
 #include <gio/gio.h>
 
@@ -13,14 +14,9 @@
 
 namespace kv {
 
-namespace {
+using namespace mm;
 
-constexpr const char* kService = "org.freedesktop.ModemManager1";
-constexpr const char* kRoot = "/org/freedesktop/ModemManager1";
-constexpr const char* kModemIface = "org.freedesktop.ModemManager1.Modem";
-constexpr const char* kMessagingIface = "org.freedesktop.ModemManager1.Modem.Messaging";
-constexpr const char* kSmsIface = "org.freedesktop.ModemManager1.Sms";
-constexpr const char* kNoDaemon = "ModemManager is not running on the system bus";
+namespace {
 
 // Device time a text may take from its turn to the modem's answer. A
 // network that does not answer counts as no network.
@@ -31,57 +27,7 @@ constexpr guint32 kPduStatusReport = 3;
 
 using RealClock = std::chrono::steady_clock;
 
-std::string RemoteName(GError* e) {
-    if (!e) return {};
-    if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return "org.freedesktop.DBus.Error.Timeout";
-    gchar* name = g_dbus_error_get_remote_error(e);
-    std::string out = name ? name : "";
-    g_free(name);
-    return out;
-}
-
-std::string PlainMessage(GError* e) {
-    if (!e) return {};
-    std::string out = e->message;
-    // "GDBus.Error:name: text" -> "text"
-    if (out.rfind("GDBus.Error:", 0) == 0) {
-        auto colon = out.find(": ");
-        if (colon != std::string::npos) out = out.substr(colon + 2);
-    }
-    return out;
-}
-
 }  // namespace
-
-std::string ModemErrorReason(const std::string& name, const std::string& message, bool& retryable) {
-    retryable = false;
-    auto is = [&](const char* tail) {
-        return name.size() >= std::char_traits<char>::length(tail) &&
-               name.compare(name.size() - std::char_traits<char>::length(tail), std::string::npos, tail) == 0;
-    };
-    if (is(".Message.NoNetwork") || is(".Message.NetworkTimeout") || is(".MobileEquipment.NoNetwork") ||
-        is(".MobileEquipment.NetworkTimeout") || name == "org.freedesktop.DBus.Error.Timeout" ||
-        name == "org.freedesktop.DBus.Error.NoReply") {
-        retryable = true;
-        return is("NoNetwork") ? "no network" : "the network did not answer";
-    }
-    if (is(".Core.WrongState")) return "the modem is not enabled";
-    if (is(".Core.Unauthorized") || name == "org.freedesktop.DBus.Error.AccessDenied")
-        return "not authorised to send: Kelvora must run inside the phone's active session";
-    if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner")
-        return kNoDaemon;
-    if (is(".Message.SimNotInserted") || is(".MobileEquipment.SimNotInserted")) return "no SIM card";
-    if (name == "org.freedesktop.DBus.Error.UnknownObject" || name == "org.freedesktop.DBus.Error.UnknownMethod")
-        return "the modem is gone";
-    return message.empty() ? (name.empty() ? "the modem refused the text" : name) : message;
-}
-
-int DeliveryVerdict(unsigned state) {
-    if (state > 0xff) return 0;   // unknown
-    if (state < 0x20) return 1;   // received, forwarded or replaced
-    if (state < 0x40) return 0;   // temporary error, still trying
-    return -1;                    // permanent error, or the centre gave up
-}
 
 struct ModemManagerSms::Impl {
     struct Job {
@@ -247,7 +193,7 @@ struct ModemManagerSms::Impl {
                      Settle(ModemErrorReason(RemoteName(e), PlainMessage(e), retry), {});
                  } else {
                      std::string path, why;
-                     Choose(reply, path, why);
+                     ChooseModem(reply, path, why);
                      Settle(why, path);
                  }
                  if (lookAgain) {
@@ -255,36 +201,6 @@ struct ModemManagerSms::Impl {
                      Look();
                  }
              });
-    }
-
-    static void Choose(GVariant* reply, std::string& path, std::string& why) {
-        why = "no modem";
-        GVariantIter* it = nullptr;
-        const char* objPath = nullptr;
-        GVariant* ifaces = nullptr;
-        g_variant_get(reply, "(a{oa{sa{sv}}})", &it);
-        while (g_variant_iter_next(it, "{&o@a{sa{sv}}}", &objPath, &ifaces)) {
-            GVariant* m = g_variant_lookup_value(ifaces, kModemIface, G_VARIANT_TYPE("a{sv}"));
-            GVariant* msg = g_variant_lookup_value(ifaces, kMessagingIface, nullptr);
-            if (m && msg && path.empty()) {
-                path = objPath;
-                why.clear();
-            } else if (m && path.empty()) {
-                gint32 state = 0;
-                guint32 failed = 0;
-                g_variant_lookup(m, "State", "i", &state);
-                g_variant_lookup(m, "StateFailedReason", "u", &failed);
-                // A modem that failed stops before it offers Messaging.
-                why = failed == 2   ? "no SIM card (the modem failed: sim-missing)"
-                      : failed == 3 ? "the SIM card cannot be used (the modem failed: sim-error)"
-                      : state < 0   ? "the modem failed"
-                                    : "the modem offers no messaging";
-            }
-            if (m) g_variant_unref(m);
-            if (msg) g_variant_unref(msg);
-            g_variant_unref(ifaces);
-        }
-        g_variant_iter_free(it);
     }
 
     void Settle(const std::string& why, const std::string& path = {}) {

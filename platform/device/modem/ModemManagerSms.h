@@ -31,12 +31,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// What a D-Bus error from ModemManager means for the user; `retryable` when
-// the text may go out once the network is back.
-std::string ModemErrorReason(const std::string& errorName, const std::string& message, bool& retryable);
-
-// What a status report's delivery state (TP-Status) says: 1 delivered,
-// -1 failed for good, 0 not final yet (the network keeps trying, or unknown).
-int DeliveryVerdict(unsigned state);
-
 }  // namespace kv

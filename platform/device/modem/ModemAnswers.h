@@ -1,0 +1,37 @@
+// What ModemManager's answers mean: which modem to use, and what an error
+// or a status report says for the person waiting on the text.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace kv {
+
+// ModemManager's names on the system bus.
+namespace mm {
+inline constexpr const char* kService = "org.freedesktop.ModemManager1";
+inline constexpr const char* kRoot = "/org/freedesktop/ModemManager1";
+inline constexpr const char* kModemIface = "org.freedesktop.ModemManager1.Modem";
+inline constexpr const char* kMessagingIface = "org.freedesktop.ModemManager1.Modem.Messaging";
+inline constexpr const char* kSmsIface = "org.freedesktop.ModemManager1.Sms";
+}  // namespace mm
+
+// The D-Bus error's name ("org.freedesktop.ModemManager1.Error....", or the
+// bus's own for a timeout) and its text without GDBus's prefix.
+std::string RemoteName(GError* e);
+std::string PlainMessage(GError* e);
+
+// What a D-Bus error from ModemManager means for the user; `retryable` when
+// the text may go out once the network is back.
+std::string ModemErrorReason(const std::string& errorName, const std::string& message, bool& retryable);
+
+// What a status report's delivery state (TP-Status) says: 1 delivered,
+// -1 failed for good, 0 not final yet (the network keeps trying, or unknown).
+int DeliveryVerdict(unsigned state);
+
+// From GetManagedObjects' reply: the first modem that offers Messaging
+// (`path`), else in `why` what keeps the best one from it.
+void ChooseModem(GVariant* reply, std::string& path, std::string& why);
+
+}  // namespace kv
