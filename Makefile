@@ -1,10 +1,10 @@
-# Entry points: `make run`, `make test`, `make bench`; `make fuzz`.
+# Entry points: `make run`, `make test`, `make bench`; `make fuzz`; `make eds`.
 BUILD ?= build
 SANITIZE ?= OFF
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test release bench fuzz deb clean
+.PHONY: deps build run test release bench fuzz deb eds clean
 
 deps:
 	@scripts/install-deps
@@ -38,5 +38,13 @@ fuzz: deps
 deb: deps
 	@scripts/make-deb
 
+# Evolution Data Server's address book (-DKV_WITH_EDS=ON, off elsewhere): a
+# sanitizer tree of its own and the tests that run the real services.
+eds:
+	@scripts/install-deps --eds
+	@cmake -S . -B build-eds -G Ninja -DKV_SANITIZE=ON -DKV_WITH_EDS=ON >/dev/null
+	@ninja -C build-eds eds_tests
+	ctest --test-dir build-eds --output-on-failure -j $(JOBS) -L eds
+
 clean:
-	rm -rf build build-asan build-release build-fuzz build-deb
+	rm -rf build build-asan build-release build-fuzz build-deb build-eds

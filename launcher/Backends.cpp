@@ -39,7 +39,9 @@ void Backends::Apply(Device& device, const Paths& paths) {
         device.power = power_.get();
     }
     if (contactChain_) {
-        contacts_ = std::make_unique<phone::ContactChain>(contactsFile_, paths.dataDir);
+        contacts_ = std::make_unique<phone::ContactChain>(contactsFile_, paths.dataDir,
+                                                         phone::ContactChain::DefaultCardFolder(),
+                                                         phone::ContactChain::DefaultEds());
         device.contacts = contacts_.get();
     }
     if (loudAlarm_ && device.audioOut) {

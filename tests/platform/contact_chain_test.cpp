@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,48 @@ TEST_F(ContactChainTest, ADataFolderBookThatCannotBeReadFailsInsteadOfFallingThr
     Write(folder / "a.vcf", Card("Ann", "+15550101"));
     kv::phone::ContactChain chain("", data.string(), folder.string());
     EXPECT_EQ(Book(chain, E_IO), Names{});
+}
+
+// The last link (Evolution Data Server in a build with it), as a stand-in:
+// asked only when nothing before it answers, and named like the others.
+class LastLink : public kv::IContactSource {
+public:
+    LastLink(Status status, std::string cards, int& reads) : status_(status), cards_(std::move(cards)), reads_(reads) {}
+    Status Read(std::string& vcards) override {
+        ++reads_;
+        vcards += cards_;
+        return status_;
+    }
+
+private:
+    Status status_;
+    std::string cards_;
+    int& reads_;
+};
+
+TEST_F(ContactChainTest, TheLastLinkAnswersOnlyWhenNothingBeforeItDoes) {
+    using Status = kv::IContactSource::Status;
+    int reads = 0;
+    kv::phone::ContactChain chain("", data.string(), folder.string(),
+                                  std::make_unique<LastLink>(Status::Ok, Card("Fay", "+15550106"), reads));
+    EXPECT_EQ(Book(chain), Names{"Fay"});
+    EXPECT_NE(LastSource().find("\"source\":\"eds\""), std::string::npos) << LastSource();
+    Write(folder / "a.vcf", Card("Ann", "+15550101"));
+    EXPECT_EQ(Book(chain), Names{"Ann"});
+    EXPECT_EQ(reads, 1);
+}
+
+TEST_F(ContactChainTest, ALastLinkThatFailsIsTriedAndTheBookIsEmpty) {
+    using Status = kv::IContactSource::Status;
+    int reads = 0;
+    // Whatever a failing link left behind is not taken for cards.
+    kv::phone::ContactChain chain("", data.string(), folder.string(),
+                                  std::make_unique<LastLink>(Status::Failed, Card("Half", "+1"), reads));
+    EXPECT_EQ(Book(chain), Names{});
+    EXPECT_NE(LastSource().find("\"tried\":[\"contacts.vcf\",\"" + folder.string() + "\",\"eds\"]"),
+              std::string::npos)
+        << LastSource();
+    EXPECT_EQ(reads, 1);
 }
 
 TEST(ContactChainFolder, FollowsXdgDataHome) {

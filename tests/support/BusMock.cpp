@@ -29,6 +29,16 @@ void Restore(const char* name, const std::string& old, bool had) {
 
 }  // namespace
 
+GDBusConnection* ConnectToBus(const std::string& address, GError** error) {
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, error);
+    if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
+    return bus;
+}
+
 BusMock::BusMock() {
     Remember("DBUS_SYSTEM_BUS_ADDRESS", oldSystem_, hadSystem_);
     Remember("DBUS_SESSION_BUS_ADDRESS", oldSession_, hadSession_);
@@ -44,12 +54,7 @@ BusMock::BusMock() {
     if (address_.empty()) return;
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-    bus_ = g_dbus_connection_new_for_address_sync(
-        address_.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    if (bus_) g_dbus_connection_set_exit_on_close(bus_, FALSE);
+    bus_ = ConnectToBus(address_);
 }
 
 BusMock::~BusMock() {

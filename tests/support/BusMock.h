@@ -9,7 +9,13 @@
 
 typedef struct _GDBusConnection GDBusConnection;
 
+typedef struct _GError GError;
+
 namespace kvtest {
+
+// A connection of the test's own to the bus at `address` (null on failure),
+// one that does not end the test when the bus goes away.
+GDBusConnection* ConnectToBus(const std::string& address, GError** error = nullptr);
 
 class BusMock {
 public:

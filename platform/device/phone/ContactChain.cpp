@@ -2,6 +2,9 @@
 
 #include "core/Runtime.h"
 #include "device/ContactFile.h"
+#ifdef KV_HAVE_EDS
+#include "device/phone/EdsContactSource.h"
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -30,8 +33,17 @@ std::string ContactChain::DefaultCardFolder() {
     return {};
 }
 
-ContactChain::ContactChain(std::string contactsFile, std::string dataDir, std::string cardFolder)
-    : file_(std::move(contactsFile)), dataDir_(std::move(dataDir)), folder_(std::move(cardFolder)) {}
+std::unique_ptr<IContactSource> ContactChain::DefaultEds() {
+#ifdef KV_HAVE_EDS
+    return std::make_unique<EdsContactSource>();
+#else
+    return nullptr;
+#endif
+}
+
+ContactChain::ContactChain(std::string contactsFile, std::string dataDir, std::string cardFolder,
+                           std::unique_ptr<IContactSource> eds)
+    : file_(std::move(contactsFile)), dataDir_(std::move(dataDir)), folder_(std::move(cardFolder)), eds_(std::move(eds)) {}
 
 std::string ContactChain::Shown(const std::string& path) const {
     const fs::path rel = fs::path(path).lexically_relative(dataDir_);
@@ -89,6 +101,15 @@ IContactSource::Status ContactChain::Read(std::string& vcards) {
     const Status s = ReadFolder(vcards, present);
     if (present) return used(folder_, s);
     if (!folder_.empty()) tried.push_back(folder_);
+    // It tells its own failure; an address book it cannot read is none.
+    if (eds_) {
+        std::string cards;
+        if (eds_->Read(cards) == Status::Ok) {
+            vcards += cards;
+            return used("eds", Status::Ok);
+        }
+        tried.push_back("eds");
+    }
     std::string list = "[";
     for (std::size_t i = 0; i < tried.size(); ++i) {
         if (i) list += ',';
