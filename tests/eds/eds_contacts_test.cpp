@@ -108,7 +108,7 @@ public:
         config.replace(config.find("DIR"), 3, (dir_ / "bus").string());
         std::ofstream(dir_ / "bus.conf") << config;
         // Orphans of the services (a backend process) come back to this
-        // process, so that they too are waited for.
+        // process (for the rest of its life), so that they too are waited for.
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         busPid_ = Spawn({"dbus-daemon", "--config-file=" + (dir_ / "bus.conf").string(), "--nofork",
                          "--print-address=1"},
@@ -146,7 +146,10 @@ public:
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        // Orphans that had already ended (every run of the launcher was
+        // waited for by its own run).
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
