@@ -273,7 +273,8 @@ private:
 std::string Card(const std::string& name, const std::vector<std::string>& tels) {
     std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nN:" + name + ";;;;\r\n";
     const char* types[] = {"CELL", "HOME"};
-    for (std::size_t i = 0; i < tels.size(); ++i) card += std::string("TEL;TYPE=") + types[i % 2] + ":" + tels[i] + "\r\n";
+    for (std::size_t i = 0; i < tels.size(); ++i)
+        card += std::string("TEL;TYPE=") + types[i % 2] + ":" + tels[i] + "\r\n";
     return card + "END:VCARD";
 }
 
@@ -347,7 +348,7 @@ TEST_F(EdsAddressBook, AMissingServiceIsAClearFailureAndAnEmptyBook) {
         std::string reason;
     } cases[] = {
         {"no address book factory", true, false, "", "cannot open the address book \"Personal\": "},
-        {"no source registry", false, false, "", "no address book in the source registry"},
+        {"no source registry", false, false, "", "no source registry on the session bus"},
         {"no session bus", false, false, "unix:path=/nonexistent/kv-no-bus", "no session bus: "},
     };
     for (const Case& c : cases) {

@@ -43,7 +43,10 @@ std::unique_ptr<IContactSource> ContactChain::DefaultEds() {
 
 ContactChain::ContactChain(std::string contactsFile, std::string dataDir, std::string cardFolder,
                            std::unique_ptr<IContactSource> eds)
-    : file_(std::move(contactsFile)), dataDir_(std::move(dataDir)), folder_(std::move(cardFolder)), eds_(std::move(eds)) {}
+    : file_(std::move(contactsFile)),
+      dataDir_(std::move(dataDir)),
+      folder_(std::move(cardFolder)),
+      eds_(std::move(eds)) {}
 
 std::string ContactChain::Shown(const std::string& path) const {
     const fs::path rel = fs::path(path).lexically_relative(dataDir_);

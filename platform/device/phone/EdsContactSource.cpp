@@ -65,7 +65,11 @@ bool EdsContactSource::Book::Open(GCancellable* cancel, std::string& error) {
     }
     ESource* source = e_source_registry_ref_default_address_book(registry);
     if (!source) {
-        error = "no address book in the source registry";
+        // A registry with no sources at all is one that nothing serves (its
+        // service is not installed or not running).
+        GList* any = e_source_registry_list_sources(registry, nullptr);
+        error = any ? "no address book in the source registry" : "no source registry on the session bus";
+        g_list_free_full(any, g_object_unref);
         return false;
     }
     EClient* c = e_book_client_connect_sync(source, kDoNotWaitOnline, cancel, &e);
@@ -158,8 +162,7 @@ IContactSource::Status EdsContactSource::Read(std::string& vcards) {
         vcards += a.vcards;
         return Status::Ok;
     }
-    Runtime::Get().log.Write("contacts_error",
-                             "\"source\":\"eds\",\"error\":" + EventLog::Quote(a.error));
+    Runtime::Get().log.Write("contacts_error", "\"source\":\"eds\",\"error\":" + EventLog::Quote(a.error));
     if (!told_) std::fprintf(stderr, "kelvora: no contacts from Evolution Data Server: %s\n", a.error.c_str());
     told_ = true;
     return Status::Failed;
