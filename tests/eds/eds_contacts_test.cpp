@@ -175,6 +175,13 @@ public:
         error = std::string(program) + " did not come up as " + name;
         return false;
     }
+    // Stops the service that owns `name` (one started here) and waits for it.
+    void Stop(const std::string& name) {
+        const pid_t pid = OwnerPid(name);
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
     pid_t OwnerPid(const std::string& name) {
         GVariant* r = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "GetConnectionUnixProcessID",
@@ -331,10 +338,13 @@ TEST_F(EdsAddressBook, ThePickerListsTheBooksContactsAndStoresTheTickedOnes) {
 TEST_F(EdsAddressBook, AnEmptyBookAnswersAndListsNothing) {
     StartServices();
     Phone phone(std::vector<kvtest::ContactRow>{{"Ann", "+15550100"}});
-    auto r = phone.dev.Run(kOpenPicker + kClosePicker);
-    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    ASSERT_NE(r.First("contacts"), nullptr);
-    EXPECT_EQ(r.First("contacts")->Str("source"), "eds");
+    auto r = phone.dev.Run(kOpenPicker + kClosePicker + kOpenPicker + Tick("Ann"));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.stderrText.find("no visible list item shows \"Ann\""), std::string::npos) << r.stderrText;
+    const auto sources = r.Events("contacts");
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[1].Str("source"), "eds");
+    EXPECT_TRUE(r.Events("contacts_error").empty());
     EXPECT_EQ(phone.Stored(), (Rows{{"Ann", "+15550100"}}));
 }
 
@@ -365,8 +375,10 @@ TEST_F(EdsAddressBook, AMissingServiceIsAClearFailureAndAnEmptyBook) {
         Environment env;
         if (!c.sessionBus.empty()) env.Set("DBUS_SESSION_BUS_ADDRESS", c.sessionBus);
         Phone phone(std::vector<kvtest::ContactRow>{{"Ann", "+15550100"}, {"Bob", "+15550102"}});
-        auto r = phone.dev.Run(kOpenPicker + kClosePicker + kOpenPicker + kClosePicker);
-        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        // The second opening lists nothing: not even a stored contact to tap.
+        auto r = phone.dev.Run(kOpenPicker + kClosePicker + kOpenPicker + Tick("Ann"));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.stderrText.find("no visible list item shows \"Ann\""), std::string::npos) << r.stderrText;
         const auto errors = r.Events("contacts_error");
         ASSERT_EQ(errors.size(), 2u);  // once for each opening
         EXPECT_EQ(errors[0].Str("source"), "eds");
@@ -409,6 +421,23 @@ TEST_F(EdsAddressBook, ARegistryThatDoesNotAnswerIsGivenUpOn) {
     kv::phone::EdsContactSource source;
     EXPECT_EQ(source.Read(cards), kv::IContactSource::Status::Ok);
     EXPECT_NE(cards.find("FN:Ann Lund\r\n"), std::string::npos) << cards;
+}
+
+// The book stays open between readings; a factory restarted meanwhile (an
+// update on the phone) is connected to afresh, and nothing is lost.
+TEST_F(EdsAddressBook, AFactoryRestartedBetweenReadingsIsOpenedAfresh) {
+    StartServices();
+    ASSERT_EQ(eds.Add({Card("Ann Lund", {"+15550101"})}), "");
+    kvtest::TestDevice dev;
+    kv::phone::EdsContactSource source;
+    std::string before, after;
+    ASSERT_EQ(source.Read(before), kv::IContactSource::Status::Ok);
+    eds.Stop(kFactoryName);
+    std::string error;
+    ASSERT_TRUE(eds.Start(kFactory, kFactoryName, error)) << error;
+    EXPECT_EQ(source.Read(after), kv::IContactSource::Status::Ok);
+    EXPECT_NE(after.find("FN:Ann Lund\r\n"), std::string::npos) << after;
+    EXPECT_TRUE(dev.LogLines("contacts_error").empty()) << dev.LogLines("contacts_error")[0];
 }
 
 }  // namespace
