@@ -1,6 +1,7 @@
 #include "core/Runtime.h"
 
 #include "platform/TempHome.h"
+#include "support/Files.h"
 
 #include <osp/base.h>
 
@@ -67,7 +68,7 @@ TEST(EventLogTest, WritesOneFlushedLinePerEventAndTellsTheObserver) {
     rt.loop = nullptr;
     log.Write("form", "\"name\":" + kv::EventLog::Quote("MainForm"));
     // Flushed as written: readable before the log is closed.
-    EXPECT_EQ(kvtest::TempHome::Read(path), "{\"t\":0,\"ev\":\"form\",\"name\":\"MainForm\"}\n");
+    EXPECT_EQ(kvtest::ReadAll(path), "{\"t\":0,\"ev\":\"form\",\"name\":\"MainForm\"}\n");
 
     rt.loop = &loop;
     rt.device.observer = &observer;
@@ -80,7 +81,7 @@ TEST(EventLogTest, WritesOneFlushedLinePerEventAndTellsTheObserver) {
     rt.loop = savedLoop;
     rt.device.observer = savedObserver;
 
-    EXPECT_EQ(kvtest::TempHome::Read(path),
+    EXPECT_EQ(kvtest::ReadAll(path),
               "{\"t\":0,\"ev\":\"form\",\"name\":\"MainForm\"}\n"
               "{\"t\":40050,\"ev\":\"exit\",\"code\":0}\n"
               "{\"t\":40050,\"ev\":\"say \\\"x\\\"\"}\n");

@@ -1,6 +1,7 @@
 #include <osp/io.h>
 
 #include "platform/TempHome.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -301,7 +302,7 @@ TEST_F(IoTest, AStatementBelongsToItsOwnDatabase) {
 TEST_F(IoTest, ConstructRefusesWhatIsNotAHealthyDatabaseAndLeavesItAlone) {
     const fs::path good = home.Root() / "good.db";
     MakeRealDb(good);
-    const std::string db = kvtest::TempHome::Read(good);
+    const std::string db = kvtest::ReadAll(good);
     ASSERT_GT(db.size(), 3 * 4096u);
     std::string scribbled = db;
     for (std::size_t i = 4096; i < 4096 + 64; ++i) scribbled[i] = '\xA5';  // page 2's header
@@ -328,7 +329,7 @@ TEST_F(IoTest, ConstructRefusesWhatIsNotAHealthyDatabaseAndLeavesItAlone) {
             EXPECT_EQ(d.Construct(kDb, create), E_DATABASE) << "create=" << create;
             EXPECT_NE(d.ExecuteSql(L"CREATE TABLE x (a)", true), E_SUCCESS);
         }
-        EXPECT_TRUE(kvtest::TempHome::Read(DbFile()) == c.bytes);
+        EXPECT_TRUE(kvtest::ReadAll(DbFile()) == c.bytes);
         EXPECT_FALSE(fs::exists(home.Home() / "kelvora.db-journal"));
     }
     // The same bytes, whole, open fine.
@@ -391,17 +392,17 @@ TEST_F(IoTest, MoveTakesTheJournalAlongAndNeverReplaces) {
     // A target that exists, for the file or for its journal: nothing moves.
     EXPECT_EQ(Database::Move(kDb, L"/Home/taken"), E_FILE_ALREADY_EXIST);
     EXPECT_EQ(Database::Move(kDb, L"/Home/half"), E_FILE_ALREADY_EXIST);
-    EXPECT_EQ(kvtest::TempHome::Read(DbFile()), "damaged bytes");
-    EXPECT_EQ(kvtest::TempHome::Read(h / "kelvora.db-journal"), "its journal");
-    EXPECT_EQ(kvtest::TempHome::Read(h / "taken"), "keep me");
-    EXPECT_EQ(kvtest::TempHome::Read(h / "half-journal"), "keep me too");
+    EXPECT_EQ(kvtest::ReadAll(DbFile()), "damaged bytes");
+    EXPECT_EQ(kvtest::ReadAll(h / "kelvora.db-journal"), "its journal");
+    EXPECT_EQ(kvtest::ReadAll(h / "taken"), "keep me");
+    EXPECT_EQ(kvtest::ReadAll(h / "half-journal"), "keep me too");
     EXPECT_FALSE(fs::exists(h / "half"));
 
     ASSERT_EQ(Database::Move(kDb, L"/Home/kelvora.db.aside"), E_SUCCESS);
     EXPECT_FALSE(fs::exists(DbFile()));
     EXPECT_FALSE(fs::exists(h / "kelvora.db-journal"));
-    EXPECT_EQ(kvtest::TempHome::Read(h / "kelvora.db.aside"), "damaged bytes");
-    EXPECT_EQ(kvtest::TempHome::Read(h / "kelvora.db.aside-journal"), "its journal");
+    EXPECT_EQ(kvtest::ReadAll(h / "kelvora.db.aside"), "damaged bytes");
+    EXPECT_EQ(kvtest::ReadAll(h / "kelvora.db.aside-journal"), "its journal");
 
     EXPECT_EQ(Database::Move(kDb, L"/Home/again"), E_FILE_NOT_FOUND);
     EXPECT_EQ(Database::Move(L"/Home/kelvora.db.aside", L"/Home/../out.db"), E_ILLEGAL_ACCESS);
@@ -498,7 +499,7 @@ TEST_F(IoTest, PathsOutsideTheRootsAreRefusedEverywhere) {
     // A file beside the home folder that no application path may reach.
     const fs::path outside = home.Root() / "secret.db";
     MakeRealDb(outside);
-    const std::string before = kvtest::TempHome::Read(outside);
+    const std::string before = kvtest::ReadAll(outside);
     // And a shipped resource, which may be read but never changed.
     kvtest::TempHome::Write(home.Resources() / "res" / "a.png", "PNG");
 
@@ -516,7 +517,7 @@ TEST_F(IoTest, PathsOutsideTheRootsAreRefusedEverywhere) {
         EXPECT_EQ(dir.Construct(p), E_ILLEGAL_ACCESS);
         EXPECT_EQ(Directory::Create(p), E_ILLEGAL_ACCESS);
     }
-    EXPECT_TRUE(kvtest::TempHome::Read(outside) == before);
+    EXPECT_TRUE(kvtest::ReadAll(outside) == before);
 
     EXPECT_TRUE(File::IsFileExist(L"/res/a.png"));
     EXPECT_EQ(File::Remove(L"/res/a.png"), E_ILLEGAL_ACCESS);
