@@ -3,6 +3,7 @@
 #include <osp/graphics.h>
 #include <osp/media.h>
 
+#include "base/PlatformKey.h"
 #include "core/Runtime.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,7 @@ std::unique_ptr<Bitmap> Generated(int seed)
     cairo_fill(cr);
     cairo_destroy(cr);
     auto bitmap = std::make_unique<Bitmap>();
-    bitmap->AdoptSurface(s);
+    bitmap->AdoptSurface(kv::Platform(), s);
     return bitmap;
 }
 
@@ -97,8 +98,8 @@ void BM_FullRedraw(benchmark::State& state)
             canvas.SetFont(fonts[i]);
             canvas.DrawText(texts[i].first, texts[i].second);
         }
-        cairo_surface_flush(canvas.Surface());
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(canvas.Surface()));
+        cairo_surface_flush(canvas.Surface(kv::Platform()));
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(canvas.Surface(kv::Platform())));
     }
     state.SetLabel("per frame");
 }
@@ -117,7 +118,7 @@ void BM_DrawBitmap(benchmark::State& state)
     for (auto _ : state) {
         canvas.DrawBitmap(rect, *bitmap);
     }
-    cairo_surface_flush(canvas.Surface());
+    cairo_surface_flush(canvas.Surface(kv::Platform()));
     state.SetLabel(labels[state.range(0)]);
 }
 BENCHMARK(BM_DrawBitmap)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
@@ -133,7 +134,7 @@ void BM_DrawText(benchmark::State& state)
     for (auto _ : state) {
         canvas.DrawText(Point(20, 120), text);
     }
-    cairo_surface_flush(canvas.Surface());
+    cairo_surface_flush(canvas.Surface(kv::Platform()));
 }
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #ifdef KV_AS_PLATFORM
-#include "ui/PlatformKey.h"
-#define KEY kv::ui::Platform()
+#include "base/PlatformKey.h"
+#define KEY kv::Platform()
 #else
 #define KEY {}
 #endif
@@ -63,13 +63,16 @@ public:
 static_assert(Screen::kSeesOwnBounds<Screen> && !Screen::kSeesBounds<Screen> && !Screen::kSeesChildren<Screen>);
 
 void Use(Screen& screen, Button& button, List& list, MessageBox& box, CheckButton& check, RadioGroup& group,
-         Frame& frame, EditArea& edit, Osp::Graphics::Canvas& canvas) {
+         Frame& frame, EditArea& edit, Osp::Graphics::Canvas& canvas, Osp::Graphics::Bitmap& bitmap) {
     // The application's own use of the same objects.
     screen.SetName(L"Screen");
     screen.AddControl(button);
     button.SetActionId(1);
     list.GetItemCount();
     (void)frame.GetCurrentForm();
+    canvas.Construct(Osp::Graphics::Rectangle(0, 0, 8, 8));
+    canvas.DrawBitmap(Osp::Graphics::Point(0, 0), bitmap);
+    bitmap.Construct(canvas, canvas.GetBounds());
 #if defined(KV_CASE_app)
 #elif defined(KV_CASE_make_key)
     PlatformKey key = KEY;
@@ -98,5 +101,15 @@ void Use(Screen& screen, Button& button, List& list, MessageBox& box, CheckButto
     frame.ForgetForm(KEY, &screen);
 #elif defined(KV_CASE_live)
     (void)Control::IsLive(KEY, &button, button.Serial(KEY));
+#elif defined(KV_CASE_adopt_surface)
+    bitmap.AdoptSurface(KEY, nullptr);
+#elif defined(KV_CASE_bitmap_surface)
+    (void)bitmap.Surface(KEY);
+#elif defined(KV_CASE_construct_on)
+    canvas.ConstructOn(KEY, nullptr, canvas.GetBounds(), Osp::Graphics::Point(0, 0));
+#elif defined(KV_CASE_canvas_context)
+    (void)canvas.Context(KEY);
+#elif defined(KV_CASE_canvas_surface)
+    (void)canvas.Surface(KEY);
 #endif
 }

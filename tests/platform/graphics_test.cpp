@@ -3,6 +3,7 @@
 #include <osp/graphics.h>
 #include <osp/media.h>
 
+#include "base/PlatformKey.h"
 #include "core/Runtime.h"
 #include "graphics/PngFile.h"
 #include "ui/Theme.h"
@@ -29,6 +30,10 @@ using Osp::Base::E_SUCCESS;
 using Osp::Base::String;
 
 namespace {
+
+// The pixels under a bitmap or a canvas.
+cairo_surface_t* SurfaceOf(const Bitmap& bitmap) { return bitmap.Surface(kv::Platform()); }
+cairo_surface_t* SurfaceOf(const Canvas& canvas) { return canvas.Surface(kv::Platform()); }
 
 // Unpremultiplied colour of one pixel of an ARGB32 surface.
 struct Px {
@@ -123,7 +128,7 @@ std::unique_ptr<Bitmap> MakeBitmap(int w, int h, const std::vector<Px>& pixels)
         Fill(s, i % w, i / w, 1, 1, pixels[i]);
     }
     auto bitmap = std::make_unique<Bitmap>();
-    bitmap->AdoptSurface(s);
+    bitmap->AdoptSurface(kv::Platform(), s);
     return bitmap;
 }
 
@@ -186,14 +191,14 @@ TEST_F(ImageFiles, DecodedPixelsMatchWhatWasWritten)
 
         auto bitmap = Decode("/res/image240/p.png");
         ASSERT_NE(bitmap, nullptr);
-        ASSERT_EQ(cairo_image_surface_get_format(bitmap->Surface()), CAIRO_FORMAT_ARGB32);
+        ASSERT_EQ(cairo_image_surface_get_format(SurfaceOf(*bitmap)), CAIRO_FORMAT_ARGB32);
         EXPECT_EQ(bitmap->GetWidth(), 3);
         EXPECT_EQ(bitmap->GetHeight(), 2);
-        EXPECT_TRUE(Near(At(bitmap->Surface(), 0, 0), kRed));
-        EXPECT_TRUE(Near(At(bitmap->Surface(), 1, 0), kGreen));
-        EXPECT_TRUE(Near(At(bitmap->Surface(), 2, 0), kBlue));
-        EXPECT_TRUE(Near(At(bitmap->Surface(), 0, 1), kWhite));
-        EXPECT_TRUE(Near(At(bitmap->Surface(), 1, 1), half));
+        EXPECT_TRUE(Near(At(SurfaceOf(*bitmap), 0, 0), kRed));
+        EXPECT_TRUE(Near(At(SurfaceOf(*bitmap), 1, 0), kGreen));
+        EXPECT_TRUE(Near(At(SurfaceOf(*bitmap), 2, 0), kBlue));
+        EXPECT_TRUE(Near(At(SurfaceOf(*bitmap), 0, 1), kWhite));
+        EXPECT_TRUE(Near(At(SurfaceOf(*bitmap), 1, 1), half));
     }
 }
 
@@ -307,8 +312,8 @@ TEST(Canvas, SameSizeBitmapIsCopiedExactly)
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 60; ++x) {
                 const bool inside = x >= 5 && x < 42 && y >= 7 && y < 30;
-                const std::uint32_t want = inside ? Raw(bitmap->Surface(), x - 5, y - 7) : 0u;
-                mismatches += Raw(canvas->Surface(), x, y) != want;
+                const std::uint32_t want = inside ? Raw(SurfaceOf(*bitmap), x - 5, y - 7) : 0u;
+                mismatches += Raw(SurfaceOf(*canvas), x, y) != want;
             }
         }
         EXPECT_EQ(mismatches, 0);
@@ -332,7 +337,7 @@ TEST(Canvas, ScaledBitmapKeepsItsLayoutAndStaysInItsRectangle)
     };
     for (const auto& p : probes) {
         SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
-        EXPECT_TRUE(Near(At(canvas->Surface(), p.x, p.y), p.want, 3));
+        EXPECT_TRUE(Near(At(SurfaceOf(*canvas), p.x, p.y), p.want, 3));
     }
 
     // Shrinking 100 x 80 (left half red, right half blue) to 10 x 8.
@@ -340,14 +345,14 @@ TEST(Canvas, ScaledBitmapKeepsItsLayoutAndStaysInItsRectangle)
     Fill(big, 0, 0, 50, 80, kRed);
     Fill(big, 50, 0, 50, 80, kBlue);
     Bitmap halves;
-    halves.AdoptSurface(big);
+    halves.AdoptSurface(kv::Platform(), big);
     auto small = MakeCanvas(10, 8);
     ASSERT_EQ(small->DrawBitmap(Rectangle(0, 0, 10, 8), halves), E_SUCCESS);
     for (int y : {0, 4, 7}) {
-        EXPECT_TRUE(Near(At(small->Surface(), 0, y), kRed, 3));
-        EXPECT_TRUE(Near(At(small->Surface(), 3, y), kRed, 3));
-        EXPECT_TRUE(Near(At(small->Surface(), 6, y), kBlue, 3));
-        EXPECT_TRUE(Near(At(small->Surface(), 9, y), kBlue, 3));
+        EXPECT_TRUE(Near(At(SurfaceOf(*small), 0, y), kRed, 3));
+        EXPECT_TRUE(Near(At(SurfaceOf(*small), 3, y), kRed, 3));
+        EXPECT_TRUE(Near(At(SurfaceOf(*small), 6, y), kBlue, 3));
+        EXPECT_TRUE(Near(At(SurfaceOf(*small), 9, y), kBlue, 3));
     }
 
     // Fine detail shrunk tenfold averages out: stripes black, black, white
@@ -358,11 +363,11 @@ TEST(Canvas, ScaledBitmapKeepsItsLayoutAndStaysInItsRectangle)
         Fill(fine, x, 0, 1, 10, x % 3 == 2 ? kWhite : Px{0, 0, 0, 255});
     }
     Bitmap stripes;
-    stripes.AdoptSurface(fine);
+    stripes.AdoptSurface(kv::Platform(), fine);
     auto grey = MakeCanvas(9, 1);
     ASSERT_EQ(grey->DrawBitmap(Rectangle(0, 0, 9, 1), stripes), E_SUCCESS);
     for (int x = 0; x < 9; ++x) {
-        const Px p = At(grey->Surface(), x, 0);
+        const Px p = At(SurfaceOf(*grey), x, 0);
         EXPECT_GE(p.g, 60) << x;
         EXPECT_LE(p.g, 115) << x;
     }
@@ -378,23 +383,23 @@ TEST(Canvas, BitmapFromCanvasCopiesTheRegion)
     ASSERT_EQ(region.Construct(*canvas, Rectangle(15, 8, 20, 10)), E_SUCCESS);
     EXPECT_EQ(region.GetWidth(), 20);
     EXPECT_EQ(region.GetHeight(), 10);
-    EXPECT_TRUE(Near(At(region.Surface(), 0, 0), kRed));
-    EXPECT_TRUE(Near(At(region.Surface(), 5, 2), kBlue));   // canvas (20, 10)
-    EXPECT_TRUE(Near(At(region.Surface(), 9, 6), kBlue));   // canvas (24, 14)
-    EXPECT_TRUE(Near(At(region.Surface(), 10, 6), kRed));   // canvas (25, 14)
-    EXPECT_TRUE(Near(At(region.Surface(), 5, 7), kRed));    // canvas (20, 15)
+    EXPECT_TRUE(Near(At(SurfaceOf(region), 0, 0), kRed));
+    EXPECT_TRUE(Near(At(SurfaceOf(region), 5, 2), kBlue));   // canvas (20, 10)
+    EXPECT_TRUE(Near(At(SurfaceOf(region), 9, 6), kBlue));   // canvas (24, 14)
+    EXPECT_TRUE(Near(At(SurfaceOf(region), 10, 6), kRed));   // canvas (25, 14)
+    EXPECT_TRUE(Near(At(SurfaceOf(region), 5, 7), kRed));    // canvas (20, 15)
 
     // A copy of a bitmap is its own: drawing on the source later leaves it.
     Bitmap copy;
     ASSERT_EQ(copy.Construct(region), E_SUCCESS);
-    Fill(region.Surface(), 0, 0, 20, 10, kGreen);
-    cairo_surface_mark_dirty(region.Surface());
-    EXPECT_TRUE(Near(At(copy.Surface(), 5, 2), kBlue));
+    Fill(SurfaceOf(region), 0, 0, 20, 10, kGreen);
+    cairo_surface_mark_dirty(SurfaceOf(region));
+    EXPECT_TRUE(Near(At(SurfaceOf(copy), 5, 2), kBlue));
 
     Bitmap outside;
     EXPECT_EQ(outside.Construct(*canvas, Rectangle(40, 30, 20, 20)), E_OUT_OF_RANGE);
     EXPECT_EQ(outside.Construct(*canvas, Rectangle(0, 0, 0, 5)), E_INVALID_ARG);
-    EXPECT_EQ(outside.Surface(), nullptr);
+    EXPECT_EQ(SurfaceOf(outside), nullptr);
 }
 
 TEST(Canvas, CanvasOnASurfaceIsTranslatedAndClipped)
@@ -403,7 +408,7 @@ TEST(Canvas, CanvasOnASurfaceIsTranslatedAndClipped)
     cairo_surface_t* display = Surface(CAIRO_FORMAT_ARGB32, 100, 80);
     {
         Canvas canvas;
-        ASSERT_EQ(canvas.ConstructOn(display, Rectangle(25, 15, 40, 30), Point(30, 20)), E_SUCCESS);
+        ASSERT_EQ(canvas.ConstructOn(kv::Platform(), display, Rectangle(25, 15, 40, 30), Point(30, 20)), E_SUCCESS);
         EXPECT_TRUE(canvas.GetBounds().Equals(Rectangle(-5, -5, 40, 30)));
         canvas.FillRectangle(Color(0, 255, 0), Rectangle(0, 0, 10, 10));
         canvas.FillRectangle(Color(255, 0, 0), Rectangle(-100, -100, 1000, 1000));  // only the clip
@@ -412,8 +417,8 @@ TEST(Canvas, CanvasOnASurfaceIsTranslatedAndClipped)
         canvas.FillRectangle(Color(0, 0, 255), Rectangle(0, 0, 1, 1));
         Bitmap corner;
         ASSERT_EQ(corner.Construct(canvas, Rectangle(0, 0, 2, 2)), E_SUCCESS);
-        EXPECT_TRUE(Near(At(corner.Surface(), 0, 0), kBlue));
-        EXPECT_TRUE(Near(At(corner.Surface(), 1, 1), kRed));
+        EXPECT_TRUE(Near(At(SurfaceOf(corner), 0, 0), kBlue));
+        EXPECT_TRUE(Near(At(SurfaceOf(corner), 1, 1), kRed));
         EXPECT_EQ(corner.Construct(canvas, Rectangle(-6, 0, 2, 2)), E_OUT_OF_RANGE);
     }
     EXPECT_TRUE(Near(At(display, 30, 20), kBlue));
@@ -432,12 +437,12 @@ TEST(Canvas, ClearReplacesEveryPixelWithTheBackground)
     canvas->SetBackgroundColor(Color(0, 0, 255, 128));
     ASSERT_EQ(canvas->Clear(), E_SUCCESS);
     // Replaced, not blended over the red.
-    EXPECT_TRUE(Near(At(canvas->Surface(), 0, 0), {0, 0, 255, 128}));
-    EXPECT_TRUE(Near(At(canvas->Surface(), 7, 5), {0, 0, 255, 128}));
+    EXPECT_TRUE(Near(At(SurfaceOf(*canvas), 0, 0), {0, 0, 255, 128}));
+    EXPECT_TRUE(Near(At(SurfaceOf(*canvas), 7, 5), {0, 0, 255, 128}));
 
     canvas->SetBackgroundColor(Color(0, 0, 0, 0));
     canvas->Clear();
-    EXPECT_TRUE(InkOf(canvas->Surface()).Empty());
+    EXPECT_TRUE(InkOf(SurfaceOf(*canvas)).Empty());
 
     Canvas unconstructed;
     EXPECT_NE(unconstructed.Clear(), E_SUCCESS);
@@ -450,10 +455,10 @@ TEST(Canvas, RectangleOutlineIsOnePixelOnTheEdge)
     canvas->SetForegroundColor(Color(0, 255, 0));
     ASSERT_EQ(canvas->DrawRectangle(Rectangle(2, 3, 10, 8)), E_SUCCESS);
     for (auto [x, y] : {std::pair{2, 3}, {11, 3}, {2, 10}, {11, 10}, {6, 3}, {2, 6}}) {
-        EXPECT_TRUE(Near(At(canvas->Surface(), x, y), kGreen)) << x << "," << y;
+        EXPECT_TRUE(Near(At(SurfaceOf(*canvas), x, y), kGreen)) << x << "," << y;
     }
     for (auto [x, y] : {std::pair{3, 4}, {10, 9}, {1, 3}, {12, 3}, {6, 2}, {6, 11}}) {
-        EXPECT_TRUE(Near(At(canvas->Surface(), x, y), kClear)) << x << "," << y;
+        EXPECT_TRUE(Near(At(SurfaceOf(*canvas), x, y), kClear)) << x << "," << y;
     }
 }
 
@@ -466,7 +471,7 @@ TEST(Canvas, TextStartsAtItsPointInTheCurrentColour)
     canvas->SetForegroundColor(Color(255, 255, 0));
     ASSERT_EQ(canvas->DrawText(Point(30, 40), String("Hg")), E_SUCCESS);
 
-    const Ink ink = InkOf(canvas->Surface());
+    const Ink ink = InkOf(SurfaceOf(*canvas));
     ASSERT_FALSE(ink.Empty());
     EXPECT_GE(ink.minX, 30);
     EXPECT_GE(ink.minY, 40);
@@ -478,7 +483,7 @@ TEST(Canvas, TextStartsAtItsPointInTheCurrentColour)
     int yellow = 0;
     for (int y = ink.minY; y <= ink.maxY; ++y) {
         for (int x = ink.minX; x <= ink.maxX; ++x) {
-            yellow += At(canvas->Surface(), x, y).a == 255 && Near(At(canvas->Surface(), x, y), {255, 255, 0, 255});
+            yellow += At(SurfaceOf(*canvas), x, y).a == 255 && Near(At(SurfaceOf(*canvas), x, y), {255, 255, 0, 255});
         }
     }
     EXPECT_GT(yellow, 10);
@@ -489,7 +494,7 @@ TEST(Canvas, TextStartsAtItsPointInTheCurrentColour)
     big->SetFont(font);
     big->SetForegroundColor(Color(255, 255, 0));
     big->DrawText(Point(30, 40), String("Hg"));
-    const Ink bigInk = InkOf(big->Surface());
+    const Ink bigInk = InkOf(SurfaceOf(*big));
     EXPECT_GT(bigInk.maxY - bigInk.minY, (ink.maxY - ink.minY) * 3 / 2);
 
     EXPECT_EQ(font.Construct(FONT_STYLE_PLAIN, 0), E_INVALID_ARG);

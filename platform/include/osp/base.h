@@ -35,6 +35,21 @@ void SetLastResult(result r);
 
 typedef wchar_t mchar;
 
+// Proof that a call comes from the platform itself. The members that take
+// one are the platform's own machinery (painting, touch routing, focus,
+// lifetime, the cairo surfaces under bitmaps and canvases); only platform
+// code can make a key, so the application cannot call them, and a key
+// cannot be copied or kept.
+class PlatformKey {
+public:
+    PlatformKey(const PlatformKey&) = delete;
+    PlatformKey& operator=(const PlatformKey&) = delete;
+
+private:
+    PlatformKey() = default;
+    friend struct PlatformKeys;
+};
+
 class Object {
 public:
     Object() = default;

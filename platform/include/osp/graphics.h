@@ -8,6 +8,7 @@ typedef struct _cairo cairo_t;
 
 namespace Osp::Graphics {
 
+using Osp::Base::PlatformKey;
 using Osp::Base::result;
 
 class Point : public Osp::Base::Object {
@@ -100,8 +101,8 @@ public:
     int GetHeight() const;
 
     // Platform side: takes ownership of a cairo image surface.
-    void AdoptSurface(cairo_surface_t* surface);
-    cairo_surface_t* Surface() const { return surface_; }
+    void AdoptSurface(PlatformKey, cairo_surface_t* surface);
+    cairo_surface_t* Surface(PlatformKey) const { return surface_; }
 
 private:
     cairo_surface_t* surface_ = nullptr;
@@ -131,9 +132,9 @@ public:
 
     // Platform side: a canvas that draws onto an existing surface, translated by
     // `origin` and clipped to `clip` (both in the surface's pixels).
-    result ConstructOn(cairo_surface_t* surface, const Rectangle& clip, const Point& origin);
-    cairo_t* Context() const { return cr_; }
-    cairo_surface_t* Surface() const { return surface_; }
+    result ConstructOn(PlatformKey, cairo_surface_t* surface, const Rectangle& clip, const Point& origin);
+    cairo_t* Context(PlatformKey) const { return cr_; }
+    cairo_surface_t* Surface(PlatformKey) const { return surface_; }
 
 private:
     cairo_surface_t* surface_ = nullptr;

@@ -136,19 +136,8 @@ public:
 
 enum TouchPhase { TOUCH_PHASE_PRESS, TOUCH_PHASE_MOVE, TOUCH_PHASE_RELEASE };
 
-// Proof that a call comes from the platform itself. The members that take
-// one are the platform's own machinery (painting, touch routing, focus,
-// lifetime); only platform code can make a key, so the application cannot
-// call them, and a key cannot be copied or kept.
-class PlatformKey {
-public:
-    PlatformKey(const PlatformKey&) = delete;
-    PlatformKey& operator=(const PlatformKey&) = delete;
-
-private:
-    PlatformKey() = default;
-    friend struct PlatformKeys;
-};
+// The members that take a key are the platform's own (see osp/base.h).
+using Osp::Base::PlatformKey;
 
 // The base of everything on screen. Coordinates of a control's bounds are
 // relative to its parent's client origin.

@@ -1,6 +1,8 @@
 // Bitmaps: an ARGB32 cairo image surface each, owned by the bitmap.
 #include <osp/graphics.h>
 
+#include "base/PlatformKey.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -45,8 +47,9 @@ Bitmap::~Bitmap()
 
 result Bitmap::Construct(const Canvas& canvas, const Rectangle& rect)
 {
-    cairo_t* cr = canvas.Context();
-    if (cr == nullptr || canvas.Surface() == nullptr || rect.IsEmpty()) {
+    cairo_t* cr = canvas.Context(kv::Platform());
+    cairo_surface_t* source = canvas.Surface(kv::Platform());
+    if (cr == nullptr || source == nullptr || rect.IsEmpty()) {
         return E_INVALID_ARG;
     }
     // The canvas's clip is exactly the part of it that can be drawn (and so
@@ -59,12 +62,12 @@ result Bitmap::Construct(const Canvas& canvas, const Rectangle& rect)
     double dx = rect.x;
     double dy = rect.y;
     cairo_user_to_device(cr, &dx, &dy);
-    cairo_surface_flush(canvas.Surface());
-    cairo_surface_t* copy = CopyPixels(canvas.Surface(), std::round(dx), std::round(dy), rect.width, rect.height);
+    cairo_surface_flush(source);
+    cairo_surface_t* copy = CopyPixels(source, std::round(dx), std::round(dy), rect.width, rect.height);
     if (copy == nullptr) {
         return E_OUT_OF_MEMORY;
     }
-    AdoptSurface(copy);
+    AdoptSurface(kv::Platform(), copy);
     return E_SUCCESS;
 }
 
@@ -80,7 +83,7 @@ result Bitmap::Construct(const Bitmap& other)
     if (copy == nullptr) {
         return E_OUT_OF_MEMORY;
     }
-    AdoptSurface(copy);
+    AdoptSurface(kv::Platform(), copy);
     return E_SUCCESS;
 }
 
@@ -94,7 +97,7 @@ int Bitmap::GetHeight() const
     return surface_ != nullptr ? cairo_image_surface_get_height(surface_) : 0;
 }
 
-void Bitmap::AdoptSurface(cairo_surface_t* surface)
+void Bitmap::AdoptSurface(PlatformKey, cairo_surface_t* surface)
 {
     if (surface == surface_) {
         return;

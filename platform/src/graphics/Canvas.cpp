@@ -2,6 +2,7 @@
 // form's or control's part of an existing surface.
 #include <osp/graphics.h>
 
+#include "base/PlatformKey.h"
 #include "graphics/Draw.h"
 
 #include <cairo.h>
@@ -61,7 +62,7 @@ result Canvas::Construct(const Rectangle& rect)
     return E_SUCCESS;
 }
 
-result Canvas::ConstructOn(cairo_surface_t* surface, const Rectangle& clip, const Point& origin)
+result Canvas::ConstructOn(PlatformKey, cairo_surface_t* surface, const Rectangle& clip, const Point& origin)
 {
     if (cr_ != nullptr) {
         return E_INVALID_STATE;
@@ -100,7 +101,7 @@ result Canvas::DrawBitmap(const Rectangle& rect, const Bitmap& bitmap)
     if (cr_ == nullptr) {
         return E_INVALID_STATE;
     }
-    cairo_surface_t* image = bitmap.Surface();
+    cairo_surface_t* image = bitmap.Surface(kv::Platform());
     if (image == nullptr || rect.IsEmpty()) {
         return E_INVALID_ARG;
     }
@@ -131,7 +132,7 @@ result Canvas::DrawBitmap(const Rectangle& rect, const Bitmap& bitmap)
 
 result Canvas::DrawBitmap(const Point& point, const Bitmap& bitmap)
 {
-    if (bitmap.Surface() == nullptr) {
+    if (bitmap.Surface(kv::Platform()) == nullptr) {
         return cr_ == nullptr ? E_INVALID_STATE : E_INVALID_ARG;
     }
     return DrawBitmap(Rectangle(point.x, point.y, bitmap.GetWidth(), bitmap.GetHeight()), bitmap);

@@ -1,6 +1,7 @@
 // PNG decoding into bitmaps.
 #include <osp/media.h>
 
+#include "base/PlatformKey.h"
 #include "core/Runtime.h"
 
 #include <cairo.h>
@@ -104,7 +105,7 @@ Bitmap* Image::DecodeN(const String& path, Osp::Graphics::BitmapPixelFormat form
         return nullptr;
     }
     auto* bitmap = new Bitmap();
-    bitmap->AdoptSurface(argb);
+    bitmap->AdoptSurface(kv::Platform(), argb);
     return bitmap;
 }
 

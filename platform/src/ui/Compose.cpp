@@ -45,7 +45,7 @@ MessageBox* TopBox() {
 }
 
 void PaintSubtree(Canvas& canvas, Container& c) {
-    cairo_t* cr = canvas.Context();
+    cairo_t* cr = canvas.Context(kv::ui::Platform());
     Rectangle b = c.GetBounds();
     cairo_save(cr);
     cairo_translate(cr, b.x, b.y);
@@ -58,7 +58,7 @@ void PaintSubtree(Canvas& canvas, Container& c) {
 
 // Scroll panels draw their position bar over their children.
 void PaintOverlays(Canvas& canvas, Container& c) {
-    cairo_t* cr = canvas.Context();
+    cairo_t* cr = canvas.Context(kv::ui::Platform());
     for (Control* child : c.Children(kv::ui::Platform())) {
         if (!child->GetShowState()) continue;
         auto* sub = dynamic_cast<Container*>(child);
@@ -154,9 +154,9 @@ void Compose() {
         ~Guard() { composing = false; }
     } guard;
     Canvas canvas;
-    if (IsFailed(canvas.ConstructOn(ui.display, Rectangle(0, 0, kDisplayWidth, kDisplayHeight), Point(0, 0))))
-        return;
-    cairo_t* cr = canvas.Context();
+    const Rectangle whole(0, 0, kDisplayWidth, kDisplayHeight);
+    if (IsFailed(canvas.ConstructOn(kv::ui::Platform(), ui.display, whole, Point(0, 0)))) return;
+    cairo_t* cr = canvas.Context(kv::ui::Platform());
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -169,7 +169,7 @@ void Compose() {
         if (form->NeedsDraw(kv::ui::Platform()) && (!rt.loop || rt.loop->Depth() == 0)) {
             form->SetNeedsDraw(kv::ui::Platform(), false);
             if (Canvas* own = form->GetCanvasN()) {
-                cairo_t* fc = own->Context();
+                cairo_t* fc = own->Context(kv::ui::Platform());
                 cairo_save(fc);
                 cairo_set_operator(fc, CAIRO_OPERATOR_SOURCE);
                 cairo_set_source_rgb(fc, 0, 0, 0);

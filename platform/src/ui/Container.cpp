@@ -102,7 +102,7 @@ void Container::PaintChildren(PlatformKey, Canvas& canvas) {
         if (!c->GetShowState()) continue;
         Rectangle b = c->GetBounds();
         Point off = ChildOffset(kv::ui::Platform());
-        cairo_t* cr = canvas.Context();
+        cairo_t* cr = canvas.Context(kv::ui::Platform());
         if (!cr) continue;
         cairo_save(cr);
         cairo_translate(cr, b.x + off.x, b.y + off.y);

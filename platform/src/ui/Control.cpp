@@ -147,7 +147,7 @@ Canvas* Control::GetCanvasN(const Rectangle& area) const {
     auto* canvas = new Canvas();
     Rectangle clip(area.x, area.y, std::min(area.width, bounds_.width - area.x),
                    std::min(area.height, bounds_.height - area.y));
-    if (IsFailed(canvas->ConstructOn(surface_, clip, Point(area.x, area.y)))) {
+    if (IsFailed(canvas->ConstructOn(kv::ui::Platform(), surface_, clip, Point(area.x, area.y)))) {
         delete canvas;
         return nullptr;
     }

@@ -257,7 +257,7 @@ int CustomList::MaxScroll() const {
 }
 
 void CustomList::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context();
+    cairo_t* cr = canvas.Context(kv::ui::Platform());
     if (!cr) return;
     int w = 0, h = 0;
     look::VisibleSize(*this, w, h);

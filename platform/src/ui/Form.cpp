@@ -68,8 +68,8 @@ Point Form::ClientOrigin(PlatformKey) const {
 
 void Form::Paint(PlatformKey, Canvas& canvas) {
     // What OnDraw left on the form's own surface.
-    if (!surface_ || !canvas.Context()) return;
-    cairo_t* cr = canvas.Context();
+    cairo_t* cr = canvas.Context(kv::ui::Platform());
+    if (!surface_ || !cr) return;
     cairo_save(cr);
     cairo_set_source_surface(cr, surface_, 0, 0);
     cairo_paint(cr);

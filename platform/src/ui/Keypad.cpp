@@ -203,7 +203,7 @@ result Keypad::Show() {
 }
 
 void Keypad::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context();
+    cairo_t* cr = canvas.Context(kv::ui::Platform());
     if (!cr) return;
     namespace field = kv::ui::field;
     cairo_save(cr);

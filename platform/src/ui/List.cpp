@@ -123,7 +123,7 @@ int List::MaxScroll() const {
 }
 
 void List::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context();
+    cairo_t* cr = canvas.Context(kv::ui::Platform());
     if (!cr) return;
     int w = 0, h = 0;
     look::VisibleSize(*this, w, h);

@@ -109,7 +109,7 @@ void MessageBox::CloseWith(PlatformKey, int modalResult) {
 }
 
 void MessageBox::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context();
+    cairo_t* cr = canvas.Context(kv::ui::Platform());
     if (!cr) return;
     std::vector<std::string> labels;
     for (auto& [label, id] : ButtonsOf(style_)) labels.push_back(label);

@@ -1,19 +1,13 @@
-// The key to the platform side of the controls: only code built into the
-// platform includes this header.
+// The key to the platform side of the controls: the platform's one key,
+// under the name the UI service's files use.
 #pragma once
 
 #include <osp/ui.h>
 
-namespace Osp::Ui {
-
-struct PlatformKeys {
-    static PlatformKey Make() { return PlatformKey(); }
-};
-
-}  // namespace Osp::Ui
+#include "base/PlatformKey.h"
 
 namespace kv::ui {
 
-inline Osp::Ui::PlatformKey Platform() { return Osp::Ui::PlatformKeys::Make(); }
+using kv::Platform;
 
 }  // namespace kv::ui

@@ -103,7 +103,7 @@ result Popup::Show() {
 }
 
 void Popup::Paint(PlatformKey, Canvas& canvas) {
-    if (cairo_t* cr = canvas.Context())
+    if (cairo_t* cr = canvas.Context(kv::ui::Platform()))
         kv::theme::PaintPopupFrame(cr, bounds_.width, bounds_.height, title_.ToUtf8(), hasTitle_);
 }
 

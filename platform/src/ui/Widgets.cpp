@@ -65,16 +65,16 @@ result Label::SetBackgroundBitmap(const Bitmap& bitmap) {
 }
 
 void Label::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context();
+    cairo_t* cr = canvas.Context(kv::ui::Platform());
     if (!cr) return;
-    if (background_ && background_->Surface()) {
+    if (background_ && background_->Surface(kv::ui::Platform())) {
         const int bw = background_->GetWidth(), bh = background_->GetHeight();
         if (bw > 0 && bh > 0) {
             cairo_save(cr);
             cairo_rectangle(cr, 0, 0, bounds_.width, bounds_.height);
             cairo_clip(cr);
             cairo_scale(cr, double(bounds_.width) / bw, double(bounds_.height) / bh);
-            cairo_set_source_surface(cr, background_->Surface(), 0, 0);
+            cairo_set_source_surface(cr, background_->Surface(kv::ui::Platform()), 0, 0);
             cairo_pattern_set_filter(cairo_get_source(cr), (bw == bounds_.width && bh == bounds_.height)
                                                                ? CAIRO_FILTER_NEAREST
                                                                : CAIRO_FILTER_GOOD);
@@ -128,7 +128,7 @@ void ScrollPanel::Paint(PlatformKey, Canvas& canvas) {}
 
 void ScrollPanel::PaintOverlay(PlatformKey, Canvas& canvas) {
     // A thin position bar while the content is taller than the panel.
-    cairo_t* cr = canvas.Context();
+    cairo_t* cr = canvas.Context(kv::ui::Platform());
     const int content = ContentHeight(kv::ui::Platform());
     const int view = VisibleHeight(kv::ui::Platform());
     if (!cr || content <= view || view <= 0) return;
@@ -198,7 +198,7 @@ result Button::SetText(const String& text) {
 }
 
 void Button::Paint(PlatformKey, Canvas& canvas) {
-    if (cairo_t* cr = canvas.Context())
+    if (cairo_t* cr = canvas.Context(kv::ui::Platform()))
         kv::theme::PaintButton(cr, bounds_.width, bounds_.height, text_.ToUtf8(), pressed_);
 }
 
@@ -256,7 +256,7 @@ void CheckButton::SetSelected(bool select) {
 
 void CheckButton::Paint(PlatformKey, Canvas& canvas) {
     const bool radio = style_ == CHECK_BUTTON_STYLE_RADIO || style_ == CHECK_BUTTON_STYLE_RADIO_WITH_DIVIDER;
-    if (cairo_t* cr = canvas.Context())
+    if (cairo_t* cr = canvas.Context(kv::ui::Platform()))
         kv::theme::PaintCheckButton(cr, bounds_.width, bounds_.height, text_.ToUtf8(), radio, selected_, pressed_);
 }
 
