@@ -5,7 +5,7 @@
 #include "support/TestDevice.h"
 
 #include "ui/Input.h"
-#include "ui/PlatformKey.h"
+#include "base/PlatformKey.h"
 
 #include <osp/controls.h>
 
@@ -172,7 +172,7 @@ TEST_F(ListTest, TappingAnItemMarksTogglesOrSelectsByStyle) {
         SCOPED_TRACE(c.style);
         recorder.events.clear();
         List* list = PopupList(c.style, {"a.wav", "b.wav", "c.wav"});
-        const Point o = list->ScreenOrigin(kv::ui::Platform());
+        const Point o = list->ScreenOrigin(kv::Platform());
         for (int index : c.taps) Tap(o.x + 60, o.y + index * 40 + 20);
         EXPECT_EQ(c.checked, Checks(*list));
         ASSERT_EQ(c.taps.size(), recorder.events.size());
@@ -224,7 +224,7 @@ TEST_F(ListTest, SingleChoiceKeepsOneMarkWhenSetByTheOwner) {
 
 TEST_F(ListTest, EmptyListShowsItsTextAndMarkedItemsShowTheAccent) {
     List* list = PopupList(LIST_STYLE_RADIO, {});
-    const Point o = list->ScreenOrigin(kv::ui::Platform());
+    const Point o = list->ScreenOrigin(kv::Platform());
     const Rectangle middle(o.x + 40, o.y + 100, 140, 40);
     kv::input::RenderNow();
     EXPECT_GT(LightPixels(middle), 20) << "no empty-list text";
@@ -256,7 +256,7 @@ TEST_F(ListTest, DraggingScrollsALongListAndTapItemFollows) {
     std::vector<std::string> names;
     for (int i = 0; i < 20; ++i) names.push_back("Item " + std::to_string(i));
     List* list = PopupList(LIST_STYLE_RADIO, names);
-    const Point o = list->ScreenOrigin(kv::ui::Platform());
+    const Point o = list->ScreenOrigin(kv::Platform());
     int x = 0, y = 0;
     EXPECT_TRUE(kv::input::FindItemTarget("Item 0", x, y));
     EXPECT_FALSE(kv::input::FindItemTarget("Item 15", x, y)) << "found an item below the view";
@@ -286,15 +286,15 @@ TEST_F(ListTest, DraggingScrollsALongListAndTapItemFollows) {
     // The wheel scrolls back to the top, and no further.
     kv::input::Scroll(o.x + 60, o.y + 100, -10000);
     EXPECT_TRUE(kv::input::FindItemTarget("Item 0", x, y));
-    EXPECT_FALSE(list->HandleScroll(kv::ui::Platform(), -40));
+    EXPECT_FALSE(list->HandleScroll(kv::Platform(), -40));
 }
 
 TEST_F(ListTest, PartlyScrolledItemIsTappedInsideTheList) {
     std::vector<std::string> names;
     for (int i = 0; i < 10; ++i) names.push_back("Row " + std::to_string(i));
     List* list = PopupList(LIST_STYLE_MARK, names);
-    const Point o = list->ScreenOrigin(kv::ui::Platform());
-    list->HandleScroll(kv::ui::Platform(), 30);  // Row 0 shows only its bottom 10 pixels
+    const Point o = list->ScreenOrigin(kv::Platform());
+    list->HandleScroll(kv::Platform(), 30);  // Row 0 shows only its bottom 10 pixels
     int x = 0, y = 0;
     ASSERT_TRUE(kv::input::FindItemTarget("Row 0", x, y));
     EXPECT_GE(y, o.y);
@@ -366,7 +366,7 @@ TEST_F(ListTest, CheckBoxTogglesOnlyFromItsOwnArea) {
     CustomList* list = PickerList();
     AddContact(*list, "Ann", "+15550100");
     AddContact(*list, "Bob", "");
-    const Point o = list->ScreenOrigin(kv::ui::Platform());
+    const Point o = list->ScreenOrigin(kv::Platform());
     struct Step {
         int x, y;  // in the list
         std::vector<bool> checked;
@@ -423,7 +423,7 @@ TEST_F(ListTest, EmptiedListRefillsWithIdsFromZeroAndShowsItsText) {
     list->RemoveAllItems();
     list->SetTextOfEmptyList("Loading...");
     kv::input::RenderNow();
-    const Point o = list->ScreenOrigin(kv::ui::Platform());
+    const Point o = list->ScreenOrigin(kv::Platform());
     // The list's own background, and the text in the middle.
     const Px corner = PixelAt(o.x + 3, o.y + 3);
     EXPECT_EQ(60, corner.r);
@@ -441,7 +441,7 @@ TEST_F(ListTest, EmptiedListRefillsWithIdsFromZeroAndShowsItsText) {
 TEST_F(ListTest, CheckedBoxIsDrawnInTheAccent) {
     CustomList* list = PickerList();
     AddContact(*list, "Ann", "1");
-    const Point o = list->ScreenOrigin(kv::ui::Platform());
+    const Point o = list->ScreenOrigin(kv::Platform());
     const Rectangle box(o.x + 200, o.y + 6, 25, 25);
     kv::input::RenderNow();
     EXPECT_EQ(0, AmberPixels(box));
@@ -454,7 +454,7 @@ TEST_F(ListTest, CheckedBoxIsDrawnInTheAccent) {
 TEST_F(ListTest, LongCustomListScrollsByDragAndWheel) {
     CustomList* list = PickerList(200);
     for (int i = 0; i < 12; ++i) AddContact(*list, String::FromUtf8("C" + std::to_string(i)), "5");
-    const Point o = list->ScreenOrigin(kv::ui::Platform());
+    const Point o = list->ScreenOrigin(kv::Platform());
     int x = 0, y = 0;
     EXPECT_FALSE(kv::input::FindItemTarget("C10", x, y));
     Drag(o.x + 100, o.y + 190, o.x + 100, o.y - 300);
@@ -479,7 +479,7 @@ TEST_F(ListTest, CustomListRowsShowTheirItemsAsTheyAreNowAfterChangesAndRemovals
         ASSERT_EQ(E_SUCCESS, list->AddItem(*item, 10 + int(items.size())));
         items.push_back(item);
     }
-    const Point o = list->ScreenOrigin(kv::ui::Platform());
+    const Point o = list->ScreenOrigin(kv::Platform());
     const Rectangle firstName(o.x + 10, o.y + 8, 70, 24);
     kv::input::RenderNow();
     const int narrow = LightPixels(firstName);
@@ -560,7 +560,7 @@ TEST_F(ListTest, HugeAndBrokenTextsAreShownWithoutHarm) {
     kv::input::RenderNow();
 
     // The huge name is ellipsized inside its element: nothing past 80 px.
-    const Point o = custom->ScreenOrigin(kv::ui::Platform());
+    const Point o = custom->ScreenOrigin(kv::Platform());
     EXPECT_GT(LightPixels(Rectangle(o.x + 10, o.y + 8, 70, 24)), 10);
     EXPECT_EQ(0, LightPixels(Rectangle(o.x + 81, o.y + 8, 8, 24)));
 

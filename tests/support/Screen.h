@@ -5,7 +5,7 @@
 
 #include "core/Runtime.h"
 #include "ui/Input.h"
-#include "ui/PlatformKey.h"
+#include "base/PlatformKey.h"
 #include "ui/UiState.h"
 
 #include <osp/controls.h>
@@ -51,7 +51,7 @@ inline void Tap(int x, int y) {
 }
 
 inline Osp::Graphics::Rectangle OnScreen(const Osp::Ui::Control& c) {
-    const Osp::Graphics::Point o = c.ScreenOrigin(kv::ui::Platform());
+    const Osp::Graphics::Point o = c.ScreenOrigin(kv::Platform());
     return Osp::Graphics::Rectangle(o.x, o.y, c.GetBounds().width, c.GetBounds().height);
 }
 

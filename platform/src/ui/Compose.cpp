@@ -35,7 +35,7 @@ struct Capture {
 } g_capture;
 
 Point Local(const Control& c, int x, int y) {
-    Point o = c.ScreenOrigin(kv::ui::Platform());
+    Point o = c.ScreenOrigin(kv::Platform());
     return Point(x - o.x, y - o.y);
 }
 
@@ -45,30 +45,30 @@ MessageBox* TopBox() {
 }
 
 void PaintSubtree(Canvas& canvas, Container& c) {
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
+    cairo_t* cr = canvas.Context(kv::Platform());
     Rectangle b = c.GetBounds();
     cairo_save(cr);
     cairo_translate(cr, b.x, b.y);
-    c.Paint(kv::ui::Platform(), canvas);
-    Point co = c.ClientOrigin(kv::ui::Platform());
+    c.Paint(kv::Platform(), canvas);
+    Point co = c.ClientOrigin(kv::Platform());
     cairo_translate(cr, co.x, co.y);
-    c.PaintChildren(kv::ui::Platform(), canvas);
+    c.PaintChildren(kv::Platform(), canvas);
     cairo_restore(cr);
 }
 
 // Scroll panels draw their position bar over their children.
 void PaintOverlays(Canvas& canvas, Container& c) {
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
-    for (Control* child : c.Children(kv::ui::Platform())) {
+    cairo_t* cr = canvas.Context(kv::Platform());
+    for (Control* child : c.Children(kv::Platform())) {
         if (!child->GetShowState()) continue;
         auto* sub = dynamic_cast<Container*>(child);
         if (!sub) continue;
-        Point o = child->ScreenOrigin(kv::ui::Platform());
+        Point o = child->ScreenOrigin(kv::Platform());
         if (auto* panel = dynamic_cast<ScrollPanel*>(child)) {
             cairo_save(cr);
             cairo_identity_matrix(cr);
             cairo_translate(cr, o.x, o.y);
-            panel->PaintOverlay(kv::ui::Platform(), canvas);
+            panel->PaintOverlay(kv::Platform(), canvas);
             cairo_restore(cr);
         }
         PaintOverlays(canvas, *sub);
@@ -76,10 +76,10 @@ void PaintOverlays(Canvas& canvas, Container& c) {
 }
 
 Control* FindText(Container& c, const std::string& text) {
-    for (auto it = c.Children(kv::ui::Platform()).rbegin(); it != c.Children(kv::ui::Platform()).rend(); ++it) {
+    for (auto it = c.Children(kv::Platform()).rbegin(); it != c.Children(kv::Platform()).rend(); ++it) {
         Control* child = *it;
         if (!child->GetShowState()) continue;
-        if (child->IsTappableByText(kv::ui::Platform()) && child->GetVisibleText(kv::ui::Platform()).ToUtf8() == text) return child;
+        if (child->IsTappableByText(kv::Platform()) && child->GetVisibleText(kv::Platform()).ToUtf8() == text) return child;
         if (auto* sub = dynamic_cast<Container*>(child))
             if (Control* found = FindText(*sub, text)) return found;
     }
@@ -87,9 +87,9 @@ Control* FindText(Container& c, const std::string& text) {
 }
 
 Control* FindKeyTarget(Container& c) {
-    for (Control* child : c.Children(kv::ui::Platform())) {
+    for (Control* child : c.Children(kv::Platform())) {
         if (!child->GetShowState()) continue;
-        if (child->HasKeyListeners(kv::ui::Platform())) return child;
+        if (child->HasKeyListeners(kv::Platform())) return child;
         if (auto* sub = dynamic_cast<Container*>(child))
             if (Control* found = FindKeyTarget(*sub)) return found;
     }
@@ -97,19 +97,19 @@ Control* FindKeyTarget(Container& c) {
 }
 
 bool ScrollIn(Container& c, const Point& clientPoint, int dy) {
-    for (auto it = c.Children(kv::ui::Platform()).rbegin(); it != c.Children(kv::ui::Platform()).rend(); ++it) {
+    for (auto it = c.Children(kv::Platform()).rbegin(); it != c.Children(kv::Platform()).rend(); ++it) {
         Control* child = *it;
         if (!child->GetShowState()) continue;
-        Point off = c.ChildOffset(kv::ui::Platform());
+        Point off = c.ChildOffset(kv::Platform());
         Rectangle b = child->GetBounds();
         b.x += off.x;
         b.y += off.y;
         if (!b.Contains(clientPoint)) continue;
         if (auto* sub = dynamic_cast<Container*>(child)) {
-            Point co = sub->ClientOrigin(kv::ui::Platform());
+            Point co = sub->ClientOrigin(kv::Platform());
             if (ScrollIn(*sub, Point(clientPoint.x - b.x - co.x, clientPoint.y - b.y - co.y), dy)) return true;
         }
-        if (child->HandleScroll(kv::ui::Platform(), dy)) return true;
+        if (child->HandleScroll(kv::Platform(), dy)) return true;
     }
     return false;
 }
@@ -124,7 +124,7 @@ Form* CurrentForm() {
 Popup* TopPopup() {
     auto& popups = kv::ui::State().popups;
     for (auto it = popups.rbegin(); it != popups.rend(); ++it)
-        if ((*it)->IsVisibleNow(kv::ui::Platform())) return *it;
+        if ((*it)->IsVisibleNow(kv::Platform())) return *it;
     return nullptr;
 }
 
@@ -155,8 +155,8 @@ void Compose() {
     } guard;
     Canvas canvas;
     const Rectangle whole(0, 0, kDisplayWidth, kDisplayHeight);
-    if (IsFailed(canvas.ConstructOn(kv::ui::Platform(), ui.display, whole, Point(0, 0)))) return;
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
+    if (IsFailed(canvas.ConstructOn(kv::Platform(), ui.display, whole, Point(0, 0)))) return;
+    cairo_t* cr = canvas.Context(kv::Platform());
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -166,10 +166,10 @@ void Compose() {
     if (Form* form = CurrentForm()) {
         // Screens draw only between modal boxes: while one is open the
         // application waits, and the form shows what it drew last.
-        if (form->NeedsDraw(kv::ui::Platform()) && (!rt.loop || rt.loop->Depth() == 0)) {
-            form->SetNeedsDraw(kv::ui::Platform(), false);
+        if (form->NeedsDraw(kv::Platform()) && (!rt.loop || rt.loop->Depth() == 0)) {
+            form->SetNeedsDraw(kv::Platform(), false);
             if (Canvas* own = form->GetCanvasN()) {
-                cairo_t* fc = own->Context(kv::ui::Platform());
+                cairo_t* fc = own->Context(kv::Platform());
                 cairo_save(fc);
                 cairo_set_operator(fc, CAIRO_OPERATOR_SOURCE);
                 cairo_set_source_rgb(fc, 0, 0, 0);
@@ -195,7 +195,7 @@ void Compose() {
 
     bool veiled = false;
     for (Popup* p : std::vector<Popup*>(ui.popups)) {
-        if (!p->IsVisibleNow(kv::ui::Platform())) continue;
+        if (!p->IsVisibleNow(kv::Platform())) continue;
         if (!veiled) theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
         veiled = true;
         PaintSubtree(canvas, *p);
@@ -259,23 +259,23 @@ void Press(int x, int y) {
     // Boxes and popups are modal to touches: a press outside goes nowhere.
     if ((dynamic_cast<MessageBox*>(window) || dynamic_cast<Popup*>(window)) && !window->GetBounds().Contains(pt))
         return;
-    Point o = window->ScreenOrigin(kv::ui::Platform());
-    Point co = window->ClientOrigin(kv::ui::Platform());
-    window->TouchTarget(kv::ui::Platform()) = nullptr;
-    if (window->HandleTouchInChildren(kv::ui::Platform(), TOUCH_PHASE_PRESS, Point(x - o.x - co.x, y - o.y - co.y)) &&
-        window->TouchTarget(kv::ui::Platform())) {
-        g_capture = Capture{CaptureMode::Control, window->TouchTarget(kv::ui::Platform()), window->TouchTarget(kv::ui::Platform())->Serial(kv::ui::Platform()), pt};
+    Point o = window->ScreenOrigin(kv::Platform());
+    Point co = window->ClientOrigin(kv::Platform());
+    window->TouchTarget(kv::Platform()) = nullptr;
+    if (window->HandleTouchInChildren(kv::Platform(), TOUCH_PHASE_PRESS, Point(x - o.x - co.x, y - o.y - co.y)) &&
+        window->TouchTarget(kv::Platform())) {
+        g_capture = Capture{CaptureMode::Control, window->TouchTarget(kv::Platform()), window->TouchTarget(kv::Platform())->Serial(kv::Platform()), pt};
         return;
     }
     // The keypad takes every touch that misses its buttons (its drawn keys).
     if (auto* pad = dynamic_cast<Keypad*>(window)) {
-        if (pad->HandleTouch(kv::ui::Platform(), TOUCH_PHASE_PRESS, Point(x - o.x, y - o.y)))
-            g_capture = Capture{CaptureMode::Control, pad, pad->Serial(kv::ui::Platform()), pt};
+        if (pad->HandleTouch(kv::Platform(), TOUCH_PHASE_PRESS, Point(x - o.x, y - o.y)))
+            g_capture = Capture{CaptureMode::Control, pad, pad->Serial(kv::Platform()), pt};
         return;
     }
     if (auto* form = dynamic_cast<Form*>(window)) {
-        g_capture = Capture{CaptureMode::FormListeners, form, form->Serial(kv::ui::Platform()), pt};
-        form->DeliverTouchToListeners(kv::ui::Platform(), TOUCH_PHASE_PRESS, pt, TouchEventInfo(TOUCH_PRESSED, pt, pt));
+        g_capture = Capture{CaptureMode::FormListeners, form, form->Serial(kv::Platform()), pt};
+        form->DeliverTouchToListeners(kv::Platform(), TOUCH_PHASE_PRESS, pt, TouchEventInfo(TOUCH_PRESSED, pt, pt));
     }
 }
 
@@ -288,19 +288,19 @@ void Touch(Phase phase, int x, int y) {
     }
     Capture cap = g_capture;
     if (phase == Phase::Release) g_capture = Capture{};
-    if (!cap.target || !Control::IsLive(kv::ui::Platform(), cap.target, cap.serial)) return;
+    if (!cap.target || !Control::IsLive(kv::Platform(), cap.target, cap.serial)) return;
     const Point pt(x, y);
     // The rest of the gesture is lost when what it began on can no longer be
     // touched: hidden, or its window hidden, covered (a box, the keypad, a
     // popup) or no longer the current screen.
-    if (!cap.target->IsOnScreen(kv::ui::Platform()) || WindowOf(cap.target) != TouchWindow()) {
+    if (!cap.target->IsOnScreen(kv::Platform()) || WindowOf(cap.target) != TouchWindow()) {
         if (phase != Phase::Release) g_capture = Capture{CaptureMode::Swallow};
         return;
     }
     if (cap.mode == CaptureMode::Control) {
-        cap.target->HandleTouch(kv::ui::Platform(), ToPhase(phase), kv::ui::Local(*cap.target, x, y));
+        cap.target->HandleTouch(kv::Platform(), ToPhase(phase), kv::ui::Local(*cap.target, x, y));
     } else if (cap.mode == CaptureMode::FormListeners) {
-        cap.target->DeliverTouchToListeners(kv::ui::Platform(), ToPhase(phase), pt, TouchEventInfo(ToStatus(phase), cap.start, pt));
+        cap.target->DeliverTouchToListeners(kv::Platform(), ToPhase(phase), pt, TouchEventInfo(ToStatus(phase), cap.start, pt));
     }
 }
 
@@ -309,15 +309,15 @@ void Key(int keyCode) {
     Control* target = nullptr;
     if (Popup* popup = kv::ui::TopPopup()) {
         target = kv::ui::FindKeyTarget(*popup);
-        if (!target && popup->HasKeyListeners(kv::ui::Platform())) target = popup;
+        if (!target && popup->HasKeyListeners(kv::Platform())) target = popup;
     }
     // A popup with nothing that listens leaves the keys to its screen.
     if (!target)
-        if (Form* form = kv::ui::CurrentForm()) target = form->HasKeyListeners(kv::ui::Platform()) ? form : kv::ui::FindKeyTarget(*form);
+        if (Form* form = kv::ui::CurrentForm()) target = form->HasKeyListeners(kv::Platform()) ? form : kv::ui::FindKeyTarget(*form);
     if (!target) return;
-    const std::uint64_t serial = target->Serial(kv::ui::Platform());
-    target->DeliverKey(kv::ui::Platform(), static_cast<KeyCode>(keyCode), true);
-    if (Control::IsLive(kv::ui::Platform(), target, serial)) target->DeliverKey(kv::ui::Platform(), static_cast<KeyCode>(keyCode), false);
+    const std::uint64_t serial = target->Serial(kv::Platform());
+    target->DeliverKey(kv::Platform(), static_cast<KeyCode>(keyCode), true);
+    if (Control::IsLive(kv::Platform(), target, serial)) target->DeliverKey(kv::Platform(), static_cast<KeyCode>(keyCode), false);
 }
 
 void Scroll(int x, int y, int dy) {
@@ -325,8 +325,8 @@ void Scroll(int x, int y, int dy) {
     Container* window = kv::ui::TopPopup();
     if (!window) window = kv::ui::CurrentForm();
     if (!window) return;
-    Point o = window->ScreenOrigin(kv::ui::Platform());
-    Point co = window->ClientOrigin(kv::ui::Platform());
+    Point o = window->ScreenOrigin(kv::Platform());
+    Point co = window->ClientOrigin(kv::Platform());
     kv::ui::ScrollIn(*window, Point(x - o.x - co.x, y - o.y - co.y), dy);
 }
 
@@ -345,7 +345,7 @@ bool FindTextTarget(const std::string& text, int& x, int& y) {
     if (!found) {
         auto& popups = kv::ui::State().popups;
         for (auto it = popups.rbegin(); it != popups.rend() && !found; ++it)
-            if ((*it)->IsVisibleNow(kv::ui::Platform())) {
+            if ((*it)->IsVisibleNow(kv::Platform())) {
                 found = kv::ui::FindText(**it, text);
                 break;  // only the top popup takes touches
             }
@@ -354,7 +354,7 @@ bool FindTextTarget(const std::string& text, int& x, int& y) {
         if (Form* form = kv::ui::CurrentForm()) found = kv::ui::FindText(*form, text);
     // No button shows the text: a list item in the same window may.
     if (!found) return kv::ui::FindListItem(text, false, x, y);
-    Point o = found->ScreenOrigin(kv::ui::Platform());
+    Point o = found->ScreenOrigin(kv::Platform());
     x = o.x + found->GetBounds().width / 2;
     y = o.y + found->GetBounds().height / 2;
     return true;

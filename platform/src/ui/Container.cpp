@@ -14,14 +14,14 @@ namespace Osp::Ui {
 
 Container::Container() = default;
 
-Container::~Container() { DeleteChildren(kv::ui::Platform()); }
+Container::~Container() { DeleteChildren(kv::Platform()); }
 
 void Container::DeleteChildren(PlatformKey) {
     // Last added first; each is unlinked before it goes.
     while (!children_.empty()) {
         Control* c = children_.back();
         children_.pop_back();
-        c->SetParentInternal(kv::ui::Platform(), nullptr);
+        c->SetParentInternal(kv::Platform(), nullptr);
         delete c;
     }
 }
@@ -30,11 +30,11 @@ result Container::AddControl(const Control& control) {
     auto* c = const_cast<Control*>(&control);
     // A removed control is already waiting for deletion: holding it again
     // would leave this container with a pointer to freed memory.
-    if (c == this || c->GetParent() || !IsLive(kv::ui::Platform(), c, c->Serial(kv::ui::Platform())) ||
+    if (c == this || c->GetParent() || !IsLive(kv::Platform(), c, c->Serial(kv::Platform())) ||
         std::find(children_.begin(), children_.end(), c) != children_.end())
         return E_INVALID_ARG;
     children_.push_back(c);
-    c->SetParentInternal(kv::ui::Platform(), this);
+    c->SetParentInternal(kv::Platform(), this);
     RequestRedraw(true);
     if (dynamic_cast<Controls::Frame*>(this) && dynamic_cast<Controls::Form*>(c)) c->OnInitializing();
     return E_SUCCESS;
@@ -46,18 +46,18 @@ result Container::RemoveControl(const Control& control) {
     if (it == children_.end()) return E_OBJ_NOT_FOUND;
     if (auto* frame = dynamic_cast<Controls::Frame*>(this)) {
         if (auto* form = dynamic_cast<Controls::Form*>(c)) {
-            frame->ForgetForm(kv::ui::Platform(), form);
+            frame->ForgetForm(kv::Platform(), form);
             form->OnTerminating();
         }
     }
     // OnTerminating may have changed the children.
     it = std::find(children_.begin(), children_.end(), c);
     if (it != children_.end()) children_.erase(it);
-    c->SetParentInternal(kv::ui::Platform(), nullptr);
+    c->SetParentInternal(kv::Platform(), nullptr);
     kv::ui::OnControlGone(c);
     if (touchTarget_ == c) touchTarget_ = nullptr;
     // The memory goes once the callbacks on the stack have unwound.
-    c->MarkGone(kv::ui::Platform());
+    c->MarkGone(kv::Platform());
     if (kv::Runtime::Get().loop) kv::Runtime::Get().loop->DeferDelete([c] { delete c; });
     else delete c;
     RequestRedraw(true);
@@ -101,18 +101,18 @@ void Container::PaintChildren(PlatformKey, Canvas& canvas) {
     for (Control* c : std::vector<Control*>(children_)) {
         if (!c->GetShowState()) continue;
         Rectangle b = c->GetBounds();
-        Point off = ChildOffset(kv::ui::Platform());
-        cairo_t* cr = canvas.Context(kv::ui::Platform());
+        Point off = ChildOffset(kv::Platform());
+        cairo_t* cr = canvas.Context(kv::Platform());
         if (!cr) continue;
         cairo_save(cr);
         cairo_translate(cr, b.x + off.x, b.y + off.y);
         cairo_rectangle(cr, 0, 0, b.width, b.height);
         cairo_clip(cr);
-        c->Paint(kv::ui::Platform(), canvas);
+        c->Paint(kv::Platform(), canvas);
         if (auto* sub = dynamic_cast<Container*>(c)) {
-            Point co = sub->ClientOrigin(kv::ui::Platform());
+            Point co = sub->ClientOrigin(kv::Platform());
             cairo_translate(cr, co.x, co.y);
-            sub->PaintChildren(kv::ui::Platform(), canvas);
+            sub->PaintChildren(kv::Platform(), canvas);
         }
         cairo_restore(cr);
     }
@@ -123,20 +123,20 @@ bool Container::HandleTouchInChildren(PlatformKey, TouchPhase phase, const Point
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         Control* c = *it;
         if (!c->GetShowState() || !c->IsEnabled()) continue;
-        Point off = ChildOffset(kv::ui::Platform());
+        Point off = ChildOffset(kv::Platform());
         Rectangle b = c->GetBounds();
         b.x += off.x;
         b.y += off.y;
         if (!b.Contains(clientPoint)) continue;
         Point local(clientPoint.x - b.x, clientPoint.y - b.y);
         if (auto* sub = dynamic_cast<Container*>(c)) {
-            Point co = sub->ClientOrigin(kv::ui::Platform());
-            if (sub->HandleTouchInChildren(kv::ui::Platform(), phase, Point(local.x - co.x, local.y - co.y))) {
-                touchTarget_ = sub->TouchTarget(kv::ui::Platform());
+            Point co = sub->ClientOrigin(kv::Platform());
+            if (sub->HandleTouchInChildren(kv::Platform(), phase, Point(local.x - co.x, local.y - co.y))) {
+                touchTarget_ = sub->TouchTarget(kv::Platform());
                 return true;
             }
         }
-        if (c->HandleTouch(kv::ui::Platform(), phase, local)) {
+        if (c->HandleTouch(kv::Platform(), phase, local)) {
             touchTarget_ = c;
             return true;
         }

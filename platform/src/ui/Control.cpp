@@ -45,7 +45,7 @@ bool Control::IsLive(PlatformKey, const Control* control, std::uint64_t serial) 
 void Control::MarkGone(PlatformKey) {
     LiveControls().erase(this);
     if (auto* c = dynamic_cast<Container*>(this))
-        for (Control* child : c->Children(kv::ui::Platform())) child->MarkGone(kv::ui::Platform());
+        for (Control* child : c->Children(kv::Platform())) child->MarkGone(kv::Platform());
 }
 
 result Control::SetName(const String& name) {
@@ -79,8 +79,8 @@ result Control::SetEnabled(bool enable) {
 }
 
 result Control::Draw() {
-    SetNeedsDraw(kv::ui::Platform(), true);
-    for (Control* c = parent_; c; c = c->parent_) c->SetNeedsDraw(kv::ui::Platform(), true);
+    SetNeedsDraw(kv::Platform(), true);
+    for (Control* c = parent_; c; c = c->parent_) c->SetNeedsDraw(kv::Platform(), true);
     kv::ui::Compose();
     return E_SUCCESS;
 }
@@ -93,10 +93,10 @@ result Control::Show() {
 void Control::RequestRedraw(bool show) const {
     // The form holding the control draws again; platform controls are
     // painted at composition anyway.
-    for (const Control* c = this; c; c = c->parent_) c->SetNeedsDraw(kv::ui::Platform(), true);
+    for (const Control* c = this; c; c = c->parent_) c->SetNeedsDraw(kv::Platform(), true);
     // Redrawing the frame redraws what it shows.
     if (auto* frame = dynamic_cast<const Controls::Frame*>(this))
-        if (Controls::Form* form = frame->GetCurrentForm()) form->SetNeedsDraw(kv::ui::Platform(), true);
+        if (Controls::Form* form = frame->GetCurrentForm()) form->SetNeedsDraw(kv::Platform(), true);
     // A form that is not shown draws when it is made current; nothing on the
     // display changes meanwhile.
     const Control* window = this;
@@ -119,7 +119,7 @@ void Control::SendUserEvent(RequestId requestId, const Collection::IList* args) 
     Control* self = const_cast<Control*>(this);
     const std::uint64_t serial = serial_;
     loop->Post([self, serial, requestId, list] {
-        if (IsLive(kv::ui::Platform(), self, serial)) {
+        if (IsLive(kv::Platform(), self, serial)) {
             self->OnUserEventReceivedN(requestId, list);
         } else if (list) {
             list->RemoveAll(true);
@@ -147,7 +147,7 @@ Canvas* Control::GetCanvasN(const Rectangle& area) const {
     auto* canvas = new Canvas();
     Rectangle clip(area.x, area.y, std::min(area.width, bounds_.width - area.x),
                    std::min(area.height, bounds_.height - area.y));
-    if (IsFailed(canvas->ConstructOn(kv::ui::Platform(), surface_, clip, Point(area.x, area.y)))) {
+    if (IsFailed(canvas->ConstructOn(kv::Platform(), surface_, clip, Point(area.x, area.y)))) {
         delete canvas;
         return nullptr;
     }
@@ -214,8 +214,8 @@ bool Control::DeliverTouchToListeners(PlatformKey, TouchPhase phase, const Point
 Point Control::ScreenOrigin(PlatformKey) const {
     Point p(bounds_.x, bounds_.y);
     for (const Container* c = parent_; c; c = c->GetParent()) {
-        Point co = c->ClientOrigin(kv::ui::Platform());
-        Point off = c->ChildOffset(kv::ui::Platform());
+        Point co = c->ClientOrigin(kv::Platform());
+        Point off = c->ChildOffset(kv::Platform());
         Rectangle b = c->GetBounds();
         p.x += b.x + co.x + off.x;
         p.y += b.y + co.y + off.y;

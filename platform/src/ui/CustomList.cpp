@@ -257,7 +257,7 @@ int CustomList::MaxScroll() const {
 }
 
 void CustomList::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
+    cairo_t* cr = canvas.Context(kv::Platform());
     if (!cr) return;
     int w = 0, h = 0;
     look::VisibleSize(*this, w, h);
@@ -411,7 +411,7 @@ bool CustomList::FindItemRow(PlatformKey, const String& text, Rectangle& row) co
 
 bool CustomList::FindItem(PlatformKey, const String& text, Point& centre) const {
     Rectangle row;
-    if (!FindItemRow(kv::ui::Platform(), text, row)) return false;
+    if (!FindItemRow(kv::Platform(), text, row)) return false;
     centre = Point(row.x + row.width / 2, row.y + row.height / 2);
     // The item the row belongs to, for its check box.
     const int i = ItemBelow(static_cast<long long>(scroll_) + row.y);

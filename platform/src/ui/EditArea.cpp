@@ -100,7 +100,7 @@ void EditArea::RemoveTextEventListener(const ITextEventListener& listener) {
 }
 
 void EditArea::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
+    cairo_t* cr = canvas.Context(kv::Platform());
     if (!cr) return;
     kv::ui::field::PaintFrame(cr, bounds_.width, bounds_.height, HasFocus());
     if (!text_.IsEmpty())

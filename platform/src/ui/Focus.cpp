@@ -1,6 +1,6 @@
 // The input focus: at most one control holds it. Typed text goes to the
 // focused edit area while no keypad is shown.
-#include "ui/PlatformKey.h"
+#include "base/PlatformKey.h"
 #include "ui/TextEntry.h"
 #include "ui/UiInternal.h"
 
@@ -20,7 +20,7 @@ bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 }  // namespace
 
 Osp::Ui::Control* FocusedControl() {
-    if (!g_focus || !Osp::Ui::Control::IsLive(kv::ui::Platform(), g_focus, g_focusSerial)) return nullptr;
+    if (!g_focus || !Osp::Ui::Control::IsLive(kv::Platform(), g_focus, g_focusSerial)) return nullptr;
     return const_cast<Osp::Ui::Control*>(g_focus);
 }
 
@@ -75,7 +75,7 @@ namespace Osp::Ui {
 result Control::SetFocus() {
     Control* before = kv::ui::FocusedControl();
     if (before == this) return E_SUCCESS;
-    if (!IsLive(kv::ui::Platform(), this, serial_)) return E_INVALID_STATE;
+    if (!IsLive(kv::Platform(), this, serial_)) return E_INVALID_STATE;
     kv::ui::g_focus = this;
     kv::ui::g_focusSerial = serial_;
     ++kv::ui::g_focusTurn;

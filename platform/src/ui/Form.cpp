@@ -35,7 +35,7 @@ void Frame::Paint(PlatformKey, Canvas&) {}
 Form::Form() = default;
 
 Form::~Form() {
-    if (kv::ui::State().frame) kv::ui::State().frame->ForgetForm(kv::ui::Platform(), this);
+    if (kv::ui::State().frame) kv::ui::State().frame->ForgetForm(kv::Platform(), this);
 }
 
 result Form::Construct(unsigned long formStyle) {
@@ -68,7 +68,7 @@ Point Form::ClientOrigin(PlatformKey) const {
 
 void Form::Paint(PlatformKey, Canvas& canvas) {
     // What OnDraw left on the form's own surface.
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
+    cairo_t* cr = canvas.Context(kv::Platform());
     if (!surface_ || !cr) return;
     cairo_save(cr);
     cairo_set_source_surface(cr, surface_, 0, 0);

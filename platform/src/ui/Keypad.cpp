@@ -113,7 +113,7 @@ private:
         // The keypad (and this button with it) may be gone when this returns.
         Keypad& keypad = keypad_;
         const bool done = done_;
-        keypad.FinishText(kv::ui::Platform(), done);
+        keypad.FinishText(kv::Platform(), done);
     }
     Keypad& keypad_;
     bool done_;
@@ -140,7 +140,7 @@ Keypad::~Keypad() {
     const bool wasShown = kv::ui::ShownKeypad() == this;
     std::erase(Keypads(), this);
     // The buttons point at their keypad; let them go first.
-    DeleteChildren(kv::ui::Platform());
+    DeleteChildren(kv::Platform());
     if (wasShown && kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
 }
 
@@ -203,7 +203,7 @@ result Keypad::Show() {
 }
 
 void Keypad::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
+    cairo_t* cr = canvas.Context(kv::Platform());
     if (!cr) return;
     namespace field = kv::ui::field;
     cairo_save(cr);

@@ -123,7 +123,7 @@ int List::MaxScroll() const {
 }
 
 void List::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
+    cairo_t* cr = canvas.Context(kv::Platform());
     if (!cr) return;
     int w = 0, h = 0;
     look::VisibleSize(*this, w, h);
@@ -257,7 +257,7 @@ bool List::FindItemRow(PlatformKey, const String& text, Rectangle& row) const {
 
 bool List::FindItem(PlatformKey, const String& text, Point& centre) const {
     Rectangle row;
-    if (!FindItemRow(kv::ui::Platform(), text, row)) return false;
+    if (!FindItemRow(kv::Platform(), text, row)) return false;
     centre = Point(row.x + row.width / 2, row.y + row.height / 2);
     if (IsRadio(style_) || IsMark(style_)) {
         // The mark, where the whole row shows; a tap anywhere on it does the same.

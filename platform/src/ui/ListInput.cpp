@@ -19,12 +19,12 @@ namespace {
 
 // The point in `control`'s own coordinates, or false.
 bool ItemPoint(const Control& control, const String& text, bool checkBox, Point& p) {
-    if (checkBox) return control.FindItem(kv::ui::Platform(), text, p);
+    if (checkBox) return control.FindItem(kv::Platform(), text, p);
     Rectangle row;
     bool found = false;
-    if (auto* list = dynamic_cast<const List*>(&control)) found = list->FindItemRow(kv::ui::Platform(), text, row);
-    else if (auto* custom = dynamic_cast<const CustomList*>(&control)) found = custom->FindItemRow(kv::ui::Platform(), text, row);
-    else return control.FindItem(kv::ui::Platform(), text, p);  // another kind of list: its own idea of the item
+    if (auto* list = dynamic_cast<const List*>(&control)) found = list->FindItemRow(kv::Platform(), text, row);
+    else if (auto* custom = dynamic_cast<const CustomList*>(&control)) found = custom->FindItemRow(kv::Platform(), text, row);
+    else return control.FindItem(kv::Platform(), text, p);  // another kind of list: its own idea of the item
     if (!found) return false;
     p = Point(row.x + row.width / 2, row.y + row.height / 2);
     return true;
@@ -32,7 +32,7 @@ bool ItemPoint(const Control& control, const String& text, bool checkBox, Point&
 
 // Topmost (last added) first, as touches are routed.
 const Control* Search(const Container& c, const String& text, bool checkBox, Point& p) {
-    for (auto it = c.Children(kv::ui::Platform()).rbegin(); it != c.Children(kv::ui::Platform()).rend(); ++it) {
+    for (auto it = c.Children(kv::Platform()).rbegin(); it != c.Children(kv::Platform()).rend(); ++it) {
         const Control* child = *it;
         if (!child->GetShowState()) continue;
         if (ItemPoint(*child, text, checkBox, p)) return child;
@@ -53,7 +53,7 @@ bool FindListItem(const std::string& text, bool checkBox, int& x, int& y) {
     Point p;
     const Control* found = Search(*window, String::FromUtf8(text), checkBox, p);
     if (!found) return false;
-    const Point o = found->ScreenOrigin(kv::ui::Platform());
+    const Point o = found->ScreenOrigin(kv::Platform());
     x = o.x + p.x;
     y = o.y + p.y;
     return true;

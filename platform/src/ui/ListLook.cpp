@@ -1,6 +1,6 @@
 #include "ui/ListLook.h"
 
-#include "ui/PlatformKey.h"
+#include "base/PlatformKey.h"
 #include "ui/Theme.h"
 
 #include <glib.h>
@@ -46,7 +46,7 @@ void VisibleSize(const Control& control, int& width, int& height) {
     } else if (auto* popup = dynamic_cast<const Popup*>(parent)) {
         area = popup->GetClientAreaBounds();
     } else {
-        const Point co = parent->ClientOrigin(kv::ui::Platform());
+        const Point co = parent->ClientOrigin(kv::Platform());
         area = Rectangle(0, 0, parent->GetBounds().width - co.x, parent->GetBounds().height - co.y);
     }
     width = std::clamp(area.width - b.x, 0, b.width);

@@ -20,7 +20,7 @@ namespace {
 class BoxButtonListener : public IActionEventListener {
 public:
     explicit BoxButtonListener(MessageBox& box) : box_(box) {}
-    void OnActionPerformed(const Control&, int actionId) override { box_.CloseWith(kv::ui::Platform(), actionId); }
+    void OnActionPerformed(const Control&, int actionId) override { box_.CloseWith(kv::Platform(), actionId); }
 
 private:
     MessageBox& box_;
@@ -88,14 +88,14 @@ result MessageBox::ShowAndWait(int& modalResult) {
     rt.loop->RunModal(
         *rt.device.events,
         [&] {
-            if (timeout > 0) rt.loop->AddTimer(static_cast<std::int64_t>(timeout), [this] { CloseWith(kv::ui::Platform(), MSGBOX_RESULT_CLOSE); });
+            if (timeout > 0) rt.loop->AddTimer(static_cast<std::int64_t>(timeout), [this] { CloseWith(kv::Platform(), MSGBOX_RESULT_CLOSE); });
         },
         [this] { return !open_; });
     open_ = false;
     shown_ = false;
     std::erase(kv::ui::State().openBoxes, this);
     // The buttons go now; nothing on the stack refers to them any more.
-    DeleteChildren(kv::ui::Platform());
+    DeleteChildren(kv::Platform());
     modalResult = result_;
     rt.log.Write("msgbox_result", "\"result\":" + std::to_string(result_));
     rt.loop->RequestRender();
@@ -109,7 +109,7 @@ void MessageBox::CloseWith(PlatformKey, int modalResult) {
 }
 
 void MessageBox::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
+    cairo_t* cr = canvas.Context(kv::Platform());
     if (!cr) return;
     std::vector<std::string> labels;
     for (auto& [label, id] : ButtonsOf(style_)) labels.push_back(label);

@@ -21,7 +21,7 @@ Popup::~Popup() {
     const bool wasShown = shown_ && std::find(popups.begin(), popups.end(), this) != popups.end();
     std::erase(popups, this);
     // Children hold pointers into their popup; let them go first.
-    DeleteChildren(kv::ui::Platform());
+    DeleteChildren(kv::Platform());
     if (wasShown && kv::Runtime::Get().loop) kv::Runtime::Get().loop->RequestRender();
 }
 
@@ -43,7 +43,7 @@ result Popup::SetTitleText(const String& title) {
 }
 
 Rectangle Popup::GetClientAreaBounds() const {
-    Point o = ClientOrigin(kv::ui::Platform());
+    Point o = ClientOrigin(kv::Platform());
     return Rectangle(0, 0, bounds_.width - 2 * kv::theme::kPopupBorder,
                      bounds_.height - o.y - kv::theme::kPopupBorder);
 }
@@ -61,7 +61,7 @@ result Popup::SetShowState(bool state) {
         // A popup belongs to the screen it was shown over: another screen
         // made current meanwhile (the black screen) is not covered by it.
         owner_ = kv::ui::CurrentForm();
-        ownerSerial_ = owner_ ? owner_->Serial(kv::ui::Platform()) : 0;
+        ownerSerial_ = owner_ ? owner_->Serial(kv::Platform()) : 0;
     }
     if (changed) {
         kv::Runtime::Get().log.Write("popup", "\"title\":" + kv::EventLog::Quote(title_) +
@@ -75,7 +75,7 @@ result Popup::SetShowState(bool state) {
 void Popup::FitChildren() {
     // Controls placed beyond the popup's edge would be cut off and could not
     // be touched; the popup grows around them instead, staying centred.
-    const Point o = ClientOrigin(kv::ui::Platform());
+    const Point o = ClientOrigin(kv::Platform());
     int right = 0, bottom = 0;
     for (Control* c : children_) {
         const Rectangle b = c->GetBounds();
@@ -93,7 +93,7 @@ bool Popup::IsVisibleNow(PlatformKey) const {
     if (!shown_) return false;
     if (!owner_) return true;
     // The screen it was shown over is gone: so is its place on the display.
-    if (!Control::IsLive(kv::ui::Platform(), owner_, ownerSerial_)) return false;
+    if (!Control::IsLive(kv::Platform(), owner_, ownerSerial_)) return false;
     return owner_ == kv::ui::CurrentForm();
 }
 
@@ -103,7 +103,7 @@ result Popup::Show() {
 }
 
 void Popup::Paint(PlatformKey, Canvas& canvas) {
-    if (cairo_t* cr = canvas.Context(kv::ui::Platform()))
+    if (cairo_t* cr = canvas.Context(kv::Platform()))
         kv::theme::PaintPopupFrame(cr, bounds_.width, bounds_.height, title_.ToUtf8(), hasTitle_);
 }
 

@@ -19,7 +19,7 @@ namespace {
 // top popup, or the current form while no popup is shown.
 Control* FocusedInTopWindow() {
     Control* focused = kv::ui::FocusedControl();
-    if (!focused || !focused->IsOnScreen(kv::ui::Platform())) return nullptr;
+    if (!focused || !focused->IsOnScreen(kv::Platform())) return nullptr;
     const Control* window = focused;
     while (window->GetParent() && !dynamic_cast<const Frame*>(window->GetParent())) window = window->GetParent();
     Popup* top = kv::ui::TopPopup();
@@ -35,16 +35,16 @@ bool Blocked() { return !kv::ui::State().openBoxes.empty(); }
 bool TypeText(const std::string& text) {
     if (Blocked()) return false;
     const String typed = String::FromUtf8(text);
-    if (Keypad* pad = kv::ui::ShownKeypad()) return pad->TakeText(kv::ui::Platform(), typed);
+    if (Keypad* pad = kv::ui::ShownKeypad()) return pad->TakeText(kv::Platform(), typed);
     Control* target = FocusedInTopWindow();
-    return target && target->TakeText(kv::ui::Platform(), typed);
+    return target && target->TakeText(kv::Platform(), typed);
 }
 
 bool KeypadClose(bool done) {
     if (Blocked()) return false;
-    if (Keypad* pad = kv::ui::ShownKeypad()) return pad->FinishText(kv::ui::Platform(), done);
+    if (Keypad* pad = kv::ui::ShownKeypad()) return pad->FinishText(kv::Platform(), done);
     Control* target = FocusedInTopWindow();
-    return target && target->FinishText(kv::ui::Platform(), done);
+    return target && target->FinishText(kv::Platform(), done);
 }
 
 }  // namespace kv::input

@@ -3,7 +3,7 @@
 
 #include <osp/controls.h>
 
-#include "ui/PlatformKey.h"
+#include "base/PlatformKey.h"
 
 #include <algorithm>
 #include <cstdint>

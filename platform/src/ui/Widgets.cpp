@@ -65,16 +65,16 @@ result Label::SetBackgroundBitmap(const Bitmap& bitmap) {
 }
 
 void Label::Paint(PlatformKey, Canvas& canvas) {
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
+    cairo_t* cr = canvas.Context(kv::Platform());
     if (!cr) return;
-    if (background_ && background_->Surface(kv::ui::Platform())) {
+    if (background_ && background_->Surface(kv::Platform())) {
         const int bw = background_->GetWidth(), bh = background_->GetHeight();
         if (bw > 0 && bh > 0) {
             cairo_save(cr);
             cairo_rectangle(cr, 0, 0, bounds_.width, bounds_.height);
             cairo_clip(cr);
             cairo_scale(cr, double(bounds_.width) / bw, double(bounds_.height) / bh);
-            cairo_set_source_surface(cr, background_->Surface(kv::ui::Platform()), 0, 0);
+            cairo_set_source_surface(cr, background_->Surface(kv::Platform()), 0, 0);
             cairo_pattern_set_filter(cairo_get_source(cr), (bw == bounds_.width && bh == bounds_.height)
                                                                ? CAIRO_FILTER_NEAREST
                                                                : CAIRO_FILTER_GOOD);
@@ -118,7 +118,7 @@ int ScrollPanel::VisibleHeight(PlatformKey) const {
 }
 
 result ScrollPanel::SetScrollPosition(int position) {
-    const int maxScroll = std::max(0, ContentHeight(kv::ui::Platform()) - VisibleHeight(kv::ui::Platform()));
+    const int maxScroll = std::max(0, ContentHeight(kv::Platform()) - VisibleHeight(kv::Platform()));
     scroll_ = std::clamp(position, 0, maxScroll);
     RequestRedraw(true);
     return E_SUCCESS;
@@ -128,9 +128,9 @@ void ScrollPanel::Paint(PlatformKey, Canvas& canvas) {}
 
 void ScrollPanel::PaintOverlay(PlatformKey, Canvas& canvas) {
     // A thin position bar while the content is taller than the panel.
-    cairo_t* cr = canvas.Context(kv::ui::Platform());
-    const int content = ContentHeight(kv::ui::Platform());
-    const int view = VisibleHeight(kv::ui::Platform());
+    cairo_t* cr = canvas.Context(kv::Platform());
+    const int content = ContentHeight(kv::Platform());
+    const int view = VisibleHeight(kv::Platform());
     if (!cr || content <= view || view <= 0) return;
     const double barH = std::max(24.0, double(view) * view / content);
     const double y = (view - barH) * scroll_ / double(content - view);
@@ -198,7 +198,7 @@ result Button::SetText(const String& text) {
 }
 
 void Button::Paint(PlatformKey, Canvas& canvas) {
-    if (cairo_t* cr = canvas.Context(kv::ui::Platform()))
+    if (cairo_t* cr = canvas.Context(kv::Platform()))
         kv::theme::PaintButton(cr, bounds_.width, bounds_.height, text_.ToUtf8(), pressed_);
 }
 
@@ -223,7 +223,7 @@ bool Button::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) {
 CheckButton::CheckButton() = default;
 
 CheckButton::~CheckButton() {
-    if (group_) group_->OnButtonGone(kv::ui::Platform(), *this);
+    if (group_) group_->OnButtonGone(kv::Platform(), *this);
 }
 
 result CheckButton::Construct(const Rectangle& rect, CheckButtonStyle style, BackgroundStyle, bool,
@@ -250,13 +250,13 @@ void CheckButton::RemoveActionEventListener(const IActionEventListener& listener
 void CheckButton::SetSelected(bool select) {
     if (selected_ == select) return;
     selected_ = select;
-    if (select && group_) group_->OnButtonSelected(kv::ui::Platform(), *this);
+    if (select && group_) group_->OnButtonSelected(kv::Platform(), *this);
     RequestRedraw(true);
 }
 
 void CheckButton::Paint(PlatformKey, Canvas& canvas) {
     const bool radio = style_ == CHECK_BUTTON_STYLE_RADIO || style_ == CHECK_BUTTON_STYLE_RADIO_WITH_DIVIDER;
-    if (cairo_t* cr = canvas.Context(kv::ui::Platform()))
+    if (cairo_t* cr = canvas.Context(kv::Platform()))
         kv::theme::PaintCheckButton(cr, bounds_.width, bounds_.height, text_.ToUtf8(), radio, selected_, pressed_);
 }
 
@@ -289,7 +289,7 @@ bool CheckButton::HandleTouch(PlatformKey, TouchPhase phase, const Point& local)
 RadioGroup::RadioGroup() { shown_ = true; }
 
 RadioGroup::~RadioGroup() {
-    for (CheckButton* b : buttons_) b->SetGroup(kv::ui::Platform(), nullptr);
+    for (CheckButton* b : buttons_) b->SetGroup(kv::Platform(), nullptr);
 }
 
 result RadioGroup::Construct() { return E_SUCCESS; }
@@ -298,8 +298,8 @@ result RadioGroup::Add(const CheckButton& button) {
     auto* b = const_cast<CheckButton*>(&button);
     if (std::find(buttons_.begin(), buttons_.end(), b) != buttons_.end()) return E_INVALID_ARG;
     buttons_.push_back(b);
-    b->SetGroup(kv::ui::Platform(), this);
-    if (b->IsSelected()) OnButtonSelected(kv::ui::Platform(), *b);
+    b->SetGroup(kv::Platform(), this);
+    if (b->IsSelected()) OnButtonSelected(kv::Platform(), *b);
     return E_SUCCESS;
 }
 
@@ -308,7 +308,7 @@ result RadioGroup::Remove(const CheckButton& button) {
     auto it = std::find(buttons_.begin(), buttons_.end(), b);
     if (it == buttons_.end()) return E_OBJ_NOT_FOUND;
     buttons_.erase(it);
-    b->SetGroup(kv::ui::Platform(), nullptr);
+    b->SetGroup(kv::Platform(), nullptr);
     return E_SUCCESS;
 }
 
@@ -316,7 +316,7 @@ result RadioGroup::SetSelectedItem(const CheckButton& button) {
     auto* b = const_cast<CheckButton*>(&button);
     if (std::find(buttons_.begin(), buttons_.end(), b) == buttons_.end()) return E_OBJ_NOT_FOUND;
     b->SetSelected(true);
-    OnButtonSelected(kv::ui::Platform(), *b);
+    OnButtonSelected(kv::Platform(), *b);
     return E_SUCCESS;
 }
 
