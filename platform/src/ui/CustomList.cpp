@@ -379,10 +379,7 @@ bool CustomList::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) 
 }
 
 bool CustomList::HandleScroll(PlatformKey, int dy) {
-    const int before = scroll_;
-    scroll_ = static_cast<int>(
-        std::clamp(static_cast<long long>(scroll_) + dy, 0LL, static_cast<long long>(MaxScroll())));
-    if (scroll_ == before) return false;
+    if (!kv::listlook::ScrollBy(scroll_, dy, MaxScroll())) return false;
     RequestRedraw(true);
     return true;
 }

@@ -53,6 +53,12 @@ void VisibleSize(const Control& control, int& width, int& height) {
     height = std::clamp(area.height - b.y, 0, b.height);
 }
 
+bool ScrollBy(int& scroll, int dy, int max) {
+    const int before = scroll;
+    scroll = static_cast<int>(std::clamp(static_cast<long long>(scroll) + dy, 0LL, static_cast<long long>(max)));
+    return scroll != before;
+}
+
 std::string Shown(const Osp::Base::String& text) {
     std::u16string units = text.Utf16().substr(0, kMaxShownUnits + 1);
     if (static_cast<int>(units.size()) > kMaxShownUnits) {

@@ -23,6 +23,10 @@ constexpr int kTextSize = 16;
 // larger than the popup or form holding it), as a width and height.
 void VisibleSize(const Osp::Ui::Control& control, int& width, int& height);
 
+// Moves a scroll offset by `dy`, kept within 0..max whatever dy is; true
+// when it moved.
+bool ScrollBy(int& scroll, int dy, int max);
+
 // A display copy of a text: valid UTF-8, cut to what a row could ever show.
 std::string Shown(const Osp::Base::String& text);
 
