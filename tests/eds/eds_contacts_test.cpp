@@ -3,9 +3,9 @@
 // with a home folder of its own. Every process that joined that bus is
 // stopped by its PID at the end, then the bus itself.
 #include "device/phone/EdsContactSource.h"
-#include "support/BusMock.h"
 #include "support/Headless.h"
 #include "support/Places.h"
+#include "support/PrivateBus.h"
 #include "support/StoreFixture.h"
 #include "support/TestDevice.h"
 
@@ -13,22 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::string>>;
@@ -40,160 +30,53 @@ constexpr const char* kFactory = "/usr/libexec/evolution-addressbook-factory";
 constexpr const char* kRegistryName = "org.gnome.evolution.dataserver.Sources5";
 constexpr const char* kFactoryName = "org.gnome.evolution.dataserver.AddressBook10";
 
-// A bus that starts nothing by itself: only what the test runs is on it.
-constexpr const char* kBusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=DIR</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
 std::string Taken(GError* e) {
     std::string m = e ? e->message : "unknown error";
     if (e) g_error_free(e);
     return m;
 }
 
-bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
-
-// The session's environment, pointed into one temporary folder and put back
-// at the end.
-class Environment {
+// Orphans of the services (a backend process) come back to this process
+// (for the rest of its life), so that the bus's end stops and waits for them
+// too; those that had already ended are reaped last.
+class Subreaper {
 public:
-    void Set(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? old : "", old != nullptr});
-        setenv(name, value.c_str(), 1);
-    }
-    ~Environment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->had) setenv(it->name, it->value.c_str(), 1);
-            else unsetenv(it->name);
+    Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    // Every run of the launcher was waited for by its own run.
+    ~Subreaper() {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
     }
-
-private:
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool had;
-    };
-    std::vector<Saved> saved_;
 };
 
+// The session bus and a home folder of its own for the services.
 class EdsSession {
 public:
     EdsSession() {
-        char tmpl[] = "/tmp/kv-eds-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        for (const char* d : {"home", "data", "config", "cache", "run", "bus"}) fs::create_directories(dir_ / d);
-        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-        env_.Set("HOME", (dir_ / "home").string());
-        env_.Set("XDG_DATA_HOME", (dir_ / "data").string());
-        env_.Set("XDG_CONFIG_HOME", (dir_ / "config").string());
-        env_.Set("XDG_CACHE_HOME", (dir_ / "cache").string());
-        env_.Set("XDG_RUNTIME_DIR", (dir_ / "run").string());
+        if (!bus_.Up()) return;
+        const fs::path& dir = bus_.Dir();
+        for (const char* d : {"home", "data", "config", "cache", "run"}) fs::create_directories(dir / d);
+        fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+        env_.Set("HOME", (dir / "home").string());
+        env_.Set("XDG_DATA_HOME", (dir / "data").string());
+        env_.Set("XDG_CONFIG_HOME", (dir / "config").string());
+        env_.Set("XDG_CACHE_HOME", (dir / "cache").string());
+        env_.Set("XDG_RUNTIME_DIR", (dir / "run").string());
         env_.Set("GSETTINGS_BACKEND", "memory");
         env_.Set("GIO_USE_VFS", "local");
         // No system bus: the phone's modem and logind stay out of it.
-        env_.Set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (dir_ / "no-system-bus").string());
-        std::string config = kBusConfig;
-        config.replace(config.find("DIR"), 3, (dir_ / "bus").string());
-        std::ofstream(dir_ / "bus.conf") << config;
-        // Orphans of the services (a backend process) come back to this
-        // process (for the rest of its life), so that they too are waited for.
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        busPid_ = Spawn({"dbus-daemon", "--config-file=" + (dir_ / "bus.conf").string(), "--nofork",
-                         "--print-address=1"},
-                        true);
-        if (busPid_ > 0 && stdout_) {
-            char line[512];
-            if (std::fgets(line, sizeof line, stdout_)) address_ = line;
-            std::fclose(stdout_);
-            stdout_ = nullptr;
-        }
-        while (!address_.empty() && (address_.back() == '\n' || address_.back() == ' ')) address_.pop_back();
-        if (address_.empty()) return;
-        env_.Set("DBUS_SESSION_BUS_ADDRESS", address_);
-        bus_ = kvtest::ConnectToBus(address_);
+        env_.Set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (dir / "no-system-bus").string());
     }
 
-    ~EdsSession() {
-        // Whatever joined the bus was started here, directly or by a service.
-        std::set<pid_t> pids;
-        if (bus_) {
-            for (const std::string& name : Names())
-                if (name[0] == ':')
-                    if (const pid_t pid = OwnerPid(name); pid > 0 && pid != ::getpid()) pids.insert(pid);
-            g_dbus_connection_close_sync(bus_, nullptr, nullptr);
-            g_object_unref(bus_);
-        }
-        if (busPid_ > 0) pids.insert(busPid_);
-        for (pid_t pid : pids) ::kill(pid, SIGTERM);
-        for (int i = 0; i < 250 && !pids.empty(); ++i) {
-            for (auto it = pids.begin(); it != pids.end();)
-                it = ::waitpid(*it, nullptr, WNOHANG) == *it || !Alive(*it) ? pids.erase(it) : std::next(it);
-            if (!pids.empty()) g_usleep(20 * 1000);
-        }
-        for (pid_t pid : pids) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        // Orphans that had already ended (every run of the launcher was
-        // waited for by its own run).
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    const fs::path& Dir() const { return dir_; }
-    bool Up() const { return bus_ != nullptr; }
+    bool Up() const { return bus_.Up(); }
 
     // Starts one of the services and waits until it owns its name.
     bool Start(const char* program, const char* name, std::string& error) {
-        const pid_t pid = Spawn({program}, false);
-        if (pid <= 0) {
-            error = std::string("cannot start ") + program;
-            return false;
-        }
-        for (int i = 0; i < 300; ++i) {
-            if (OwnerPid(name) == pid) return true;
-            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-                error = std::string(program) + " ended before owning " + name;
-                return false;
-            }
-            g_usleep(30 * 1000);
-        }
-        error = std::string(program) + " did not come up as " + name;
-        return false;
+        return bus_.Start({program}, name, error);
     }
-    // Stops the service that owns `name` (one started here) and waits for it.
-    void Stop(const std::string& name) {
-        const pid_t pid = OwnerPid(name);
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
-    pid_t OwnerPid(const std::string& name) {
-        GVariant* r = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                                                  g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-        guint32 pid = 0;
-        if (r) {
-            g_variant_get(r, "(u)", &pid);
-            g_variant_unref(r);
-        }
-        return static_cast<pid_t>(pid);
-    }
+    // Stops the service that owns `name` and waits for it.
+    void Stop(const std::string& name) { kvtest::Stop(bus_.OwnerPid(name)); }
+    pid_t OwnerPid(const std::string& name) const { return bus_.OwnerPid(name); }
 
     // The cards go into the default address book the way a contacts
     // application puts them there. "" when they all went in.
@@ -224,57 +107,9 @@ public:
     }
 
 private:
-    // A program with this session's environment; its stderr goes to a file
-    // in the folder, its stdout to stdout_ (`pipeOut`) or nowhere.
-    pid_t Spawn(const std::vector<std::string>& args, bool pipeOut) {
-        std::vector<std::string> copy = args;
-        std::vector<char*> argv;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2] = {-1, -1};
-        if (pipeOut && ::pipe(out) != 0) return -1;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (pipeOut) {
-            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-            posix_spawn_file_actions_addclose(&actions, out[0]);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        }
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "services.log").c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
-        pid_t pid = -1;
-        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (pipeOut) {
-            ::close(out[1]);
-            if (rc == 0) stdout_ = ::fdopen(out[0], "r");
-            else ::close(out[0]);
-        }
-        return rc == 0 ? pid : -1;
-    }
-
-    std::vector<std::string> Names() {
-        std::vector<std::string> names;
-        GVariant* r = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "ListNames", nullptr, G_VARIANT_TYPE("(as)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-        if (!r) return names;
-        GVariantIter* it = nullptr;
-        const gchar* name = nullptr;
-        g_variant_get(r, "(as)", &it);
-        while (g_variant_iter_next(it, "&s", &name)) names.push_back(name);
-        g_variant_iter_free(it);
-        g_variant_unref(r);
-        return names;
-    }
-
-    fs::path dir_;
-    Environment env_;
-    std::string address_;
-    pid_t busPid_ = -1;
-    GDBusConnection* bus_ = nullptr;
-    FILE* stdout_ = nullptr;
+    Subreaper reaper_;  // first made, last gone
+    kvtest::PrivateBus bus_{kvtest::PrivateBus::Serves::Session};
+    kvtest::ScopedEnv env_;
 };
 
 std::string Card(const std::string& name, const std::vector<std::string>& tels) {
@@ -372,7 +207,7 @@ TEST_F(EdsAddressBook, AMissingServiceIsAClearFailureAndAnEmptyBook) {
         if (c.factory) {
             ASSERT_TRUE(session.Start(kFactory, kFactoryName, error)) << error;
         }
-        Environment env;
+        kvtest::ScopedEnv env;
         if (!c.sessionBus.empty()) env.Set("DBUS_SESSION_BUS_ADDRESS", c.sessionBus);
         Phone phone(std::vector<kvtest::ContactRow>{{"Ann", "+15550100"}, {"Bob", "+15550102"}});
         // The second opening lists nothing: not even a stored contact to tap.

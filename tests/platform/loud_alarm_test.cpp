@@ -3,6 +3,7 @@
 #include "MediaFixtures.h"
 #include "device/phone/LoudAlarm.h"
 #include "support/BusMock.h"
+#include "support/ScopedEnv.h"
 #include "support/TestDevice.h"
 
 #include <osp/media.h>
@@ -153,28 +154,8 @@ TEST(LoudAlarm, AWakeUpTheHoldUnderItSawReadsAsMovement) {
     ASSERT_EQ(sensors.RemoveSensorListener(tilts), E_SUCCESS);
 }
 
-// Sets an environment variable for a test's length.
-class Env {
-public:
-    Env(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        old_ = old ? old : "";
-        setenv(name, value, 1);
-    }
-    ~Env() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 TEST(SystemAlarmBoost, VibratesThroughFeedbackdAndSaysWhenNoSoundServerAnswers) {
-    Env pulse("PULSE_SERVER", "unix:/nonexistent/kelvora-test/native");
+    kvtest::ScopedEnv pulse("PULSE_SERVER", "unix:/nonexistent/kelvora-test/native");
     kvtest::BusMock bus;
     std::string error;
     ASSERT_TRUE(bus.Start({"--session", "org.sigxcpu.Feedback", "/org/sigxcpu/Feedback", "org.sigxcpu.Feedback"},
@@ -215,7 +196,7 @@ TEST(SystemAlarmBoost, VibratesThroughFeedbackdAndSaysWhenNoSoundServerAnswers) 
 }
 
 TEST(SystemAlarmBoost, NoFeedbackdIsALogLine) {
-    Env pulse("PULSE_SERVER", "unix:/nonexistent/kelvora-test/native");
+    kvtest::ScopedEnv pulse("PULSE_SERVER", "unix:/nonexistent/kelvora-test/native");
     kvtest::BusMock bus;  // nobody on it
     kvtest::TestDevice dev;
     kv::phone::SystemAlarmBoost boost;

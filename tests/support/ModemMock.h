@@ -1,18 +1,14 @@
-// A private D-Bus with the project's ModemManager mock on it (python3-dbusmock,
-// Debian's /usr/bin/python3), for one test: both processes are started here
-// and stopped by PID, and DBUS_SYSTEM_BUS_ADDRESS points clients (this
-// process and the programs it starts) at the private bus while it lives.
-// The machine's own buses are never touched.
+// The project's ModemManager mock (python3-dbusmock, Debian's
+// /usr/bin/python3) on a private system bus, for one test: DBUS_SYSTEM_BUS_ADDRESS
+// points clients (this process and the programs it starts) at it while it
+// lives, and everything on it is stopped by PID at the end.
 #pragma once
 
-#include <sys/types.h>
+#include "support/PrivateBus.h"
 
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
-
-typedef struct _GDBusConnection GDBusConnection;
 
 namespace kvtest {
 
@@ -21,9 +17,6 @@ public:
     // `parameters`: the mock's JSON parameters; `withMock` false: the bus
     // alone, with no ModemManager on it.
     explicit ModemMock(const std::string& parameters = "{}", bool withMock = true);
-    ~ModemMock();
-    ModemMock(const ModemMock&) = delete;
-    ModemMock& operator=(const ModemMock&) = delete;
 
     // Every (number, text) the mock's modem sent, in order.
     std::vector<std::pair<std::string, std::string>> Sent() const;
@@ -34,13 +27,7 @@ public:
     std::string CallLog() const;
 
 private:
-    pid_t bus_ = -1;
-    pid_t mock_ = -1;
-    std::string address_;
-    std::string savedAddress_;
-    bool hadAddress_ = false;
-    std::filesystem::path dir_;
-    GDBusConnection* conn_ = nullptr;
+    PrivateBus bus_{PrivateBus::Serves::System};
 };
 
 }  // namespace kvtest
