@@ -3,6 +3,7 @@
 // redraws.
 #include "support/TestDevice.h"
 
+#include "core/Outside.h"
 #include "ui/Input.h"
 #include "ui/UiState.h"
 
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Osp::Base;
@@ -312,6 +315,22 @@ TEST_F(EventLoopTest, NestedBoxesEachWaitForTheirOwnTimeOut) {
     EXPECT_TRUE(g_trace.empty());
     dev.Advance(0);
     EXPECT_EQ(g_trace, (std::vector<std::string>{"app@3000"}));
+}
+
+TEST_F(EventLoopTest, AReplyOnItsWayArrivesInsideABoxBeforeItsTimeOut) {
+    MessageBox box;
+    box.Construct("", "Sending", MSGBOX_STYLE_NONE, 1000);
+    long long repliedAt = -1;
+    kv::outside::Begin();
+    std::thread peer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the other process takes its time
+        kv::outside::Post([&] { repliedAt = dev.Now(); }, true);
+    });
+    int result = -1;
+    box.ShowAndWait(result);
+    peer.join();
+    EXPECT_EQ(repliedAt, 0);
+    EXPECT_EQ(dev.Now(), 1000);
 }
 
 TEST_F(EventLoopTest, InputEndingInsideABoxClosesItAndEveryLaterBox) {

@@ -104,6 +104,8 @@ bool TestDevice::Pump(kv::EventLoop& loop, std::int64_t nextDueMs) {
         return true;
     }
     if (nextDueMs < 0) return false;
+    // A reply on its way from another process arrives before time moves.
+    if (kv::outside::Settle()) return true;
     kv::SettleOffLoopWork();
     clock_.Set(nextDueMs);
     (void)loop;
