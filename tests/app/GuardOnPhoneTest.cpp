@@ -5,6 +5,7 @@
 #include "device/phone/LogindPowerHold.h"
 #include "device/phone/IioAccelerometer.h"
 #include "support/BusMock.h"
+#include "support/ScopedEnv.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -182,14 +183,13 @@ TEST(PhoneDevice, ThePickerListsThePhonesCardFolder) {
     std::ofstream(xdg / "kpeoplevcard" / "ann.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lund\r\n"
                                                        "TEL;TYPE=CELL:+15550101\r\nEND:VCARD\r\n";
     fs::create_directories(dev.Data() / "sys/bus/iio/devices");
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-    dev.options = {"--device", "phone", "--accel", "iio:" + (dev.Data() / "sys").string()};
-    Arrange(dev, Store{});
-    auto r = dev.Run("wait 100\nrequest 104\nwait 100\ntap-item Ann Lund\nwait 50\n");
-    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    kvtest::RunResult r;
+    {
+        const kvtest::ScopedEnv env("XDG_DATA_HOME", xdg.string());
+        dev.options = {"--device", "phone", "--accel", "iio:" + (dev.Data() / "sys").string()};
+        Arrange(dev, Store{});
+        r = dev.Run("wait 100\nrequest 104\nwait 100\ntap-item Ann Lund\nwait 50\n");
+    }
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     const kvtest::LogEvent* contacts = r.First("contacts");
     ASSERT_NE(contacts, nullptr);

@@ -1,6 +1,7 @@
 // The phone's address book chain: the --contacts file, else the data
 // folder's contacts.vcf, else the kpeoplevcard folder; with temporary folders.
 #include "device/phone/ContactChain.h"
+#include "support/ScopedEnv.h"
 #include "support/TestDevice.h"
 
 #include <osp/social.h>
@@ -151,12 +152,8 @@ TEST_F(ContactChainTest, ALastLinkThatFailsIsTriedAndTheBookIsEmpty) {
 }
 
 TEST(ContactChainFolder, FollowsXdgDataHome) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", "/tmp/kv-xdg", 1);
+    const kvtest::ScopedEnv xdg("XDG_DATA_HOME", "/tmp/kv-xdg");
     EXPECT_EQ(kv::phone::ContactChain::DefaultCardFolder(), "/tmp/kv-xdg/kpeoplevcard");
-    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

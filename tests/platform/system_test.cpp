@@ -1,5 +1,6 @@
 // The device's clock as the application reads it, and the display hold.
 #include "MediaFixtures.h"
+#include "support/ScopedEnv.h"
 #include "support/TestDevice.h"
 #include "system/ScreenHold.h"
 
@@ -35,18 +36,16 @@ long long WallAsUtc(int y, int mo, int d, int h, int mi, int s) {
 class MachineZone {
 public:
     explicit MachineZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", tz, 1);
+        tz_.emplace("TZ", tz);
         tzset();
     }
     ~MachineZone() {
-        if (old_) setenv("TZ", old_->c_str(), 1);
-        else unsetenv("TZ");
+        tz_.reset();
         tzset();
     }
 
 private:
-    std::optional<std::string> old_;
+    std::optional<kvtest::ScopedEnv> tz_;
 };
 
 std::string Text(const DateTime& t) {
