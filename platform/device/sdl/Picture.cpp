@@ -2,12 +2,14 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
 namespace kv::sdl {
 
-std::string PicturePathIn(const std::string& folder) {
+std::string PicturePath(const std::string& folder) {
+    if (const char* path = std::getenv("KV_WINDOW_SHOT"); path && *path) return path;
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);

@@ -7,8 +7,9 @@
 
 namespace kv::sdl {
 
-// A new file name in `folder` (made if missing), named by the local time.
-std::string PicturePathIn(const std::string& folder);
+// $KV_WINDOW_SHOT when set (the tests name their picture), else a new file
+// in `folder` (made if missing) named by the local time.
+std::string PicturePath(const std::string& folder);
 
 // Writes what the renderer shows, `w` x `h` output pixels, to `path`; false
 // when it cannot be read back or written.

@@ -1,9 +1,9 @@
 #include "device/sdl/Window.h"
 
 #include "core/Runtime.h"
-
 #include "device/sdl/Chrome.h"
 #include "device/sdl/Picture.h"
+#include "device/sdl/WindowReport.h"
 
 #include <cairo.h>
 
@@ -27,14 +27,6 @@ int EnvInt(const char* name, int lo, int hi, int otherwise) {
     return (*end == '\0' && n >= lo && n <= hi) ? static_cast<int>(n) : otherwise;
 }
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-
-
-
 // Paints with cairo at `ratio` pixels per point into a new opaque texture-sized
 // surface, then hands it over to `texture`.
 template <typename PaintFn>
@@ -49,14 +41,10 @@ void PaintInto(SDL_Texture* texture, int w, int h, double ratio, PaintFn paint) 
     cairo_surface_destroy(s);
 }
 
-
 }  // namespace
 
 Window::Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir, bool fullScreen)
-    : clock_(clock), accel_(accel), panel_(accel, "trace.csv"), shotsDir_(std::move(shotsDir)), fullScreen_(fullScreen) {
-    const std::string stats = Env("KV_WINDOW_STATS");
-    if (!stats.empty()) stats_ = std::fopen(stats.c_str(), "w");
-}
+    : clock_(clock), accel_(accel), panel_(accel, "trace.csv"), shotsDir_(std::move(shotsDir)), fullScreen_(fullScreen) {}
 
 Window::~Window() {
     if (display_) SDL_DestroyTexture(display_);
@@ -64,7 +52,6 @@ Window::~Window() {
     if (panelTexture_) SDL_DestroyTexture(panelTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    if (stats_) std::fclose(stats_);
 }
 
 bool Window::Open(std::string& error) {
@@ -181,27 +168,13 @@ std::int64_t Window::NextMinuteMs(std::int64_t nowMs) const {
 }
 
 void Window::WriteInfo() const {
-    // For the smoke test and the measurements: where things are, in window points.
-    const std::string path = Env("KV_WINDOW_INFO");
-    if (path.empty()) return;
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return;
-    auto rect = [&](const char* name, const Rect& r) { std::fprintf(f, "%s %d %d %d %d\n", name, r.x, r.y, r.w, r.h); };
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
-    std::fprintf(f, "window %d %d\nscale %d\npixels %d %d\nrenderer %s\n", layout_.width, layout_.height,
-                 layout_.scale, outputW_, outputH_, info.name ? info.name : "?");
-    if (fullScreen_) {
-        std::fprintf(f, "fullscreen 1\n");
-        auto pt = [&](int v) { return static_cast<int>(std::lround(v / ratio_)); };
-        rect("display", {pt(displayPixels_.x), pt(displayPixels_.y), pt(displayPixels_.w), pt(displayPixels_.h)});
-    } else {
-        rect("display", layout_.display);
-    }
-    rect("volume_up", layout_.volumeUp);
-    rect("volume_down", layout_.volumeDown);
-    rect("panel", layout_.panel);
-    std::fclose(f);
+    auto pt = [&](int v) { return static_cast<int>(std::lround(v / ratio_)); };
+    const Rect display = fullScreen_ ? Rect{pt(displayPixels_.x), pt(displayPixels_.y), pt(displayPixels_.w),
+                                            pt(displayPixels_.h)}
+                                     : layout_.display;
+    WindowReport::WriteInfo({layout_, outputW_, outputH_, info.name ? info.name : "?", fullScreen_, display});
 }
 
 // ---- the event source ----
@@ -230,10 +203,7 @@ bool Window::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     if (wake < 0) got = SDL_WaitEvent(&e);
     else if (wake <= now) got = SDL_PollEvent(&e);
     else got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(wake - now, INT_MAX)));
-    if (stats_) {
-        std::fprintf(stats_, "wake %llu\n", static_cast<unsigned long long>(SDL_GetTicks64()));
-        std::fflush(stats_);
-    }
+    report_.Wake();
 
     const std::int64_t after = clock_.NowMs();
     if (after >= nextMinuteMs_) {
@@ -253,12 +223,6 @@ bool Window::Send(InputEvent::Kind kind, int x, int y, int value, std::string te
 }
 
 bool Window::Deliver(const std::optional<InputEvent>& e) { return e && loop_ && loop_->Deliver(*e); }
-
-void Window::MarkInput(Uint32 timestamp) {
-    if (inputWaiting_) return;
-    inputWaiting_ = true;
-    inputStamp_ = timestamp;
-}
 
 void Window::Handle(const SDL_Event& e) {
     switch (e.type) {
@@ -297,14 +261,14 @@ void Window::Handle(const SDL_Event& e) {
             // On the phone the touch screen's own events are the finger.
             if (fullScreen_ && e.button.which == SDL_TOUCH_MOUSEID) break;
             if (e.button.button == SDL_BUTTON_LEFT) {
-                MarkInput(e.button.timestamp);
+                report_.Input(e.button.timestamp);
                 MouseDown(e.button.x, e.button.y);
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (fullScreen_ && e.button.which == SDL_TOUCH_MOUSEID) break;
             if (e.button.button == SDL_BUTTON_LEFT) {
-                MarkInput(e.button.timestamp);
+                report_.Input(e.button.timestamp);
                 MouseUp(e.button.x, e.button.y);
             }
             break;
@@ -318,7 +282,7 @@ void Window::Handle(const SDL_Event& e) {
             while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
                    next.type == SDL_MOUSEMOTION)
                 SDL_PeepEvents(&m, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
-            MarkInput(e.motion.timestamp);
+            report_.Input(e.motion.timestamp);
             Deliver(finger_.MoveTo(
                 ToFinger(static_cast<int>(m.motion.x * ratio_), static_cast<int>(m.motion.y * ratio_))));
             break;
@@ -326,7 +290,7 @@ void Window::Handle(const SDL_Event& e) {
         case SDL_MOUSEWHEEL: Wheel(e.wheel); break;
         case SDL_KEYDOWN: Key(e.key); break;
         case SDL_TEXTINPUT:
-            MarkInput(e.text.timestamp);
+            report_.Input(e.text.timestamp);
             Text(e.text.text);
             break;
         default: break;
@@ -366,7 +330,7 @@ void Window::Wheel(const SDL_MouseWheelEvent& w) {
     const float flip = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
     const float notches = w.preciseY * flip;
     if (notches == 0.0f) return;
-    MarkInput(w.timestamp);
+    report_.Input(w.timestamp);
     const int px = static_cast<int>(w.mouseX * ratio_), py = static_cast<int>(w.mouseY * ratio_);
     if (const std::optional<Point> d = DisplayPixelAt(displayPixels_, px, py)) {
         // Wheel down shows what lies further down: the content moves up.
@@ -382,7 +346,7 @@ void Window::Wheel(const SDL_MouseWheelEvent& w) {
 void Window::Touch(const SDL_TouchFingerEvent& f) {
     // One finger is the touch; a second one down meanwhile is ignored.
     if (finger_.IsAnother(f.fingerId)) return;
-    MarkInput(f.timestamp);
+    report_.Input(f.timestamp);
     const Point pixel = FingerPixel(f.x, f.y, outputW_, outputH_);
     if (f.type == SDL_FINGERDOWN) {
         if (finger_.IsDown()) return;
@@ -405,7 +369,7 @@ void Window::Key(const SDL_KeyboardEvent& k) {
         quit_ = true;
         return;
     }
-    MarkInput(k.timestamp);
+    report_.Input(k.timestamp);
     if (panel_.Editing()) {
         if (sym == SDLK_BACKSPACE) panel_.Edit(SidePanel::EditKey::Backspace, clock_.NowMs());
         else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) panel_.Edit(SidePanel::EditKey::Enter, clock_.NowMs());
@@ -466,13 +430,7 @@ void Window::Repaint() {
     if (shotWanted_) SaveShot();
     SDL_RenderPresent(renderer_);
     dirty_ = false;
-    if (stats_) {
-        const Uint32 t = SDL_GetTicks();
-        std::fprintf(stats_, "frame %llu %d\n", static_cast<unsigned long long>(SDL_GetTicks64()),
-                     inputWaiting_ ? static_cast<int>(t - inputStamp_) : -1);
-        std::fflush(stats_);
-    }
-    inputWaiting_ = false;
+    report_.Frame();
 }
 
 void Window::PaintChrome() {
@@ -505,8 +463,7 @@ void Window::PaintPanel() {
 
 void Window::SaveShot() {
     shotWanted_ = false;
-    std::string path = Env("KV_WINDOW_SHOT");
-    if (path.empty()) path = PicturePathIn(shotsDir_);
+    const std::string path = PicturePath(shotsDir_);
     if (SavePicture(renderer_, outputW_, outputH_, path))
         std::fprintf(stderr, "kelvora: picture of the window: %s\n", path.c_str());
     else

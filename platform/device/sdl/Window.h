@@ -8,11 +8,11 @@
 #include "device/sdl/Layout.h"
 #include "device/sdl/Motion.h"
 #include "device/sdl/SidePanel.h"
+#include "device/sdl/WindowReport.h"
 
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 namespace kv::sdl {
@@ -61,7 +61,6 @@ private:
     void Text(const char* utf8);
     void Wheel(const SDL_MouseWheelEvent& w);
     void Touch(const SDL_TouchFingerEvent& f);
-    void MarkInput(Uint32 timestamp);
     // Hands one event to the loop now pumping; false when nothing took it.
     bool Send(InputEvent::Kind kind, int x = 0, int y = 0, int value = 0, std::string text = {});
     bool Deliver(const std::optional<InputEvent>& e);
@@ -100,12 +99,10 @@ private:
     bool panelDirty_ = true;
     Finger finger_;
     int sideButton_ = 0;         // 1, 2: the volume button held down
-    bool inputWaiting_ = false;  // an input whose effect is not on screen yet
-    Uint32 inputStamp_ = 0;
     std::int64_t nextMinuteMs_ = 0;
     bool quit_ = false;
     bool shotWanted_ = false;
-    std::FILE* stats_ = nullptr;  // KV_WINDOW_STATS: a line per wake-up and per frame
+    WindowReport report_;
 };
 
 }  // namespace kv::sdl
