@@ -4,7 +4,7 @@ SANITIZE ?= OFF
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test release bench fuzz deb eds clean
+.PHONY: deps build run test release bench fuzz deb eds daemons clean
 
 deps:
 	@scripts/install-deps
@@ -46,5 +46,13 @@ eds:
 	@ninja -C build-eds eds_tests
 	ctest --test-dir build-eds --output-on-failure -j $(JOBS) -L eds
 
+# The real system services (ModemManager, the sound server, the desktop portal,
+# feedbackd), each started by its test on a private bus or runtime folder.
+daemons:
+	@scripts/install-deps --daemons
+	@cmake -S . -B build-daemons -G Ninja -DKV_SANITIZE=ON -DKV_DAEMON_TESTS=ON >/dev/null
+	@ninja -C build-daemons daemons_tests kelvora kelvora_app
+	ctest --test-dir build-daemons --output-on-failure -j $(JOBS) -L daemons
+
 clean:
-	rm -rf build build-asan build-release build-fuzz build-deb build-eds
+	rm -rf build build-asan build-release build-fuzz build-deb build-eds build-daemons
