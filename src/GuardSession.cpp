@@ -26,6 +26,9 @@ const int SENSOR_INTERVAL_MS = 50;
 const int ALARM_MS = 30000;
 const int RECORD_DELAY_MS = 500;
 const int RECORD_MS = 30000;
+// The alarm's thirty seconds wait for the SMS outcome no longer than this, so
+// a modem that does not answer never holds the recording back.
+const int SMS_COUNT_WAIT_MS = 10000;
 
 // A fresh timer in place of the old one, already counting.
 void Restart(Timer*& timer, ITimerEventListener& listener, int ms) {
@@ -48,6 +51,9 @@ void GuardSession::Begin() {
     pAlarmPlayer->Construct(audioListener, nullptr);
     pRecorder = new AudioRecorder();
     pRecorder->Construct(*this);
+    // The screen opens on a store the start check has just read: should it
+    // be busy at arming and at the trigger, the contacts are still known.
+    ReadRecipients();
 }
 
 void GuardSession::End() {
@@ -64,9 +70,14 @@ void GuardSession::End() {
     if (pRecorder != nullptr && pRecorder->GetState() == RECORDER_STATE_RECORDING) pRecorder->Stop();
     DeleteAndClear(pRecorder);
 
-    // A send in flight completes in the platform without its manager.
+    EndSends();
+}
+
+// A text in flight still gets its first outcome; nothing is sent again.
+void GuardSession::EndSends() {
     for (SmsManager* manager : smsManagers) delete manager;
     smsManagers.clear();
+    smsCountPending = false;
 }
 
 void GuardSession::Reset() {
@@ -77,9 +88,10 @@ void GuardSession::Reset() {
     motionDetected = false;
     alarmLatched = false;
     recording = false;
-    smsOutcomePending = false;
+    smsCountPending = false;
     soundIdx = 0;
     emerMsg.Clear();
+    recipients.clear();
     sensorLevel = 0;
 }
 
@@ -101,6 +113,7 @@ void GuardSession::StopAlarm() {
 
 void GuardSession::GuardOn() {
     guardOn = true;
+    ReadResponseSettings();
     // Replacing the timers makes a second "on" count the five seconds again;
     // the shown count goes on from where it is.
     Restart(pCountdownTimer, *this, COUNTDOWN_TICK_MS);
@@ -111,6 +124,7 @@ void GuardSession::GuardOn() {
 void GuardSession::GuardOff() {
     guardOn = false;
     StopSensor();
+    EndSends();
     if (pCountdownTimer != nullptr) {
         pCountdownTimer->Cancel();
         countdown = COUNTDOWN_START;
@@ -192,10 +206,7 @@ void GuardSession::StartAlarm() {
     DeleteAndClear(pAlarmPlayer);
     pAlarmPlayer = new Player();
     pAlarmPlayer->Construct(audioListener, nullptr);
-    // A number outside the table opens nothing; the rest of the response
-    // still happens.
-    String sound = AlarmSoundPath(soundIdx);
-    if (!sound.IsEmpty()) pAlarmPlayer->OpenFile(sound, false);
+    OpenAlarmSound(*pAlarmPlayer, soundIdx);
     pAlarmPlayer->SetVolume(ALARM_VOLUME);
     pAlarmPlayer->SetLooping(true);
     pAlarmPlayer->Play();
@@ -203,34 +214,66 @@ void GuardSession::StartAlarm() {
 
 void GuardSession::StartEmergencyResponse() {
     if (smsOn) SendSMS();
-    // A send under way starts the timer with its outcome, so that the alarm
+    // A send under way starts the timer with its count, so that the alarm
     // never sounds less than thirty seconds.
-    if (!smsOutcomePending) StartAlarmTimer();
+    if (!smsCountPending) StartAlarmTimer();
 }
 
 void GuardSession::StartAlarmTimer() { Restart(pAlarmTimer, *this, ALARM_MS); }
 
+// The sound, the message and the recipients as they are now; what the store
+// cannot give now stays as it was last read.
+void GuardSession::ReadResponseSettings() {
+    SettingsStore::Settings settings;
+    if (store.ReadSettings(settings) == SettingsStore::Found::ROWS) {
+        soundIdx = settings.AlarmSound();
+        emerMsg = settings.EmergencyMessage();
+    }
+    ReadRecipients();
+}
+
+void GuardSession::ReadRecipients() {
+    std::vector<String> numbers;
+    if (store.ReadPhoneNumbers(numbers)) recipients = numbers;
+}
+
 void GuardSession::SendSMS() {
     SmsManager* manager = new SmsManager();
     manager->Construct(*this);
+    manager->SetCountWait(SMS_COUNT_WAIT_MS);
     smsManagers.push_back(manager);
 
-    RecipientList recipients;
-    for (const String& phone : store.ReadPhoneNumbers()) recipients.Add(RECIPIENT_TYPE_TO, phone);
+    // Read again at the trigger, with what arming read to fall back on.
+    ReadResponseSettings();
+    RecipientList list;
+    for (const String& phone : recipients) list.Add(RECIPIENT_TYPE_TO, phone);
 
     SmsMessage message;
     message.SetText(emerMsg);
-    // Accepted is not sent: OnSmsMessageSent tells how it went.
-    smsOutcomePending = !IsFailed(manager->Send(message, recipients, true));
+    // Accepted is not sent: OnSmsRecipientsCounted tells how far it went.
+    smsCountPending = !IsFailed(manager->Send(message, list, true));
 }
 
-// Only a send that went out is claimed; a failure shows nothing on the black
-// screen (the platform logs why). Either way the alarm's thirty seconds start
-// now, after the confirmation has closed.
-void GuardSession::OnSmsMessageSent(result r) {
-    if (!smsOutcomePending) return;
-    smsOutcomePending = false;
-    if (!IsFailed(r)) ShowTimedMessage(L"Emergency message sent.", 1000);
+// The count says it; OnSmsRecipientsCounted follows.
+void GuardSession::OnSmsMessageSent(result r) {}
+
+// Only what went out is claimed, and only as far as it went; a send that
+// reached nobody shows nothing on the black screen (the platform logs why).
+// Either way the alarm's thirty seconds start now, after the confirmation has
+// closed.
+void GuardSession::OnSmsRecipientsCounted(int sent, int total) {
+    if (!smsCountPending) return;
+    smsCountPending = false;
+    if (sent > 0 && sent == total) {
+        ShowTimedMessage(L"Emergency message sent.", 1000);
+    } else if (sent > 0) {
+        String text(L"Emergency message sent to ");
+        text.Append(sent);
+        text.Append(L" of ");
+        text.Append(total);
+        text.Append(L" contacts.");
+        ShowTimedMessage(text, 1000);
+    }
     StartAlarmTimer();
 }
 

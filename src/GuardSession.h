@@ -73,6 +73,7 @@ public:
     void OnAudioRecorderClosed(Osp::Base::result r) override;
     void OnAudioRecorderErrorOccurred(Osp::Media::RecorderErrorReason r) override;
     void OnSmsMessageSent(Osp::Base::result r) override;
+    void OnSmsRecipientsCounted(int sent, int total) override;
 
 private:
     // motion watch
@@ -83,7 +84,10 @@ private:
     void StartAlarm();
     void StartEmergencyResponse();
     void StartAlarmTimer();
+    void ReadResponseSettings();
+    void ReadRecipients();
     void SendSMS();
+    void EndSends();
     Osp::Base::result CreateFile();
     Osp::Base::result Record();
     Osp::Base::result StartRecord();
@@ -104,7 +108,10 @@ private:
     RestReading restReading;
     bool alarmLatched = false;
     bool recording = false;
-    bool smsOutcomePending = false;  // the emergency SMS was sent; its outcome is due
+    bool smsCountPending = false;  // the emergency SMS was sent; how many it reached is due
+    // Whom the emergency SMS goes to, as last read: a store that cannot be
+    // read at the trigger still reaches them.
+    std::vector<Osp::Base::String> recipients;
 
     Osp::Base::Runtime::Timer* pCountdownTimer = nullptr;
     Osp::Base::Runtime::Timer* pArmingTimer = nullptr;
@@ -117,8 +124,10 @@ private:
     AudioListenerAdaptor audioListener;
     Osp::Media::AudioRecorder* pRecorder = nullptr;
 
-    // Every manager this session made, kept until End so that none outlives
-    // this listener.
+    // Every manager this session made, kept until the response ends (the PIN,
+    // guard off, leaving the screen): what a send still has to come (texts
+    // sent again, delivery reports) goes with them, and none outlives this
+    // listener.
     std::vector<Osp::Messaging::SmsManager*> smsManagers;
 
     Osp::Uix::SensorManager sensorManager;

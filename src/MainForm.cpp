@@ -76,8 +76,7 @@ result MainForm::OnInitializing() {
     pPlayerListener = new AudioListenerAdaptor();
     pPlayer = new Player();
     pPlayer->Construct(*pPlayerListener, nullptr);
-    String soundPath = AlarmSoundPath(soundIdx);
-    if (!soundPath.IsEmpty()) pPlayer->OpenFile(soundPath, false);
+    OpenAlarmSound(*pPlayer, soundIdx);
     pPlayer->SetVolume(volume);
     pPlayer->SetLooping(true);
 

@@ -58,9 +58,16 @@ int ChoiceFromStore(const String& stored, int fallback) {
     return value >= 1 && value <= 3 ? value : fallback;
 }
 
+// Unicode's white space, as a keyboard may type it (no-break and ideographic
+// spaces too).
+bool IsWhiteSpace(char16_t c) {
+    return (c >= u'\t' && c <= u'\r') || c == u' ' || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 bool IsBlank(const String& text) {
     for (char16_t c : text.Utf16())
-        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+        if (!IsWhiteSpace(c)) return false;
     return true;
 }
 
@@ -99,7 +106,7 @@ int SettingsStore::Settings::AlarmSound() const { return ChoiceFromStore(soundId
 int SettingsStore::Settings::Sensitivity() const { return ChoiceFromStore(sensorAdjust, 2); }
 
 String SettingsStore::Settings::EmergencyMessage() const {
-    if (message.IsEmpty() || message == String(L"0")) return String(DEFAULT_EMER_MSG);
+    if (IsBlank(message) || message == String(L"0")) return String(DEFAULT_EMER_MSG);
     return message;
 }
 
@@ -227,11 +234,18 @@ SettingsStore::ContactsCheck SettingsStore::CheckContacts() const {
 }
 
 std::vector<String> SettingsStore::ReadPhoneNumbers() const {
-    std::vector<Contact> contacts;
-    ReadContacts(contacts);
     std::vector<String> phones;
-    for (const Contact& contact : contacts) phones.push_back(contact.phone);
+    ReadPhoneNumbers(phones);
     return phones;
+}
+
+bool SettingsStore::ReadPhoneNumbers(std::vector<String>& phones) const {
+    std::vector<Contact> contacts;
+    const Found found = ReadContacts(contacts);
+    if (found != Found::ROWS && found != Found::NO_ROWS) return false;
+    phones.clear();
+    for (const Contact& contact : contacts) phones.push_back(contact.phone);
+    return true;
 }
 
 // ---- a change of the contacts ----

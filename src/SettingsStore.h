@@ -40,8 +40,8 @@ public:
         int AlarmSound() const;
         // SENSOR_ADJUST: 1, 2 or 3 as stored; anything else judges at Normal (2).
         int Sensitivity() const;
-        // EMER_MSG: the stored text; "0" or an empty (or NULL) value sends the
-        // default text.
+        // EMER_MSG: the stored text; "0", an empty (or NULL) value or one of
+        // only white space sends the default text.
         Osp::Base::String EmergencyMessage() const;
     };
 
@@ -115,6 +115,9 @@ public:
     ContactsCheck CheckContacts() const;
     // The phone number of every row, in row order: whom an emergency SMS goes to.
     std::vector<Osp::Base::String> ReadPhoneNumbers() const;
+    // The same, told apart from a store that could not be read (false: busy,
+    // unreadable; `phones` is left as it was).
+    bool ReadPhoneNumbers(std::vector<Osp::Base::String>& phones) const;
 
 private:
     Osp::Base::String path;

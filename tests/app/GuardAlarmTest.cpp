@@ -346,6 +346,9 @@ TEST(GuardSettings, OddStoredValuesStillSoundAndSend) {
         {"-2", "", "/Res/mp3/alert_sound.mp3", kDefault},
         {"x", nullptr, "/Res/mp3/alert_sound.mp3", kDefault},
         {"3", "Call me", "/Res/mp3/police_siren.mp3", "Call me"},
+        {"1", "   \t  ", "/Res/mp3/alert_sound.mp3", kDefault},
+        {"2", "\n\xc2\xa0\xe3\x80\x80 ", "/Res/mp3/fire_alram.mp3", kDefault},  // no-break and ideographic spaces
+        {"1", "  Call me  ", "/Res/mp3/alert_sound.mp3", "  Call me  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.soundIdx);
@@ -355,6 +358,9 @@ TEST(GuardSettings, OddStoredValuesStillSoundAndSend) {
         s.emerMsg = c.emerMsg ? c.emerMsg : "";
         Arrange(dev, s);
         if (!c.emerMsg) dev.Sql("UPDATE PrivateInfo SET EMER_MSG = NULL");
+        if (c.emerMsg) {
+            ASSERT_EQ(Setting(dev, "EMER_MSG"), c.emerMsg) << "stored as given";
+        }
         auto r = dev.Run(ToGuardScreen() + ArmGuard() + kShake + "wait 2000\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         auto plays = AlarmPlays(r);
@@ -440,6 +446,102 @@ TEST(GuardSettings, UnreadableStoreStillGuardsAndSounds) {
         // Nobody to send to: no claim that a message went out.
         EXPECT_TRUE(r.MessageTexts().empty());
     }
+}
+
+// The alarm is never silent: a shipped sound that is gone or damaged gives
+// way to the next one in the table, and with none left to the siren the
+// program makes itself; each open shows in the log.
+namespace fs = std::filesystem;
+
+enum class Harm { Missing, Garbage, Truncated };
+
+// A copy of the shipped resources with some sounds harmed, for --resources.
+fs::path HarmedResources(const kvtest::Device& dev, const std::vector<std::pair<std::string, Harm>>& harms) {
+    const fs::path dir = dev.Data() / "shipped";
+    fs::create_directories(dir);
+    for (const char* part : {"res", "Res"})
+        fs::copy(fs::path(KV_SOURCE_DIR) / part, dir / part, fs::copy_options::recursive);
+    for (const auto& [file, harm] : harms) {
+        const fs::path sound = dir / "Res/mp3" / file;
+        if (harm == Harm::Missing) {
+            fs::remove(sound);
+        } else if (harm == Harm::Garbage) {
+            std::ofstream(sound, std::ios::binary | std::ios::trunc) << std::string(4096, '\x55');
+        } else {
+            fs::resize_file(sound, 100);
+        }
+    }
+    return dir;
+}
+
+// "path ok" or "path failed" for each open of player `id`; a sound from
+// memory reads "buffer".
+Names OpensOf(const kvtest::RunResult& r, long long id) {
+    Names out;
+    for (const auto& e : Ops(r, "player", "open"))
+        if (e.Int("id") == id)
+            out.push_back((e.Str("path").empty() ? std::string("buffer") : e.Str("path")) +
+                          (e.Field("ok") == "true" ? " ok" : " failed"));
+    return out;
+}
+
+const char* const kAlert = "/Res/mp3/alert_sound.mp3";
+const char* const kFire = "/Res/mp3/fire_alram.mp3";
+const char* const kPolice = "/Res/mp3/police_siren.mp3";
+
+TEST(GuardAlarmSound, AMissingOrDamagedSoundFallsBackAndTheAlarmStillPlays) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Harm>> harms;
+        Names opens;
+    };
+    const std::string ok = " ok", failed = " failed";
+    const Case cases[] = {
+        {"the chosen sound is gone", {{"fire_alram.mp3", Harm::Missing}}, {kFire + failed, kAlert + ok}},
+        {"the chosen sound is garbage", {{"fire_alram.mp3", Harm::Garbage}}, {kFire + failed, kAlert + ok}},
+        {"the chosen sound is cut short", {{"fire_alram.mp3", Harm::Truncated}}, {kFire + failed, kAlert + ok}},
+        {"the chosen and the next are gone",
+         {{"fire_alram.mp3", Harm::Missing}, {"alert_sound.mp3", Harm::Garbage}},
+         {kFire + failed, kAlert + failed, kPolice + ok}},
+        {"every shipped sound is gone",
+         {{"fire_alram.mp3", Harm::Missing}, {"alert_sound.mp3", Harm::Missing}, {"police_siren.mp3", Harm::Missing}},
+         {kFire + failed, kAlert + failed, kPolice + failed, "buffer ok"}},
+        {"every shipped sound is damaged",
+         {{"fire_alram.mp3", Harm::Truncated}, {"alert_sound.mp3", Harm::Garbage}, {"police_siren.mp3", Harm::Garbage}},
+         {kFire + failed, kAlert + failed, kPolice + failed, "buffer ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::Device dev;
+        dev.options = {"--resources", HarmedResources(dev, c.harms).string()};
+        Store s;
+        s.soundIdx = "2";
+        Arrange(dev, s);
+        auto r = dev.Run(ToGuardScreen() + ArmGuard() + kShake + "wait 2000\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        auto plays = AlarmPlays(r);
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_EQ(plays[0].Field("looping"), "true");
+        EXPECT_EQ(OpensOf(r, plays[0].Int("id")), c.opens);
+        EXPECT_EQ(r.Events("sms").size(), 1u) << "the rest of the response goes on";
+    }
+}
+
+// The home screen's Emergency sound is the alarm's too.
+TEST(GuardAlarmSound, EmergencyOnTheHomeScreenSoundsWithNoShippedSoundLeft) {
+    kvtest::Device dev;
+    dev.options = {"--resources", HarmedResources(dev, {{"fire_alram.mp3", Harm::Missing},
+                                                        {"alert_sound.mp3", Harm::Missing},
+                                                        {"police_siren.mp3", Harm::Garbage}})
+                                      .string()};
+    Arrange(dev, Store{});
+    auto r = dev.Run(places::Wait(300) + places::Tap(places::home::Emergency) + places::Wait(1000));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    auto plays = Ops(r, "player", "play");
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_NE(plays[0].Field("ok"), "false");
+    const std::string failed = " failed";
+    EXPECT_EQ(OpensOf(r, plays[0].Int("id")), (Names{kAlert + failed, kFire + failed, kPolice + failed, "buffer ok"}));
 }
 
 }  // namespace

@@ -28,6 +28,20 @@ Store ThreeContacts() {
 
 const std::vector<std::string> kNumbers = {"+15550100", "+15550101", "+15550102"};
 
+// The network is back after the first refusal.
+const char* const kNoNetworkOnce =
+    R"({"send_error": "org.freedesktop.ModemManager1.Error.Message.NoNetwork", "send_failures": 1})";
+
+// The script through the modem, with one contact.
+kvtest::RunResult RunWithOneContact(const std::string& script) {
+    kvtest::Device dev;
+    dev.options = {"--sms", "modemmanager"};
+    Store s;
+    s.contacts = {{"Ann", "+15550100"}};
+    Arrange(dev, s);
+    return dev.Run(script);
+}
+
 }  // namespace
 
 TEST(GuardModem, TheAlarmTextLeavesThroughTheModemForEachContactAndIsDelivered) {
@@ -93,15 +107,8 @@ TEST(GuardModem, NoModemFailsEveryContactWithTheReasonInTheLog) {
 }
 
 TEST(GuardModem, ATextRefusedForWantOfNetworkGoesOutThirtySecondsLaterWhileArmed) {
-    // The network is back after the first refusal.
-    kvtest::ModemMock mock(
-        R"({"send_error": "org.freedesktop.ModemManager1.Error.Message.NoNetwork", "send_failures": 1})");
-    kvtest::Device dev;
-    dev.options = {"--sms", "modemmanager"};
-    Store s;
-    s.contacts = {{"Ann", "+15550100"}};
-    Arrange(dev, s);
-    auto r = dev.Run(ToGuardScreen() + ArmGuard() + "tilt 0.6 -0.6 0\nwait 31000\n");
+    kvtest::ModemMock mock(kNoNetworkOnce);
+    auto r = RunWithOneContact(ToGuardScreen() + ArmGuard() + "tilt 0.6 -0.6 0\nwait 31000\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
     auto lines = r.Events("sms_recipient");
@@ -115,4 +122,81 @@ TEST(GuardModem, ATextRefusedForWantOfNetworkGoesOutThirtySecondsLaterWhileArmed
     // The user was told of the first outcome only: nothing went out then.
     EXPECT_TRUE(r.MessageTexts().empty());
     EXPECT_EQ(r.Events("sms_sent").size(), 1u);
+}
+
+// An alarm the PIN ended stays ended: a text the network refused is not sent
+// again once the response is over, not even when guard mode is armed again.
+TEST(GuardModem, AnEndedAlarmSendsNothingMoreAfterReArming) {
+    // A retry would go out.
+    kvtest::ModemMock mock(kNoNetworkOnce);
+    auto r = RunWithOneContact(ToGuardScreen() + ArmGuard() + "tilt 0.6 -0.6 0\nwait 10000\n" + EnterPinOnBlackScreen() +
+                     "tilt 0 0 1\nwait 300\n" + ArmGuard() + "wait 40000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_EQ(AlarmPlays(r).size(), 1u);
+    EXPECT_EQ(r.Forms().back(), "BlackScreenForm") << "armed again";
+    EXPECT_TRUE(mock.Sent().empty());
+    EXPECT_EQ(RecipientStates(r), Names{"+15550100 failed"});
+}
+
+// However many contacts and whatever the modem does, the alarm's thirty
+// seconds start at most ten seconds after the send, and the log says who was
+// still waiting for an answer then.
+TEST(GuardModem, ASilentModemHoldsTheRecordingBackTenSecondsAtMost) {
+    kvtest::ModemMock mock(R"({"send_silent": true})");
+    kvtest::Device dev;
+    dev.options = {"--sms", "modemmanager"};
+    Arrange(dev, ThreeContacts());
+    auto r = dev.Run(ToGuardScreen() + ArmGuard() + "tilt 0.6 -0.6 0\nwait 46000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    auto plays = AlarmPlays(r);
+    ASSERT_EQ(plays.size(), 1u);
+    auto records = Ops(r, "recorder", "record");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_LE(records[0].t - plays[0].t, 45000);
+    const kvtest::LogEvent* sms = r.First("sms");
+    const kvtest::LogEvent* pending = r.First("sms_pending");
+    ASSERT_NE(sms, nullptr);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->t - sms->t, 10000);
+    EXPECT_EQ(pending->Field("numbers"), "[\"+15550100\",\"+15550101\",\"+15550102\"]");
+    EXPECT_EQ(pending->Field("sent") + " of " + pending->Field("total"), "0 of 3");
+    // Nothing went out by then: nothing is claimed.
+    EXPECT_TRUE(r.MessageTexts().empty());
+    EXPECT_EQ(records[0].t - pending->t, 30500);
+}
+
+// The confirmation says how far the text went; the alarm's thirty seconds
+// start when it has closed.
+TEST(GuardModem, TheConfirmationSaysHowManyContactsWereSentTheText) {
+    struct Case {
+        int refused;  // the first sends the modem refuses
+        Names messages;
+    };
+    const Case cases[] = {
+        {0, {"Emergency message sent."}},
+        {1, {"Emergency message sent to 2 of 3 contacts."}},
+        {2, {"Emergency message sent to 1 of 3 contacts."}},
+        {3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        kvtest::ModemMock mock(R"({"send_error": "org.freedesktop.ModemManager1.Error.Core.Failed", "send_failures": )" +
+                               std::to_string(c.refused) + "}");
+        kvtest::Device dev;
+        dev.options = {"--sms", "modemmanager"};
+        Arrange(dev, ThreeContacts());
+        auto r = dev.Run(ToGuardScreen() + ArmGuard() + "tilt 0.6 -0.6 0\nwait 33000\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(mock.Sent().size(), 3u - c.refused);
+        EXPECT_EQ(r.MessageTexts(), c.messages);
+        EXPECT_EQ(r.First("sms_pending"), nullptr);
+        auto plays = AlarmPlays(r);
+        ASSERT_EQ(plays.size(), 1u);
+        const kvtest::LogEvent* started = c.messages.empty() ? r.Last("sms_recipient") : r.First("msgbox_result");
+        auto stops = Ops(r, "player", "stop");
+        ASSERT_NE(started, nullptr);
+        ASSERT_EQ(stops.size(), 1u);
+        EXPECT_EQ(stops[0].t - started->t, 30000);
+    }
 }

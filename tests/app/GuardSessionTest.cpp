@@ -3,11 +3,14 @@
 // the device's accelerometer, and what comes out is the event log, the SMS
 // handed to the device and the WAV file in the recording folder.
 #include "GuardSession.h"
+#include "support/PrivateBus.h"
 #include "support/StoreFixture.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -48,6 +51,30 @@ double WavSeconds(const fs::path& path) {
     if (wav == nullptr) return -1;
     sf_close(wav);
     return info.samplerate > 0 ? double(info.frames) / info.samplerate : -1;
+}
+
+// Another process holding the store's write lock (BEGIN EXCLUSIVE) until it
+// is stopped: no connection of ours can read the store meanwhile. Its PID
+// once it holds the lock, or -1.
+pid_t HoldStoreLock(const fs::path& db) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = kvtest::Spawn(
+        {"/usr/bin/python3", "-c",
+         "import sqlite3, sys, time\n"
+         "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+         "c.execute('BEGIN EXCLUSIVE')\n"
+         "print('locked', flush=True)\n"
+         "time.sleep(600)\n",
+         db.string()},
+        out[1]);
+    ::close(out[1]);
+    char said[7] = {};
+    const bool locked = pid > 0 && ::read(out[0], said, 6) == 6 && std::string(said) == "locked";
+    ::close(out[0]);
+    if (locked) return pid;
+    if (pid > 0) kvtest::Stop(pid);
+    return -1;
 }
 
 // A store with one contact, the session armed on it and the countdown running.
@@ -185,6 +212,24 @@ TEST_F(ArmedSession, EndingWhileRecordingKeepsWhatWasRecorded) {
     dev.Advance(60000);
     EXPECT_EQ(Ops(dev, "recorder", "stop").size(), 1u);
     EXPECT_EQ(Ops(dev, "recorder", "record").size(), 1u);
+}
+
+// What arming read is what the trigger sends when the store cannot be read
+// then: the contacts still get the text.
+TEST_F(ArmedSession, AStoreBusyAtTheTriggerStillSendsWhatArmingRead) {
+    const pid_t locker = HoldStoreLock(dev.HomeDir() / "kelvora.db");
+    ASSERT_GT(locker, 0);
+    Trigger();
+    dev.Advance(600);
+    dev.Drain();
+    kvtest::Stop(locker);
+
+    auto sms = dev.LogLines("sms");
+    ASSERT_EQ(sms.size(), 1u);
+    EXPECT_TRUE(Has(sms[0], "\"to\":[\"+15550100\"],\"text\":\"At the back door\"")) << sms[0];
+    ASSERT_EQ(dev.smsSent.size(), 1u);
+    EXPECT_EQ(dev.smsSent[0], std::vector<std::string>{"+15550100"});
+    EXPECT_EQ(Ops(dev, "player", "play").size(), 1u);
 }
 
 }  // namespace

@@ -208,6 +208,55 @@ TEST(Player, FileThatCannotBeOpenedLeavesNoClip) {
     }
 }
 
+// A sound held in memory opens and plays like a file; bytes that are no
+// sound are refused as a damaged file is.
+TEST(Player, ASoundInMemoryOpensLikeAFile) {
+    TestDevice dev;
+    const fs::path dir = dev.ResourcePath("made");
+    kvtest::WriteWav(dir / "tone.wav", 22050, 1, 22050);
+    kvtest::WriteMp3(dir / "tone.mp3", 1000);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool opens;
+    };
+    const std::string wav = ReadAll(dir / "tone.wav");
+    const Case cases[] = {
+        {"wav", wav, true},
+        {"mp3", ReadAll(dir / "tone.mp3"), true},
+        {"a wav cut after its header", wav.substr(0, 44), false},
+        {"noise", std::string(4096, '\x55'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dev.logLines.clear();
+        PlayerEvents events;
+        Player p;
+        ASSERT_EQ(p.Construct(events), E_SUCCESS);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        EXPECT_EQ(p.OpenBuffer(bytes, static_cast<int>(c.bytes.size()), false) == E_SUCCESS, c.opens);
+        EXPECT_EQ(p.Play() == E_SUCCESS, c.opens);
+        const std::string id = "\"id\":" + std::to_string(p.GetId());
+        const auto lines = Bodies(dev.LogLines("player"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "{\"ev\":\"player\"," + id + ",\"op\":\"open\",\"buffer\":" +
+                                std::to_string(c.bytes.size()) +
+                                (c.opens ? ",\"ok\":true}" : ",\"ok\":false,\"error\":\"cannot decode\"}"));
+        if (c.opens) {
+            ASSERT_EQ(dev.audioOut.OpenCount(), 1u);
+            dev.Advance(5000);
+            EXPECT_EQ(p.GetState(), PLAYER_STATE_ENDOFCLIP) << "a clip of its own length";
+        }
+        EXPECT_EQ(p.Close() == E_SUCCESS, c.opens);
+        EXPECT_EQ(dev.audioOut.OpenCount(), 0u);
+    }
+    PlayerEvents events;
+    Player p;
+    ASSERT_EQ(p.Construct(events), E_SUCCESS);
+    EXPECT_EQ(p.OpenBuffer(nullptr, 10), E_INVALID_ARG);
+    EXPECT_EQ(p.GetState(), PLAYER_STATE_INITIALIZED);
+}
+
 TEST(Player, EndOfClipArrivesAtTheClipsLengthCountingPauses) {
     TestDevice dev;
     kvtest::WriteMp3(dev.ResourcePath("Res/mp3/fire_alram.mp3"), 2000);

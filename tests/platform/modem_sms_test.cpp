@@ -28,23 +28,12 @@ struct SentLog : ISmsListener {
     void OnSmsMessageSent(result r) override { results.push_back(r); }
 };
 
-// Guard mode watching: an accelerometer stream registered, as while armed.
-struct Watching : Osp::Uix::ISensorEventListener {
-    Watching() {
-        sensor.Construct();
-        sensor.AddSensorListener(*this, Osp::Uix::SENSOR_TYPE_ACCELERATION, 1000, false);
-    }
-    void End() { sensor.RemoveSensorListener(*this); }
-    void OnDataReceived(Osp::Uix::SensorType, Osp::Uix::SensorData&, result) override {}
-    Osp::Uix::SensorManager sensor;
-};
-
 // The mock first (clients find the bus by it), then the device, then the
 // transport on it.
 struct Phone {
     explicit Phone(const std::string& params = "{}", bool withMock = true) : mock(params, withMock) {
         kv::Runtime::Get().device.sms = transport.get();
-        sms.Construct(listener);
+        sms->Construct(listener);
     }
     ~Phone() {
         kv::Runtime::Get().device.sms = nullptr;
@@ -55,7 +44,7 @@ struct Phone {
         for (const char* n : numbers) to.Add(RECIPIENT_TYPE_TO, n);
         SmsMessage m;
         m.SetText(text);
-        ASSERT_EQ(sms.Send(m, to, true), E_SUCCESS);
+        ASSERT_EQ(sms->Send(m, to, true), E_SUCCESS);
     }
     // "number state [reason] #attempt" per sms_recipient line, in order.
     std::vector<std::string> Recipients() const {
@@ -86,7 +75,8 @@ struct Phone {
     TestDevice dev;
     std::unique_ptr<kv::ModemManagerSms> transport = std::make_unique<kv::ModemManagerSms>();
     SentLog listener;
-    SmsManager sms;
+    // The response that sends: what its sends still have to come ends with it.
+    std::unique_ptr<SmsManager> sms = std::make_unique<SmsManager>();
 };
 
 using Lines = std::vector<std::string>;
@@ -167,9 +157,8 @@ TEST(ModemSms, ANetworkThatRefusesDeliveryIsLoggedAfterTheSend) {
     EXPECT_EQ(phone.listener.results, std::vector<result>{E_SUCCESS});
 }
 
-TEST(ModemSms, NoNetworkIsRetriedEveryThirtySecondsWhileGuardModeWatches) {
+TEST(ModemSms, NoNetworkIsRetriedEveryThirtySecondsWhileTheSenderLives) {
     Phone phone(R"({"state": 7, "send_error": "org.freedesktop.ModemManager1.Error.Message.NoNetwork"})");
-    Watching guard;
 
     phone.Send("HELP!", {"+15550100"});
     phone.dev.Advance(29000);
@@ -188,17 +177,16 @@ TEST(ModemSms, NoNetworkIsRetriedEveryThirtySecondsWhileGuardModeWatches) {
     EXPECT_EQ(phone.listener.results.size(), 1u) << "a later success is logged, not told again";
 }
 
-TEST(ModemSms, RetriesStopAfterTenOrWhenGuardModeEnds) {
-    for (bool guardEnds : {false, true}) {
-        SCOPED_TRACE(guardEnds ? "guard mode ends" : "no network all along");
+TEST(ModemSms, RetriesStopAfterTenOrWhenTheSenderGoes) {
+    for (bool senderGoes : {false, true}) {
+        SCOPED_TRACE(senderGoes ? "the sender goes" : "no network all along");
         Phone phone(R"({"send_error": "org.freedesktop.ModemManager1.Error.Message.NoNetwork"})");
-        Watching guard;
         phone.Send("HELP!", {"+15550100"});
         phone.dev.Advance(45000);
-        if (guardEnds) guard.End();
+        if (senderGoes) phone.sms.reset();
         phone.dev.Advance(12 * 30000);
         const std::size_t tries = phone.Recipients().size();
-        EXPECT_EQ(tries, guardEnds ? 2u : 11u);
+        EXPECT_EQ(tries, senderGoes ? 2u : 11u);
         EXPECT_EQ(phone.Recipients().back(), "+15550100 failed [no network] #" + std::to_string(tries));
     }
 }

@@ -60,6 +60,9 @@ public:
     result Construct(const IPlayerEventListener& listener, void* bufferInfo = nullptr);
     // Opens the file; with isAsync false it is open when the call returns.
     result OpenFile(const String& mediaLocalPath, bool isAsync = false);
+    // Opens a sound held in memory: the `length` bytes of a sound file (WAV or
+    // MP3), decoded at once; the player keeps no pointer to them.
+    result OpenBuffer(const unsigned char* bytes, int length, bool isAsync = false);
     result Close();
     result Play();
     result Stop();
@@ -86,6 +89,9 @@ private:
     std::shared_ptr<Player*> alive_;
     int handle_ = 0;           // the device's clip, 0 when none is open
     long long playedMs_ = 0;   // of the clip, before the current play or pause
+    bool CanOpen() const;
+    result OpenResolved(const std::string* realPath, const char* unresolved, const std::string& logFields,
+                        const std::string& appPath, bool isAsync);
     void ScheduleEnd();
     void EndPlayback();
     void Log(const std::string& fields) const;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace Osp::Media {
 
 using namespace Osp::Base;
@@ -54,40 +57,70 @@ result Player::Construct(const IPlayerEventListener& listener, void* bufferInfo)
     return E_SUCCESS;
 }
 
+bool Player::CanOpen() const {
+    // One clip at a time: the caller closes the old one (or makes a new player).
+    return state_ == PLAYER_STATE_INITIALIZED || state_ == PLAYER_STATE_CLOSED || state_ == PLAYER_STATE_ERROR;
+}
+
 result Player::OpenFile(const String& mediaLocalPath, bool isAsync) {
     if (!constructed_) return E_INVALID_STATE;
-    // One clip at a time: the caller closes the old one (or makes a new player).
-    if (state_ != PLAYER_STATE_INITIALIZED && state_ != PLAYER_STATE_CLOSED &&
-        state_ != PLAYER_STATE_ERROR)
-        return E_INVALID_STATE;
-    auto& rt = kv::Runtime::Get();
+    if (!CanOpen()) return E_INVALID_STATE;
     const std::string appPath = mediaLocalPath.ToUtf8();
-    const std::string logPath = "\"op\":\"open\",\"path\":" + kv::EventLog::Quote(appPath);
+    auto real = kv::Runtime::Get().paths.Resolve(mediaLocalPath);
+    return OpenResolved(real ? &*real : nullptr, "bad path", "\"path\":" + kv::EventLog::Quote(appPath), appPath,
+                        isAsync);
+}
+
+result Player::OpenBuffer(const unsigned char* bytes, int length, bool isAsync) {
+    if (!constructed_) return E_INVALID_STATE;
+    if (!CanOpen()) return E_INVALID_STATE;
+    if (bytes == nullptr || length <= 0) return E_INVALID_ARG;
+    // The device opens sounds by path: an anonymous file in memory gives the
+    // bytes one, and goes as soon as the clip is decoded.
+    int fd = ::memfd_create("kelvora-sound", MFD_CLOEXEC);
+    bool written = fd >= 0;
+    for (int done = 0; written && done < length;) {
+        const ssize_t n = ::write(fd, bytes + done, static_cast<std::size_t>(length - done));
+        if (n <= 0) written = false;
+        else done += static_cast<int>(n);
+    }
+    const std::string real = "/proc/self/fd/" + std::to_string(fd);
+    const result r = OpenResolved(written ? &real : nullptr, "no memory", "\"buffer\":" + std::to_string(length),
+                                  std::string(), isAsync);
+    if (fd >= 0) ::close(fd);
+    return r;
+}
+
+// The open of a clip the device reaches at `realPath` (null: it could not be
+// reached, for the reason `unresolved`), logged with `logFields`.
+result Player::OpenResolved(const std::string* realPath, const char* unresolved, const std::string& logFields,
+                            const std::string& appPath, bool isAsync) {
+    auto& rt = kv::Runtime::Get();
+    const std::string logOpen = "\"op\":\"open\"," + logFields;
 
     result r = E_SUCCESS;
     const char* why = nullptr;
     std::int64_t durationMs = 0;
     int handle = 0;
-    auto real = rt.paths.Resolve(mediaLocalPath);
-    if (!real) {
+    if (realPath == nullptr) {
         r = E_INVALID_ARG;
-        why = "bad path";
+        why = unresolved;
     } else if (!rt.device.audioOut) {
         r = E_DEVICE_UNAVAILABLE;
         why = "no output device";
-    } else if ((handle = rt.device.audioOut->Open(*real, durationMs)) <= 0) {
+    } else if ((handle = rt.device.audioOut->Open(*realPath, durationMs)) <= 0) {
         r = E_UNSUPPORTED_FORMAT;
         why = "cannot decode";
     }
     if (r != E_SUCCESS) {
-        Log(logPath + ",\"ok\":false,\"error\":\"" + why + "\"");
+        Log(logOpen + ",\"ok\":false,\"error\":\"" + why + "\"");
     } else {
         handle_ = handle;
         path_ = appPath;
         clipMs_ = std::max<std::int64_t>(durationMs, 0);
         playedMs_ = 0;
         state_ = PLAYER_STATE_OPENED;
-        Log(logPath + ",\"ok\":true");
+        Log(logOpen + ",\"ok\":true");
     }
     if (isAsync) {
         std::weak_ptr<Player*> alive = alive_;

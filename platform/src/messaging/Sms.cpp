@@ -3,7 +3,6 @@
 #include "core/Runtime.h"
 #include "messaging/OutboxPath.h"
 #include "messaging/OutboxSms.h"
-#include "uix/SensorStreams.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -32,6 +31,7 @@ namespace Osp::Messaging {
 using namespace Osp::Base;
 
 ISmsListener::~ISmsListener() = default;
+void ISmsListener::OnSmsRecipientsCounted(int, int) {}
 
 // ---- recipients and message ----
 
@@ -136,9 +136,10 @@ bool IsFirst(const kv::SmsOutcome& o) {
 }  // namespace
 
 // One send of the application: the same text to each recipient, each with
-// its own outcome. It belongs to the loop, not to the manager: the send
-// finishes even when the manager (and the screen that made it) is gone; only
-// the telling needs the manager.
+// its own outcome. It belongs to the loop, not to the manager: each text's
+// first outcome comes in even when the manager (and the screen that made it)
+// is gone. Telling, sending again and waiting for delivery reports need the
+// manager: they are the business of the response that sent.
 struct SmsManager::Job {
     struct Recipient {
         std::string number;
@@ -150,6 +151,8 @@ struct SmsManager::Job {
     std::string text, toJson, textJson, outbox;
     bool sentbox = false;
     bool told = false;
+    bool counted = false;
+    std::uint64_t countTimer = 0;
     int depth = 0;
     std::weak_ptr<SmsManager*> manager;
 
@@ -161,6 +164,9 @@ struct SmsManager::Job {
     void OnOutcome(const std::shared_ptr<Job>& self, std::size_t i, const kv::SmsOutcome& o) {
         auto& rt = kv::Runtime::Get();
         Recipient& r = to[i];
+        // A retry's outcome or a delivery report for a response that has
+        // ended is nobody's any more.
+        if (r.known && manager.expired()) return;
         const bool outboxIsNetwork = Transport().OutboxIsTheNetwork();
         // With no radio the outcome is the outbox line's, logged with it.
         if (!outboxIsNetwork) Log(r, o);
@@ -170,12 +176,13 @@ struct SmsManager::Job {
             r.known = true;
             r.first = o;
         }
-        // Worth trying again while guard mode watches; the application has
-        // heard the first outcome and hears nothing of the retries.
+        // Worth trying again while the response that sent lives; the
+        // application has heard the first outcome and hears nothing of the
+        // retries.
         if (o.state == kv::SmsOutcome::State::Failed && o.retryable && r.attempt <= kMaxRetries &&
-            kv::uix::SensorStreams() > 0) {
+            !manager.expired()) {
             rt.loop->AddTimerAt(depth, kRetryEveryMs, [self, i] {
-                if (kv::uix::SensorStreams() <= 0) return;
+                if (self->manager.expired()) return;
                 ++self->to[i].attempt;
                 SendTo(self, i);
             });
@@ -225,6 +232,28 @@ struct SmsManager::Job {
             rt.device.observer->OnSmsSent(numbers, text);
         }
         if (!told) Tell(r, reason);
+        Count(false);
+    }
+
+    // How many were sent the text, for a sender that counts; with the wait
+    // run out, who is still waiting goes to the log.
+    void Count(bool waitRanOut) {
+        if (counted) return;
+        counted = true;
+        auto& rt = kv::Runtime::Get();
+        if (countTimer) rt.loop->CancelTimer(countTimer);
+        countTimer = 0;
+        int sent = 0;
+        std::vector<std::string> pending;
+        for (const Recipient& rc : to) {
+            if (!rc.known) pending.push_back(rc.number);
+            else if (rc.first.state == kv::SmsOutcome::State::Sent) ++sent;
+        }
+        const int total = static_cast<int>(to.size());
+        if (waitRanOut)
+            rt.log.Write("sms_pending", "\"numbers\":" + JsonArray(pending) + ",\"sent\":" + std::to_string(sent) +
+                                            ",\"total\":" + std::to_string(total));
+        if (auto p = manager.lock()) (*p)->listener_->OnSmsRecipientsCounted(sent, total);
     }
 
     static std::string Fields(const std::string& number, const kv::SmsOutcome& o) {
@@ -259,6 +288,12 @@ result SmsManager::Construct(const ISmsListener& listener) {
     return E_SUCCESS;
 }
 
+result SmsManager::SetCountWait(int ms) {
+    if (ms < 0) return E_OUT_OF_RANGE;
+    countWaitMs_ = ms;
+    return E_SUCCESS;
+}
+
 result SmsManager::Send(const SmsMessage& message, const RecipientList& recipients, bool saveToSentbox) {
     if (!alive_) return E_INVALID_STATE;
     auto& rt = kv::Runtime::Get();
@@ -280,9 +315,17 @@ result SmsManager::Send(const SmsMessage& message, const RecipientList& recipien
     // Nobody to send to: nothing goes out, and the sender hears so after
     // Send has returned.
     if (job->to.empty()) {
-        rt.loop->Post([job] { job->Tell(E_INVALID_ARG, FailureReason(E_INVALID_ARG)); });
+        rt.loop->Post([job] {
+            job->Tell(E_INVALID_ARG, FailureReason(E_INVALID_ARG));
+            job->Count(false);
+        });
         return E_SUCCESS;
     }
+    if (countWaitMs_ > 0)
+        job->countTimer = rt.loop->AddTimerAt(job->depth, countWaitMs_, [job] {
+            job->countTimer = 0;
+            job->Count(true);
+        });
     // Handed over at once: the transport works on while a message box the
     // sender shows next is open; outcomes come back through the loop.
     for (std::size_t i = 0; i < job->to.size(); ++i) Job::SendTo(job, i);
