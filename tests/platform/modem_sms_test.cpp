@@ -191,6 +191,17 @@ TEST(ModemSms, RetriesStopAfterTenOrWhenTheSenderGoes) {
     }
 }
 
+// The text goes out without its sender; the report that follows is the ended
+// response's, and nobody's now.
+TEST(ModemSms, ASendWhoseSenderWentTakesNoLaterReport) {
+    Phone phone;
+    phone.Send("HELP!", {"+15550100"});
+    phone.sms.reset();
+    phone.dev.Advance(1000);
+    EXPECT_EQ(phone.mock.Sent().size(), 1u);
+    EXPECT_EQ(phone.Recipients(), (Lines{"+15550100 sent #1"}));
+}
+
 TEST(ModemSms, AModemThatNeverAnswersTimesOutAsNoNetwork) {
     Phone phone(R"({"send_silent": true})");
     phone.Send("HELP!", {"+15550100"});
