@@ -237,15 +237,18 @@ void MyInfoForm::OnActionPerformed(const Control& source, int actionId) {
             StopPrePlay();
             break;
         case ID_MSG_OK: {
-            bool saved = true;
             if (pMsgInputPopup != nullptr) {
                 auto* edit = dynamic_cast<EditArea*>(pMsgInputPopup->GetControl(L"MsgEdit", false));
                 String text = edit != nullptr ? edit->GetText() : String();
                 message = text.IsEmpty() ? String(NO_MESSAGE) : text;
-                saved = UpdatePrivateDb(DB_EMER_MSG);
+                if (!UpdatePrivateDb(DB_EMER_MSG)) {
+                    // The popup stays open with what was typed, so the text
+                    // is not lost and OK can be tried again.
+                    ShowTimedMessage(MESSAGE_NOT_SAVED_TEXT, NOT_SAVED_TIMEOUT);
+                    break;
+                }
             }
             HideMsgInputPopup();
-            if (!saved) ShowTimedMessage(MESSAGE_NOT_SAVED_TEXT, NOT_SAVED_TIMEOUT);
             break;
         }
         case ID_MSG_CANCEL:

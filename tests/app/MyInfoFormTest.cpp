@@ -444,6 +444,26 @@ TEST(MessagePopup, OkStoresTheTextExactlyAsTyped) {
     EXPECT_EQ(Setting(dev, "EMER_MSG"), typed);
 }
 
+// A store that refuses the write: the box says so, and the popup stays open
+// with the text as typed, so nothing the user wrote is lost.
+TEST(MessagePopup, AFailedSaveKeepsThePopupOpenWithTheTypedText) {
+    Device dev;
+    MakeStore(dev, "0");
+    dev.Sql("UPDATE PrivateInfo SET EMER_MSG = 'Call Bob';");
+    dev.Sql("CREATE TRIGGER refuse_message BEFORE UPDATE OF EMER_MSG ON PrivateInfo "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    auto r = dev.Run(Open() + kTapMessage + "wait 300\n" + kTapMessageField +
+                     "type  at the north gate\nkeypad done\nwait 100\nshot typed.png\ntap-button OK\nwait 2100\n"
+                     "shot after.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.MessageTexts(), Strings{"Emergency message not saved"});
+    EXPECT_EQ(PopupHidden(r, "Emergency message"), -1);
+    EXPECT_EQ(Setting(dev, "EMER_MSG"), "Call Bob");
+    Shot typed(dev.Shots() / "typed.png"), after(dev.Shots() / "after.png");
+    ASSERT_TRUE(typed.Ok() && after.Ok());
+    EXPECT_TRUE(after.SameInside(typed, places::screen::BelowStatusBar));
+}
+
 TEST(MessagePopup, CancelStoresNothing) {
     Device dev;
     MakeStore(dev, "0");
