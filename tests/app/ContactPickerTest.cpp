@@ -211,6 +211,8 @@ TEST(ContactPicker, AnUnreadableBookChangesNothingAndIsNamed) {
         {"random bytes", fixture("garbage.bin"), "no vCard in it"},
         {"text without a card", fixture("no-card.csv"), "no vCard in it"},
         {"a folder", "folder.vcf", "not a file"},
+        {"a file of no bytes", "empty.vcf", "no vCard in it"},
+        {"a file of blank lines", "blank.vcf", "no vCard in it"},
     };
     Device emptyBook;
     UseBook(emptyBook, {});
@@ -223,6 +225,8 @@ TEST(ContactPicker, AnUnreadableBookChangesNothingAndIsNamed) {
         Device dev;
         const std::filesystem::path book = c.book.is_absolute() ? c.book : dev.Data() / c.book;
         if (c.book == "folder.vcf") std::filesystem::create_directories(book);
+        if (c.book == "empty.vcf") std::ofstream(book, std::ios::binary).flush();
+        if (c.book == "blank.vcf") std::ofstream(book, std::ios::binary) << "\r\n \t\n";
         dev.options = {"--contacts", book.string()};
         Store(dev, {{"Ann", "+15550101"}, {"Dora", "+15550105"}});
         auto r = dev.Run(script + kTapClose);

@@ -217,7 +217,8 @@ TEST_F(AddressbookTest, TheExampleBookHasItsTenContacts) {
 }
 
 // What cannot be read is no empty book: choosing from it would drop the
-// stored contacts. A blank file is an empty book.
+// stored contacts. A blank contacts.vcf of the data folder is an empty book;
+// a blank file the user named is not (see below).
 TEST_F(AddressbookTest, BytesThatHoldNoCardAreNoAddressBook) {
     struct Case {
         const char* what;
@@ -255,8 +256,10 @@ TEST_F(AddressbookTest, AnUnreadableBookIsLoggedWithItsPath) {
         {"a given file that is not there", "gone.vcf", "no such file"},
         {"a folder", "folder.vcf", "not a file"},
         {"not vCard text", "garbage.vcf", "no vCard in it"},
+        {"a given file of no bytes", "empty.vcf", "no vCard in it"},
     };
     fs::create_directories(dev.DataDir() / "folder.vcf");
+    WriteFile(dev.DataDir() / "empty.vcf", "");
     WriteFile(dev.DataDir() / "garbage.vcf", Fixture("garbage.bin"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,7 +315,7 @@ TEST_F(AddressbookTest, TheLaunchersFileWinsAndIsReadAtConstruct) {
     EXPECT_EQ(Take(book.GetContactsN(1, 5)), (std::vector<Seen>{{"Given on the command line", "", "", {}}}));
 
     // Changes to the file later are seen by the next book, not this one.
-    WriteFile(other, "");
+    WriteFile(other, "BEGIN:VCARD\nEND:VCARD\n");
     EXPECT_EQ(book.GetContactCount(), 1);
     Addressbook later;
     ASSERT_EQ(later.Construct(nullptr), E_SUCCESS);
