@@ -444,6 +444,29 @@ TEST(MessagePopup, OkStoresTheTextExactlyAsTyped) {
     EXPECT_EQ(Setting(dev, "EMER_MSG"), typed);
 }
 
+// 🚨 is drawn from the colour emoji font: red in the field, not a blank or a
+// box of hex digits in the text's own colour.
+TEST(MessagePopup, AnEmojiInTheMessageIsDrawnInColour) {
+    const auto reds = [](const Shot& s) {
+        int n = 0;
+        for (int y = kFieldY; y < kFieldY + kFieldH; ++y)
+            for (int x = kFieldX; x < kFieldX + kFieldW; ++x) {
+                const std::uint32_t p = s.Pixel(x, y);
+                const int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+                if (red > 180 && green < 110 && blue < 110) ++n;
+            }
+        return n;
+    };
+    Device dev;
+    MakeStore(dev, "0");
+    dev.Sql("UPDATE PrivateInfo SET EMER_MSG = " + kvtest::SqlText("\xF0\x9F\x9A\xA8 Help") + ";");
+    auto r = dev.Run(Open() + kTapMessage + "wait 300\nshot emoji.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    Shot emoji(dev.Shots() / "emoji.png");
+    ASSERT_TRUE(emoji.Ok());
+    EXPECT_GT(reds(emoji), 20);
+}
+
 // A store that refuses the write: the box says so, and the popup stays open
 // with the text as typed, so nothing the user wrote is lost.
 TEST(MessagePopup, AFailedSaveKeepsThePopupOpenWithTheTypedText) {
