@@ -209,6 +209,45 @@ TEST(MyInfoForm, TargetsActOnlyOnPressAndReleaseInside) {
     }
 }
 
+// Each label answers anywhere on its row of the background and inside its
+// own rectangle, which reaches past the row on the right; nowhere else.
+TEST(MyInfoForm, EachLabelAnswersOnItsRowAndInItsRectangle) {
+    using Osp::Graphics::Point;
+    using Osp::Graphics::Rectangle;
+    const struct {
+        const char* name;
+        Rectangle label;
+    } labels[] = {{"Password", myinfo::PasswordLabel},
+                  {"Emergency Contacts", myinfo::ContactsLabel},
+                  {"Alert Sounds", myinfo::SoundsLabel},
+                  {"Emergency Message", myinfo::MessageLabel}};
+    for (const auto& l : labels) {
+        const Rectangle row = myinfo::Row(l.label);
+        const int mid = l.label.y + l.label.height / 2;
+        const struct {
+            const char* what;
+            Point at;
+            bool acts;
+        } taps[] = {
+            {"row, top left", Point(row.x, row.y), true},
+            {"row, bottom right", Point(row.x + row.width - 1, row.y + row.height - 1), true},
+            {"label's rectangle right of the row", Point(row.x + row.width + 2, mid), true},
+            {"left of the row", Point(row.x - 1, mid), false},
+            {"just below the row", Point(120, row.y + row.height), false},
+            {"right of the row, above the label", Point(row.x + row.width + 2, row.y + 2), false},
+        };
+        for (const auto& t : taps) {
+            SCOPED_TRACE(std::string(l.name) + ": " + t.what);
+            Device dev;
+            MakeStore(dev, "0");
+            auto r = dev.Run(Open() + Tap(t.at) + "wait 300\n");
+            ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+            const bool acted = r.Forms() != Forms{"MainForm", "MyInfoForm"} || !r.Events("popup").empty();
+            EXPECT_EQ(acted, t.acts);
+        }
+    }
+}
+
 // Labels are yellow, and white while the finger is on them.
 TEST(MyInfoForm, APressedLabelTurnsWhite) {
     auto count = [](const Shot& s, int y, bool white) {
