@@ -73,6 +73,17 @@ bool SameContact(const EmerContactListForm::ContactItem& a, const EmerContactLis
     return a.name == b.name && a.phone == b.phone;
 }
 
+// Whether `name` holds `text` in any case, as a name search finds names.
+bool NameHolds(const String& name, const String& text) {
+    const int length = text.GetLength();
+    for (int start = 0; start + length <= name.GetLength(); ++start) {
+        String part;
+        name.SubString(start, length, part);
+        if (part.Equals(text, false)) return true;
+    }
+    return false;
+}
+
 const EmerContactListForm::ContactItem& ItemAt(const ArrayList& list, int i) {
     return *static_cast<const EmerContactListForm::ContactItem*>(list.GetAt(i));
 }
@@ -226,7 +237,7 @@ void EmerContactListForm::OnTouchReleased(const Control& source, const Point& cu
         // Every search looks through the whole address book again.
         DeleteList(pSearchResult);
         if (pAddressbook != nullptr) pSearchResult = pAddressbook->SearchContactsByNameN(searchText);
-        if (pSearchResult == nullptr || pSearchResult->GetCount() == 0) {
+        if ((pSearchResult == nullptr || pSearchResult->GetCount() == 0) && UnlistedMatches().empty()) {
             ShowMessage(L"Can't find name.", 1000);
             RequestRedraw(true);
             return;
@@ -406,19 +417,34 @@ void EmerContactListForm::TakeShownTicks() {
     }
 }
 
+std::vector<int> EmerContactListForm::UnlistedMatches() const {
+    std::vector<int> found;
+    // Only against the whole book is a stored contact known to be unlisted.
+    if (!wholeBookRead) return found;
+    for (int j = 0; j < pStoredList->GetCount() && j < static_cast<int>(storedInBook.size()); ++j)
+        if (storedInBook[j] < 0 && NameHolds(ItemAt(*pStoredList, j).name, searchText)) found.push_back(j);
+    return found;
+}
+
 void EmerContactListForm::UpdateForm() {
     // What the user ticked and unticked so far stays theirs, shown or not.
     TakeShownTicks();
     DeleteList(pContactList);
     pContactList = NewContactList();
     shownRows.clear();
-    for (int i = 0; i < pSearchResult->GetCount(); ++i) {
+    for (int i = 0; pSearchResult != nullptr && i < pSearchResult->GetCount(); ++i) {
         const Contact* pContact = dynamic_cast<const Contact*>(pSearchResult->GetAt(i));
         if (pContact == nullptr) continue;
         ContactItem* pItem = NewContactItem(*pContact);
         const auto inBook = bookIndexById.find(pItem->id);
         shownRows.push_back({inBook != bookIndexById.end() ? inBook->second : -1, -1});
         pContactList->Add(*pItem);
+    }
+    // After them, as in the whole list, the stored contacts of that name the
+    // book no longer lists.
+    for (int j : UnlistedMatches()) {
+        shownRows.push_back({-1, j});
+        pContactList->Add(*NewContactItem(ItemAt(*pStoredList, j)));
     }
     InitCheckListCtrl();
 

@@ -78,6 +78,9 @@ private:
     void FillCheckList();
     void MarkStoredContacts();
     void TakeShownTicks();
+    // The stored contacts the book does not list whose names hold the search
+    // text.
+    std::vector<int> UnlistedMatches() const;
     void ShowMessage(const Osp::Base::String& text, unsigned long timeoutMs);
     void ReleaseAll();
     Osp::Graphics::Bitmap* pBgBitmap;
