@@ -1,6 +1,7 @@
 // The address book read from a real vCard file in the device's data folder:
 // the vCard dialects phones and programs write, damaged files, paging a big
 // book, and searching names in several scripts.
+#include "device/phone/ContactChain.h"
 #include "social/ContactsPath.h"
 #include "support/Files.h"
 #include "support/TestDevice.h"
@@ -272,6 +273,32 @@ TEST_F(AddressbookTest, AnUnreadableBookIsLoggedWithItsPath) {
                   (std::vector<std::string>{"{\"t\":0,\"ev\":\"contacts\",\"path\":" + kv::EventLog::Quote(path.string()) +
                                             ",\"ok\":false,\"reason\":\"" + c.reason + "\"}"}));
     }
+    kv::social::SetContactsPath({});
+}
+
+// On the phone the same file comes through its address book chain, and is
+// refused alike, by its own path.
+TEST_F(AddressbookTest, ANamedFileWithoutACardIsRefusedOnThePhoneToo) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"no bytes", ""}, {"blank lines", "\r\n \t\n"}, {"random bytes", Fixture("garbage.bin")}};
+    const fs::path path = dev.DataDir() / "given.vcf";
+    kv::social::SetContactsPath(path.string());
+    kv::phone::ContactChain chain(path.string(), dev.DataDir().string(), "");
+    kv::Runtime::Get().device.contacts = &chain;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, c.bytes);
+        dev.logLines.clear();
+        Addressbook book;
+        EXPECT_EQ(book.Construct(nullptr), E_UNSUPPORTED_FORMAT);
+        const auto lines = dev.LogLines("contacts");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "{\"t\":0,\"ev\":\"contacts\",\"path\":" + kv::EventLog::Quote(path.string()) +
+                                    ",\"ok\":false,\"reason\":\"no vCard in it\"}");
+    }
+    kv::Runtime::Get().device.contacts = nullptr;
     kv::social::SetContactsPath({});
 }
 

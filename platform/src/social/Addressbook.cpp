@@ -138,7 +138,9 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     if (kv::IContactSource* source = kv::Runtime::Get().device.contacts) {
         // The device's own address book (it names its source in the log).
         using Status = kv::IContactSource::Status;
-        path = "the device's address book";
+        // A file named on the command line is the one it reads.
+        named = !kv::social::ContactsPath().empty();
+        path = named ? kv::social::ContactsPath() : "the device's address book";
         const Status status = source->Read(bytes);
         if (status == Status::None) {
             constructed_ = true;
