@@ -28,7 +28,9 @@ void WriteBook(const std::filesystem::path& path, int contacts) {
 
 void WriteStoredContacts(const std::filesystem::path& db) {
     std::vector<kvtest::ContactRow> contacts;
-    for (int i = 0; i < kStoredContacts; ++i) contacts.push_back({"Contact " + std::to_string(i * 7), "+1555"});
+    // Contacts of the book, name and number: each ticks its row.
+    for (int i = 0; i < kStoredContacts; ++i)
+        contacts.push_back({"Contact " + std::to_string(i * 7), "+1555" + std::to_string(1000000 + i * 7)});
     kvtest::WriteStore(db, kvtest::StoreSql(kvtest::SettingsRow{}, contacts));
 }
 

@@ -40,6 +40,10 @@ const Color TEXT_BLACK(0, 0, 0, 255);
 const Color HINT_GREY(120, 120, 120, 255);
 const Color LIST_BACKGROUND(60, 60, 60, 255);
 
+// Under a stored contact the address book no longer lists (deleted there, or
+// its number changed), so that it can be recognised and unticked.
+const wchar_t* const NOT_IN_BOOK_TEXT = L"Not in address book";
+
 // Deletes the list together with its elements.
 void DeleteList(IList*& pList) {
     if (pList == nullptr) return;
@@ -67,6 +71,17 @@ EmerContactListForm::ContactItem* NewContactItem(const EmerContactListForm::Cont
 // two cards of one name are two different people.
 bool SameContact(const EmerContactListForm::ContactItem& a, const EmerContactListForm::ContactItem& b) {
     return a.name == b.name && a.phone == b.phone;
+}
+
+// Whether `name` holds `text` in any case, as a name search finds names.
+bool NameHolds(const String& name, const String& text) {
+    const int length = text.GetLength();
+    for (int start = 0; start + length <= name.GetLength(); ++start) {
+        String part;
+        name.SubString(start, length, part);
+        if (part.Equals(text, false)) return true;
+    }
+    return false;
 }
 
 const EmerContactListForm::ContactItem& ItemAt(const ArrayList& list, int i) {
@@ -222,7 +237,7 @@ void EmerContactListForm::OnTouchReleased(const Control& source, const Point& cu
         // Every search looks through the whole address book again.
         DeleteList(pSearchResult);
         if (pAddressbook != nullptr) pSearchResult = pAddressbook->SearchContactsByNameN(searchText);
-        if (pSearchResult == nullptr || pSearchResult->GetCount() == 0) {
+        if ((pSearchResult == nullptr || pSearchResult->GetCount() == 0) && UnlistedMatches().empty()) {
             ShowMessage(L"Can't find name.", 1000);
             RequestRedraw(true);
             return;
@@ -257,7 +272,7 @@ void EmerContactListForm::OnTimerExpired(Timer& timer) {
         // An address book that failed to open, or gave fewer contacts than it
         // holds, is not the whole book.
         wholeBookRead = pAddressbook != nullptr && taken == pAddressbook->GetContactCount() &&
-                        pCheckList->GetItemCount() == taken;
+                        pCheckList->GetItemCount() == itemCount;
         return;
     }
     if (pSearchTimer != nullptr && timer.Equals(*pSearchTimer)) {
@@ -339,7 +354,7 @@ int EmerContactListForm::LoadContacts() {
     DeleteList(pBookList);
     pBookList = NewContactList();
     bookIndexById.clear();
-    shownInBook.clear();
+    shownRows.clear();
 
     int count = pAddressbook->GetContactCount();
     itemCount = 0;
@@ -350,41 +365,65 @@ int EmerContactListForm::LoadContacts() {
         if (pContact == nullptr) continue;
         ContactItem* pItem = NewContactItem(*pContact);
         bookIndexById.emplace(pItem->id, pBookList->GetCount());
-        shownInBook.push_back(pBookList->GetCount());
+        shownRows.push_back({pBookList->GetCount(), -1});
         pBookList->Add(*pItem);
         pContactList->Add(*NewContactItem(*pItem));
     }
     DeleteList(pPage);
+    const int taken = pBookList->GetCount();
     MarkStoredContacts();
+    // After the book's contacts, ticked, the stored ones it does not list,
+    // so that they can be unticked. Only the whole book tells which those are.
+    if (taken == count)
+        for (int j = 0; j < pStoredList->GetCount(); ++j)
+            if (storedInBook[j] < 0) {
+                shownRows.push_back({-1, j});
+                pContactList->Add(*NewContactItem(ItemAt(*pStoredList, j)));
+            }
     // The rows shown and saved are the contacts actually taken.
     itemCount = pContactList->GetCount();
-    return itemCount;
+    return taken;
 }
 
 void EmerContactListForm::MarkStoredContacts() {
     const int books = pBookList->GetCount(), stored = pStoredList->GetCount();
     bookTicks.assign(books, false);
-    storedListed.assign(stored, false);
-    // Each stored row ticks one contact at most: a row stored once for one of
-    // two identical cards comes back once.
-    std::vector<bool> used(stored, false);
-    for (int i = 0; i < books; ++i) {
-        for (int j = 0; j < stored; ++j) {
+    storedInBook.assign(stored, -1);
+    storedTicks.assign(stored, true);
+    for (int j = 0; j < stored; ++j) {
+        // Each stored row ticks one card: of two identical cards stored once,
+        // one comes ticked. A row stored twice for one card stays with it.
+        int card = -1;
+        for (int i = 0; i < books; ++i) {
             if (!SameContact(ItemAt(*pBookList, i), ItemAt(*pStoredList, j))) continue;
-            storedListed[j] = true;
-            if (!bookTicks[i] && !used[j]) {
-                used[j] = true;
-                bookTicks[i] = true;
+            if (card < 0) card = i;
+            if (!bookTicks[i]) {
+                card = i;
+                break;
             }
         }
+        storedInBook[j] = card;
+        if (card >= 0) bookTicks[card] = true;
     }
 }
 
 void EmerContactListForm::TakeShownTicks() {
     if (pCheckList == nullptr) return;
-    int rows = std::min({pCheckList->GetItemCount(), pContactList->GetCount(), static_cast<int>(shownInBook.size())});
-    for (int i = 0; i < rows; ++i)
-        if (shownInBook[i] >= 0) bookTicks[shownInBook[i]] = pCheckList->IsItemChecked(i);
+    int rows = std::min({pCheckList->GetItemCount(), pContactList->GetCount(), static_cast<int>(shownRows.size())});
+    for (int i = 0; i < rows; ++i) {
+        const bool ticked = pCheckList->IsItemChecked(i);
+        if (shownRows[i].book >= 0) bookTicks[shownRows[i].book] = ticked;
+        else if (shownRows[i].stored >= 0) storedTicks[shownRows[i].stored] = ticked;
+    }
+}
+
+std::vector<int> EmerContactListForm::UnlistedMatches() const {
+    std::vector<int> found;
+    // Only against the whole book is a stored contact known to be unlisted.
+    if (!wholeBookRead) return found;
+    for (int j = 0; j < pStoredList->GetCount() && j < static_cast<int>(storedInBook.size()); ++j)
+        if (storedInBook[j] < 0 && NameHolds(ItemAt(*pStoredList, j).name, searchText)) found.push_back(j);
+    return found;
 }
 
 void EmerContactListForm::UpdateForm() {
@@ -392,14 +431,20 @@ void EmerContactListForm::UpdateForm() {
     TakeShownTicks();
     DeleteList(pContactList);
     pContactList = NewContactList();
-    shownInBook.clear();
-    for (int i = 0; i < pSearchResult->GetCount(); ++i) {
+    shownRows.clear();
+    for (int i = 0; pSearchResult != nullptr && i < pSearchResult->GetCount(); ++i) {
         const Contact* pContact = dynamic_cast<const Contact*>(pSearchResult->GetAt(i));
         if (pContact == nullptr) continue;
         ContactItem* pItem = NewContactItem(*pContact);
         const auto inBook = bookIndexById.find(pItem->id);
-        shownInBook.push_back(inBook != bookIndexById.end() ? inBook->second : -1);
+        shownRows.push_back({inBook != bookIndexById.end() ? inBook->second : -1, -1});
         pContactList->Add(*pItem);
+    }
+    // After them, as in the whole list, the stored contacts of that name the
+    // book no longer lists.
+    for (int j : UnlistedMatches()) {
+        shownRows.push_back({-1, j});
+        pContactList->Add(*NewContactItem(ItemAt(*pStoredList, j)));
     }
     InitCheckListCtrl();
 
@@ -413,47 +458,49 @@ void EmerContactListForm::FillCheckList() {
     if (pCheckList == nullptr) return;
     for (int i = 0; i < pContactList->GetCount(); ++i) {
         const ContactItem* pEntry = static_cast<const ContactItem*>(pContactList->GetAt(i));
-        pCheckList->AddCheckListItem(pEntry->name, pEntry->phone);
-        if (i < static_cast<int>(shownInBook.size()) && shownInBook[i] >= 0 && bookTicks[shownInBook[i]])
-            pCheckList->SetItemChecked(i, true);
+        const ShownRow row = i < static_cast<int>(shownRows.size()) ? shownRows[i] : ShownRow{-1, -1};
+        bool ticked = false;
+        if (row.stored >= 0) {
+            pCheckList->AddNotedCheckListItem(pEntry->name, pEntry->phone, NOT_IN_BOOK_TEXT);
+            ticked = storedTicks[row.stored];
+        } else {
+            pCheckList->AddCheckListItem(pEntry->name, pEntry->phone);
+            ticked = row.book >= 0 && bookTicks[row.book];
+        }
+        if (ticked) pCheckList->SetItemChecked(i, true);
     }
     pCheckList->Draw();
     pCheckList->Show();
 }
-
-bool EmerContactListForm::DeleteAllEmerContactDb(SettingsStore::ContactsEdit& edit) { return edit.DeleteAll(); }
 
 bool EmerContactListForm::InsertEmerContactDb() {
     // Without the stored list, the contacts the book does not show could not
     // be kept.
     if (!storedRead || !store.Exists()) return false;
     TakeShownTicks();
-    // The ticked contacts in list order, then the stored ones the book does
-    // not list (deleted or renamed there): nobody could untick those.
-    ArrayList* pRows = NewContactList();
-    for (int i = 0; i < pBookList->GetCount(); ++i)
-        if (i < static_cast<int>(bookTicks.size()) && bookTicks[i]) pRows->Add(*NewContactItem(ItemAt(*pBookList, i)));
-    for (int j = 0; j < pStoredList->GetCount(); ++j)
-        if (j >= static_cast<int>(storedListed.size()) || !storedListed[j])
-            pRows->Add(*NewContactItem(ItemAt(*pStoredList, j)));
-
-    bool unchanged = pRows->GetCount() == pStoredList->GetCount();
-    for (int i = 0; unchanged && i < pRows->GetCount(); ++i)
-        unchanged = SameContact(ItemAt(*pRows, i), ItemAt(*pStoredList, i));
-    bool ok = unchanged;
-    if (!unchanged) {
-        // The old list and the new one in one transaction: a failed insert
-        // keeps the stored contacts instead of leaving fewer than were checked.
-        SettingsStore::ContactsEdit edit(store);
-        if (edit.Ready() && DeleteAllEmerContactDb(edit)) {
-            ok = true;
-            for (int i = 0; ok && i < pRows->GetCount(); ++i)
-                ok = edit.Insert(ItemAt(*pRows, i).name, ItemAt(*pRows, i).phone);
-            ok = ok && edit.Commit();
-        }
+    // A stored row stays, with its place and id, while its contact is ticked.
+    std::vector<long long> unticked;
+    std::vector<bool> stored(bookTicks.size(), false);
+    for (int j = 0; j < pStoredList->GetCount(); ++j) {
+        const int card = j < static_cast<int>(storedInBook.size()) ? storedInBook[j] : -1;
+        const bool ticked = card >= 0 ? bookTicks[card] : j >= static_cast<int>(storedTicks.size()) || storedTicks[j];
+        if (card >= 0) stored[card] = true;
+        if (!ticked) unticked.push_back(ItemAt(*pStoredList, j).id);
     }
-    DeleteList(pRows);
-    return ok;
+    // Contacts newly ticked follow the stored ones, in book order.
+    std::vector<int> added;
+    for (int i = 0; i < pBookList->GetCount() && i < static_cast<int>(bookTicks.size()); ++i)
+        if (bookTicks[i] && !stored[i]) added.push_back(i);
+    if (unticked.empty() && added.empty()) return true;
+
+    // One transaction: a failed statement keeps the stored contacts as they
+    // were, rather than fewer than were ticked.
+    SettingsStore::ContactsEdit edit(store);
+    bool ok = edit.Ready();
+    for (std::size_t k = 0; ok && k < unticked.size(); ++k) ok = edit.Delete(unticked[k]);
+    for (std::size_t k = 0; ok && k < added.size(); ++k)
+        ok = edit.Insert(ItemAt(*pBookList, added[k]).name, ItemAt(*pBookList, added[k]).phone);
+    return ok && edit.Commit();
 }
 
 void EmerContactListForm::ShowMessage(const String& text, unsigned long timeoutMs) {

@@ -68,17 +68,19 @@ public:
     void InitCheckListCtrl();
     int LoadContacts();
     void UpdateForm();
-    // Runs inside the caller's transaction, so that the old list goes only
-    // together with the new one being stored.
-    bool DeleteAllEmerContactDb(SettingsStore::ContactsEdit& edit);
     // Stores the choice made in the whole address book, whether the list
-    // shows all of it or a search result.
+    // shows all of it or a search result: the stored rows the user unticked
+    // go, the contacts newly ticked are added, every other row stays as it
+    // was. Nothing changed, nothing written.
     bool InsertEmerContactDb();
 
 private:
     void FillCheckList();
     void MarkStoredContacts();
     void TakeShownTicks();
+    // The stored contacts the book does not list whose names hold the search
+    // text.
+    std::vector<int> UnlistedMatches() const;
     void ShowMessage(const Osp::Base::String& text, unsigned long timeoutMs);
     void ReleaseAll();
     Osp::Graphics::Bitmap* pBgBitmap;
@@ -109,8 +111,16 @@ private:
     Osp::Base::Collection::ArrayList* pBookList;
     std::vector<bool> bookTicks;
     std::unordered_map<long long, int> bookIndexById;
-    // For each entry of the contacts list, its place in the book (-1: none).
-    std::vector<int> shownInBook;
-    // For each stored contact: some contact of the book has its name and number.
-    std::vector<bool> storedListed;
+    // What each entry of the contacts list shows: a contact of the book, or a
+    // stored contact the book no longer lists (-1 for the other).
+    struct ShownRow {
+        int book;
+        int stored;
+    };
+    std::vector<ShownRow> shownRows;
+    // For each stored contact, the book's contact it is (-1: the book does not
+    // list it); a second row stored for one contact belongs to it as well.
+    std::vector<int> storedInBook;
+    // The ticks of the stored contacts the book does not list.
+    std::vector<bool> storedTicks;
 };

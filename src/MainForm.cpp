@@ -25,6 +25,10 @@ const wchar_t* const START_CHECK_FAILED_TEXT =
     L"menu.";
 constexpr unsigned long START_CHECK_FAILED_TIMEOUT = 4000;
 
+const wchar_t* const PERSONAL_INFO_TEXT = L"Personal Info";
+const wchar_t* const TUTORIAL_TEXT = L"Tutorial";
+constexpr int LINK_TEXT_SIZE = 20;
+
 const wchar_t* const STORE_RESET_TEXT =
     L"Your settings could not be read and have been reset. Please set them up again under Personal Info.";
 constexpr unsigned long STORE_RESET_TIMEOUT = 4000;
@@ -46,6 +50,8 @@ MainForm::MainForm()
       emergencyButton(EMERGENCY_RECT),
       personalInfoPressed(false),
       tutorialPressed(false),
+      personalInfoArea{PERSONAL_INFO_RECT, Rectangle()},
+      tutorialArea{TUTORIAL_RECT, Rectangle()},
       pPlayer(nullptr),
       pPlayerListener(nullptr),
       volume(10),
@@ -69,6 +75,9 @@ result MainForm::OnInitializing() {
     pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_home_title_bar.png"));
     startButton.DecodeBitmaps(image, L"btn_home_start");
     emergencyButton.DecodeBitmaps(image, L"btn_home_emergency");
+    personalInfoArea.drawn = TextBounds(Point(PERSONAL_INFO_RECT.x, PERSONAL_INFO_RECT.y), PERSONAL_INFO_TEXT,
+                                        LINK_TEXT_SIZE);
+    tutorialArea.drawn = TextBounds(Point(TUTORIAL_RECT.x, TUTORIAL_RECT.y), TUTORIAL_TEXT, LINK_TEXT_SIZE);
 
     // Emergency must sound even when the store cannot be read.
     if (!QueryEmerSoundIdxDb()) soundIdx = 1;
@@ -94,9 +103,9 @@ result MainForm::OnDraw() {
         DrawScaledBitmap(*canvas, Rectangle(0, 19, 240, 40), pTitleBarBitmap);
         startButton.Draw(*canvas);
         emergencyButton.Draw(*canvas);
-        SetTextFont(*canvas, 20);
-        DrawTextButton(*canvas, PERSONAL_INFO_RECT, L"Personal Info", personalInfoPressed);
-        DrawTextButton(*canvas, TUTORIAL_RECT, L"Tutorial", tutorialPressed);
+        SetTextFont(*canvas, LINK_TEXT_SIZE);
+        DrawTextButton(*canvas, PERSONAL_INFO_RECT, PERSONAL_INFO_TEXT, personalInfoPressed);
+        DrawTextButton(*canvas, TUTORIAL_RECT, TUTORIAL_TEXT, tutorialPressed);
     }
     return E_SUCCESS;
 }
@@ -119,8 +128,8 @@ void MainForm::OnUserEventReceivedN(RequestId requestId, Osp::Base::Collection::
 void MainForm::OnTouchPressed(const Control& source, const Point& currentPosition, const TouchEventInfo& touchInfo) {
     // One button at a time, in this order.
     bool held = startButton.Press(currentPosition) || emergencyButton.Press(currentPosition);
-    if (!held && PERSONAL_INFO_RECT.Contains(currentPosition)) held = personalInfoPressed = true;
-    if (!held && TUTORIAL_RECT.Contains(currentPosition)) held = tutorialPressed = true;
+    if (!held && personalInfoArea.Contains(currentPosition)) held = personalInfoPressed = true;
+    if (!held && tutorialArea.Contains(currentPosition)) held = tutorialPressed = true;
     if (held) RequestRedraw(true);
 }
 
@@ -139,12 +148,12 @@ void MainForm::OnTouchReleased(const Control& source, const Point& currentPositi
         RequestRedraw(true);
         return;
     }
-    if (personalInfoPressed && PERSONAL_INFO_RECT.Contains(currentPosition)) {
+    if (personalInfoPressed && personalInfoArea.Contains(currentPosition)) {
         personalInfoPressed = false;
         RequestScreen(REQUEST_MY_INFO_FORM, L"MainForm");
         return;
     }
-    if (tutorialPressed && TUTORIAL_RECT.Contains(currentPosition)) {
+    if (tutorialPressed && tutorialArea.Contains(currentPosition)) {
         tutorialPressed = false;
         RequestScreen(REQUEST_INFO_FORM, L"MainForm");
         return;

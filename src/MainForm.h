@@ -4,6 +4,7 @@
 
 #include "ImageButton.h"
 #include "ListenerAdaptors.h"
+#include "ScreenDrawing.h"
 #include "SettingsStore.h"
 
 #include <osp/controls.h>
@@ -42,7 +43,8 @@ public:
     // Reads the alarm sound number (0, not chosen yet, means sound 1).
     bool QueryEmerSoundIdxDb();
 
-    // Where the buttons are, each drawn and touched inside its rectangle.
+    // Where the buttons are. The two text links also answer over their text
+    // as drawn, which may reach past their rectangles.
     static const Osp::Graphics::Rectangle START_RECT;
     static const Osp::Graphics::Rectangle EMERGENCY_RECT;
     static const Osp::Graphics::Rectangle PERSONAL_INFO_RECT;
@@ -58,7 +60,10 @@ private:
 
     bool personalInfoPressed;
     bool tutorialPressed;
-
+    // The two text links answer inside their rectangles and over their drawn
+    // text, which is wider than "Personal Info"'s rectangle.
+    TouchArea personalInfoArea;
+    TouchArea tutorialArea;
 
     Osp::Media::Player* pPlayer;
     AudioListenerAdaptor* pPlayerListener;

@@ -63,14 +63,25 @@ bool HasClipOpen(const Player* player) {
 
 }  // namespace
 
+const Rectangle MyInfoForm::PASSWORD_LABEL_RECT(85, 117, 200, 20);
+const Rectangle MyInfoForm::CONTACTS_LABEL_RECT(48, 163, 200, 20);
+const Rectangle MyInfoForm::SOUNDS_LABEL_RECT(75, 209, 200, 20);
+const Rectangle MyInfoForm::MESSAGE_LABEL_RECT(47, 255, 200, 20);
+
+Rectangle MyInfoForm::RowOf(const Rectangle& label) { return Rectangle(8, label.y - 10, 224, 40); }
+
 MyInfoForm::MyInfoForm()
     : pBgBitmap(nullptr),
       pTitleBarBitmap(nullptr),
       backButton(Rectangle(5, 24, 53, 27)),
       passwordPressed(false),
+      passwordArea{PASSWORD_LABEL_RECT, RowOf(PASSWORD_LABEL_RECT)},
       emerContactsPressed(false),
+      emerContactsArea{CONTACTS_LABEL_RECT, RowOf(CONTACTS_LABEL_RECT)},
       alertSoundsPressed(false),
+      alertSoundsArea{SOUNDS_LABEL_RECT, RowOf(SOUNDS_LABEL_RECT)},
       emerMessagePressed(false),
+      emerMessageArea{MESSAGE_LABEL_RECT, RowOf(MESSAGE_LABEL_RECT)},
       saveButton(Rectangle(75, 335, 95, 48)),
       pSoundSelPopup(nullptr),
       pMsgInputPopup(nullptr),
@@ -79,13 +90,7 @@ MyInfoForm::MyInfoForm()
       pContactList(nullptr),
       pPlayerListener(nullptr),
       pPrePlayers{nullptr, nullptr, nullptr},
-      previewVolume(PREVIEW_VOLUME_START) {
-    // The four labels sit 46 pixels apart, each inside its row of the background.
-    passwordRect.SetBounds(85, 117, 200, 20);
-    emerContactsRect.SetBounds(48, 163, 200, 20);
-    alertSoundsRect.SetBounds(75, 209, 200, 20);
-    emerMessageRect.SetBounds(47, 255, 200, 20);
-}
+      previewVolume(PREVIEW_VOLUME_START) {}
 
 MyInfoForm::~MyInfoForm() {
     // Normally OnTerminating has released everything already.
@@ -131,10 +136,10 @@ result MyInfoForm::OnDraw() {
         saveButton.Draw(*canvas);
         SetTextFont(*canvas, 20);
         DrawTextAt(*canvas, Point(73, 27), L"Personal Info", Color(0, 0, 0, 255));
-        DrawTextButton(*canvas, passwordRect, L"Password", passwordPressed);
-        DrawTextButton(*canvas, emerContactsRect, L"Emergency Contacts", emerContactsPressed);
-        DrawTextButton(*canvas, alertSoundsRect, L"Alert Sounds", alertSoundsPressed);
-        DrawTextButton(*canvas, emerMessageRect, L"Emergency Message", emerMessagePressed);
+        DrawTextButton(*canvas, PASSWORD_LABEL_RECT, L"Password", passwordPressed);
+        DrawTextButton(*canvas, CONTACTS_LABEL_RECT, L"Emergency Contacts", emerContactsPressed);
+        DrawTextButton(*canvas, SOUNDS_LABEL_RECT, L"Alert Sounds", alertSoundsPressed);
+        DrawTextButton(*canvas, MESSAGE_LABEL_RECT, L"Emergency Message", emerMessagePressed);
     }
     return E_SUCCESS;
 }
@@ -143,10 +148,10 @@ void MyInfoForm::OnTouchPressed(const Control& source, const Point& currentPosit
                                 const TouchEventInfo& touchInfo) {
     bool hit = true;
     if (backButton.Contains(currentPosition)) backButton.Press(currentPosition);
-    else if (passwordRect.Contains(currentPosition)) passwordPressed = true;
-    else if (emerContactsRect.Contains(currentPosition)) emerContactsPressed = true;
-    else if (alertSoundsRect.Contains(currentPosition)) alertSoundsPressed = true;
-    else if (emerMessageRect.Contains(currentPosition)) emerMessagePressed = true;
+    else if (passwordArea.Contains(currentPosition)) passwordPressed = true;
+    else if (emerContactsArea.Contains(currentPosition)) emerContactsPressed = true;
+    else if (alertSoundsArea.Contains(currentPosition)) alertSoundsPressed = true;
+    else if (emerMessageArea.Contains(currentPosition)) emerMessagePressed = true;
     else hit = false;
     if (hit) RequestRedraw(true);
 
@@ -161,25 +166,25 @@ void MyInfoForm::OnTouchReleased(const Control& source, const Point& currentPosi
         RequestScreen(REQUEST_MAIN_FORM, L"MyInfoForm");
         return;
     }
-    if (passwordPressed && passwordRect.Contains(currentPosition)) {
+    if (passwordPressed && passwordArea.Contains(currentPosition)) {
         passwordPressed = false;
         // This screen waits in the frame; the PIN set-up comes back to it.
         RequestScreen(REQUEST_PASSWORD_FORM, String());
         return;
     }
-    if (emerContactsPressed && emerContactsRect.Contains(currentPosition)) {
+    if (emerContactsPressed && emerContactsArea.Contains(currentPosition)) {
         emerContactsPressed = false;
         ShowEmerContactListPopup();
         RequestRedraw(true);
         return;
     }
-    if (alertSoundsPressed && alertSoundsRect.Contains(currentPosition)) {
+    if (alertSoundsPressed && alertSoundsArea.Contains(currentPosition)) {
         alertSoundsPressed = false;
         ShowSoundSelPopup();
         RequestRedraw(true);
         return;
     }
-    if (emerMessagePressed && emerMessageRect.Contains(currentPosition)) {
+    if (emerMessagePressed && emerMessageArea.Contains(currentPosition)) {
         emerMessagePressed = false;
         ShowMsgInputPopup();
         RequestRedraw(true);
@@ -237,15 +242,18 @@ void MyInfoForm::OnActionPerformed(const Control& source, int actionId) {
             StopPrePlay();
             break;
         case ID_MSG_OK: {
-            bool saved = true;
             if (pMsgInputPopup != nullptr) {
                 auto* edit = dynamic_cast<EditArea*>(pMsgInputPopup->GetControl(L"MsgEdit", false));
                 String text = edit != nullptr ? edit->GetText() : String();
                 message = text.IsEmpty() ? String(NO_MESSAGE) : text;
-                saved = UpdatePrivateDb(DB_EMER_MSG);
+                if (!UpdatePrivateDb(DB_EMER_MSG)) {
+                    // The popup stays open with what was typed, so the text
+                    // is not lost and OK can be tried again.
+                    ShowTimedMessage(MESSAGE_NOT_SAVED_TEXT, NOT_SAVED_TIMEOUT);
+                    break;
+                }
             }
             HideMsgInputPopup();
-            if (!saved) ShowTimedMessage(MESSAGE_NOT_SAVED_TEXT, NOT_SAVED_TIMEOUT);
             break;
         }
         case ID_MSG_CANCEL:

@@ -5,6 +5,7 @@
 
 #include "ImageButton.h"
 #include "ListenerAdaptors.h"
+#include "ScreenDrawing.h"
 #include "SettingsStore.h"
 
 #include <osp/base.h>
@@ -41,6 +42,15 @@ public:
         DB_SOUND_IDX = 0,
         DB_EMER_MSG = 1,
     };
+
+    // The labels' rectangles, 46 pixels apart.
+    static const Osp::Graphics::Rectangle PASSWORD_LABEL_RECT;
+    static const Osp::Graphics::Rectangle CONTACTS_LABEL_RECT;
+    static const Osp::Graphics::Rectangle SOUNDS_LABEL_RECT;
+    static const Osp::Graphics::Rectangle MESSAGE_LABEL_RECT;
+    // The row of the background a label sits in: a card 224 x 40, 8 pixels
+    // in from either side of the display, its label 10 below its top.
+    static Osp::Graphics::Rectangle RowOf(const Osp::Graphics::Rectangle& label);
 
     MyInfoForm();
     ~MyInfoForm() override;
@@ -92,14 +102,15 @@ private:
     Osp::Graphics::Bitmap* pTitleBarBitmap;
 
     ImageButton backButton;
+    // Each label answers inside its own rectangle and anywhere on its row.
     bool passwordPressed;
-    Osp::Graphics::Rectangle passwordRect;
+    TouchArea passwordArea;
     bool emerContactsPressed;
-    Osp::Graphics::Rectangle emerContactsRect;
+    TouchArea emerContactsArea;
     bool alertSoundsPressed;
-    Osp::Graphics::Rectangle alertSoundsRect;
+    TouchArea alertSoundsArea;
     bool emerMessagePressed;
-    Osp::Graphics::Rectangle emerMessageRect;
+    TouchArea emerMessageArea;
 
     ImageButton saveButton;
 

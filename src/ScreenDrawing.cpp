@@ -29,6 +29,15 @@ void DrawTextButton(Canvas& canvas, const Rectangle& rect, const Osp::Base::Stri
     DrawTextAt(canvas, Point(rect.x, rect.y), text, color);
 }
 
+Rectangle TextBounds(const Point& pos, const Osp::Base::String& text, int size) {
+    Font font;
+    Dimension extent;
+    if (font.Construct(FONT_STYLE_PLAIN, size) != Osp::Base::E_SUCCESS ||
+        font.GetTextExtent(text, text.GetLength(), extent) != Osp::Base::E_SUCCESS)
+        return Rectangle();
+    return Rectangle(pos.x, pos.y, extent.width, extent.height);
+}
+
 Osp::Base::String ImagePath(const Osp::Base::String& file) {
     Osp::Base::String path(IMAGE_FOLDER);
     path.Append(file);

@@ -25,6 +25,18 @@ void DrawTextAt(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Point& pos, 
 void DrawTextButton(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Rectangle& rect,
                     const Osp::Base::String& text, bool isPressed);
 
+// The rectangle a text covers when drawn with its top-left corner at `pos` in
+// the screens' font of `size`; empty when it cannot be measured.
+Osp::Graphics::Rectangle TextBounds(const Osp::Graphics::Point& pos, const Osp::Base::String& text, int size);
+
+// Where a target answers a touch: inside its layout rectangle and wherever it
+// is drawn, so that neither a visible part nor the layout's place is dead.
+struct TouchArea {
+    Osp::Graphics::Rectangle layout;
+    Osp::Graphics::Rectangle drawn;
+    bool Contains(const Osp::Graphics::Point& p) const { return layout.Contains(p) || drawn.Contains(p); }
+};
+
 // Where the screens' pictures are: the set drawn for a 240-pixel-wide screen.
 inline constexpr const wchar_t* IMAGE_FOLDER = L"/res/image240/";
 // IMAGE_FOLDER followed by `file`.

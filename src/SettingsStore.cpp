@@ -2,6 +2,9 @@
 
 #include <osp/system.h>
 
+#include <limits>
+#include <memory>
+
 using namespace Osp::Base;
 using namespace Osp::Io;
 
@@ -21,6 +24,7 @@ const wchar_t* const SQL_INSERT_FIRST_ROW =
 const wchar_t* const SQL_SELECT_PRIVATE_INFO = L"select * from PrivateInfo";
 const wchar_t* const SQL_SELECT_CONTACTS = L"select * from EMERGENCY_CONTACT";
 const wchar_t* const SQL_DELETE_ALL_CONTACTS = L"delete from EMERGENCY_CONTACT";
+const wchar_t* const SQL_DELETE_CONTACT = L"delete from EMERGENCY_CONTACT where _ID = ?";
 const wchar_t* const SQL_INSERT_CONTACT = L"INSERT INTO EMERGENCY_CONTACT ( NAME, PHONE ) VALUES ( ?, ? )";
 
 const wchar_t* const DEFAULT_EMER_MSG = L"HELP! I'm in danger. Please contact me ASAP.";
@@ -258,6 +262,13 @@ SettingsStore::ContactsEdit::ContactsEdit(const SettingsStore& store) {
 
 bool SettingsStore::ContactsEdit::DeleteAll() {
     return ready && db.ExecuteSql(SQL_DELETE_ALL_CONTACTS, true) == E_SUCCESS;
+}
+
+bool SettingsStore::ContactsEdit::Delete(long long id) {
+    // Row ids count up from 1; one beyond an int was never read from this store.
+    if (!ready || id < 1 || id > std::numeric_limits<int>::max()) return false;
+    std::unique_ptr<DbStatement> statement(db.CreateStatementN(SQL_DELETE_CONTACT));
+    return statement != nullptr && statement->BindInt(0, static_cast<int>(id)) == E_SUCCESS && Execute(db, *statement);
 }
 
 bool SettingsStore::ContactsEdit::Insert(const String& name, const String& phone) {

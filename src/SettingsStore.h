@@ -75,6 +75,8 @@ public:
 
         bool Ready() const { return ready; }
         bool DeleteAll();
+        // The one row of that _ID; false when it could not be deleted.
+        bool Delete(long long id);
         bool Insert(const Osp::Base::String& name, const Osp::Base::String& phone);
         bool Commit();
 

@@ -19,8 +19,10 @@ TEST(CheckListControl, RowsAfterEmptyingAreNumberedFromZeroAndUnchecked) {
 
     const wchar_t* rows[][2] = {{L"Ann", L"+15550101"}, {L"Bob", L""}, {L"Zoë 王小明", L"+15550103"}};
     for (const auto& row : rows) ASSERT_EQ(E_SUCCESS, list.AddCheckListItem(row[0], row[1]));
-    ASSERT_EQ(3, list.GetItemCount());
-    for (int i = 0; i < 3; ++i) {
+    // A row with a note is numbered on like the others.
+    ASSERT_EQ(E_SUCCESS, list.AddNotedCheckListItem(L"Dora", L"+15550105", L"Not in address book"));
+    ASSERT_EQ(4, list.GetItemCount());
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(i, list.GetItemIdAt(i));
         EXPECT_FALSE(list.IsItemChecked(i));
@@ -28,4 +30,6 @@ TEST(CheckListControl, RowsAfterEmptyingAreNumberedFromZeroAndUnchecked) {
     // The one without a number still has its check box.
     ASSERT_EQ(E_SUCCESS, list.SetItemChecked(1, true));
     EXPECT_TRUE(list.IsItemChecked(1));
+    ASSERT_EQ(E_SUCCESS, list.SetItemChecked(3, true));
+    EXPECT_TRUE(list.IsItemChecked(3));
 }

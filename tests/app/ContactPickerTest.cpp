@@ -1,6 +1,7 @@
 // The emergency contact picker: the address book listed with the stored
 // contacts ticked, the name search, and what closing stores.
 #include "StoreSetup.h"
+#include "support/Files.h"
 #include "support/Places.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,11 @@ std::string Search(const std::string& text) {
 
 std::string Tick(const std::string& name) { return "tap-item " + name + "\nwait 50\n"; }
 
-// The address book as a vCard file, handed to the launcher.
+// The address book as a vCard file, handed to the launcher. An empty one is
+// the phone's own book without contacts: a file the user names must hold
+// cards.
 void UseBook(Device& dev, const Book& book) {
+    if (book.empty()) return;
     const auto path = dev.Data() / "book.vcf";
     std::ofstream out(path, std::ios::binary);
     for (const auto& p : book) {
@@ -81,27 +85,44 @@ TEST(ContactPicker, ClosingStoresExactlyTheTickedContacts) {
         std::string actions;
         Rows expected;
     } cases[] = {
-        {"stored Bob comes ticked; ticking Ann adds her",
+        {"stored Bob comes ticked; ticking Ann adds her after him",
          kAnnBobCarl,
          {{"Bob", "+15550102"}},
          Tick("Ann"),
-         {{"Ann", "+15550101"}, {"Bob", "+15550102"}}},
-        {"a stored contact the book no longer lists is kept after the ticked ones",
+         {{"Bob", "+15550102"}, {"Ann", "+15550101"}}},
+        {"stored contacts the book no longer lists stay ticked where they were",
          kAnnBobCarl,
          {{"Dora", "+15550105"}, {"Bob", "+15550102"}, {"Ed", "+15550106"}},
          Tick("Ann"),
-         {{"Ann", "+15550101"}, {"Bob", "+15550102"}, {"Dora", "+15550105"}, {"Ed", "+15550106"}}},
-        {"a stored number the book no longer has is kept, and the new one is not ticked",
+         {{"Dora", "+15550105"}, {"Bob", "+15550102"}, {"Ed", "+15550106"}, {"Ann", "+15550101"}}},
+        {"a stored contact the book no longer lists is removed by unticking it",
+         kAnnBobCarl,
+         {{"Dora", "+15550105"}, {"Bob", "+15550102"}, {"Ed", "+15550106"}},
+         Tick("Dora") + Tick("Ed"),
+         {{"Bob", "+15550102"}}},
+        {"a stored number the book no longer has stays ticked, and the new one is not",
          kAnnBobCarl,
          {{"Bob", "+15550999"}},
          Tick("Ann"),
-         {{"Ann", "+15550101"}, {"Bob", "+15550999"}}},
+         {{"Bob", "+15550999"}, {"Ann", "+15550101"}}},
+        {"a changed number: ticking the new and unticking the old leaves one Bob",
+         kAnnBobCarl,
+         {{"Bob", "+15550999"}},
+         Tick("Bob") + Tick("+15550999"),
+         {{"Bob", "+15550102"}}},
+        {"a changed number: both ticked, both stored",
+         kAnnBobCarl,
+         {{"Bob", "+15550999"}},
+         Tick("Bob"),
+         {{"Bob", "+15550999"}, {"Bob", "+15550102"}}},
         {"nothing changed keeps Bob", kAnnBobCarl, {{"Bob", "+15550102"}}, "", {{"Bob", "+15550102"}}},
         {"unticking the only contact removes it", kAnnBobCarl, {{"Bob", "+15550102"}}, Tick("Bob"), {}},
         {"an empty address book keeps every stored contact", {}, {{"Ann", "+1"}, {"Bob", "+2"}}, "",
          {{"Ann", "+1"}, {"Bob", "+2"}}},
+        {"an empty address book lists the stored contacts to untick", {}, {{"Ann", "+1"}, {"Bob", "+2"}},
+         Tick("Ann"), {{"Bob", "+2"}}},
         {"names match case-sensitively", kAnnBobCarl, {{"bob", "+15550102"}}, Tick("Bob"),
-         {{"Bob", "+15550102"}, {"bob", "+15550102"}}},
+         {{"bob", "+15550102"}, {"Bob", "+15550102"}}},
         {"of two cards with one name only the stored number comes ticked",
          {{"Bob", "+15550201"}, {"Carl", "+15550103"}, {"Bob", "+15550202"}},
          {{"Bob", "+15550202"}},
@@ -131,6 +152,93 @@ TEST(ContactPicker, ClosingStoresExactlyTheTickedContacts) {
         EXPECT_TRUE(r.MessageTexts().empty());
         EXPECT_EQ(Stored(dev), c.expected);
     }
+}
+
+// Closing without a change of tick writes nothing: the stored rows keep
+// their ids and their order (a second row of one contact and a contact the
+// book does not list among them) and the file is as it was. A changed tick
+// changes only its own row.
+TEST(ContactPicker, AnUntouchedPickerWritesNothing) {
+    const Rows stored = {{"4", "Carl", "+15550103"},  {"9", "Ann", "+15550101"},  {"12", "Dora", "+15550105"},
+                         {"15", "Bob", "+15550102"}, {"21", "Bob", "+15550102"}};
+    struct Case {
+        const char* what;
+        std::string actions;
+        Rows expected;
+    } cases[] = {
+        {"opened and closed", "", stored},
+        {"a search without a tick", Search("Bo"), stored},
+        {"a tick taken back", Tick("Ann") + Tick("Ann"), stored},
+        {"a contact the book does not list, unticked and ticked again", Tick("Dora") + Tick("Dora"), stored},
+        {"Carl unticked: only his row goes",
+         Tick("Carl"),
+         {{"9", "Ann", "+15550101"}, {"12", "Dora", "+15550105"}, {"15", "Bob", "+15550102"},
+          {"21", "Bob", "+15550102"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        UseBook(dev, kAnnBobCarl);
+        MakeStore(dev);
+        for (const auto& row : stored)
+            dev.Sql("INSERT INTO EMERGENCY_CONTACT ( _ID, NAME, PHONE ) VALUES ( " + row[0] + ", " +
+                    kvtest::SqlText(row[1]) + ", " + kvtest::SqlText(row[2]) + " );");
+        const std::string before = kvtest::ReadAll(dev.Db());
+        auto r = dev.Run(kOpenPicker + c.actions + kTapClose);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(r.MessageTexts().empty());
+        // In the order the table gives them, as the guard reads them.
+        EXPECT_EQ(dev.Query("SELECT _ID, NAME, PHONE FROM EMERGENCY_CONTACT"), c.expected);
+        if (c.expected == stored) {
+            EXPECT_TRUE(kvtest::ReadAll(dev.Db()) == before);
+        }
+    }
+}
+
+// A stored contact the book no longer lists comes after the book's contacts,
+// ticked like them, with its stored name and number and an amber note under
+// them; the book's own rows carry no note.
+TEST(ContactPicker, AStoredContactTheBookNoLongerListsIsShownTickedWithANote) {
+    Device dev;
+    UseBook(dev, {{"Ann", "+15550101"}, {"Bob", "+15550102"}});
+    Store(dev, {{"Dora", "+15550105"}, {"Ann", "+15550101"}});
+    auto r = dev.Run(std::string(kOpenPicker) + "shot rows.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    Shot shot(dev.Shots() / "rows.png");
+    ASSERT_TRUE(shot.Ok());
+    const int firstRowTop = 98, rowHeight = 40;
+    const auto top = [&](int row) { return firstRowTop + row * rowHeight; };
+    const auto ambers = [&](int row) {
+        int n = 0;
+        for (int y = top(row) + 20; y < top(row) + rowHeight; ++y)
+            for (int x = 0; x < 195; ++x) {
+                const std::uint32_t p = shot.Pixel(x, y);
+                const int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+                if (red > 200 && green > 140 && green < 220 && blue < 140) ++n;
+            }
+        return n;
+    };
+    // Ann (ticked), Bob, then Dora with the note.
+    EXPECT_EQ(ambers(0), 0);
+    EXPECT_EQ(ambers(1), 0);
+    EXPECT_GT(ambers(2), 30);
+    // Dora's check box looks like Ann's, Bob's does not.
+    int differsFromAnn = 0, bobDiffers = 0;
+    for (int y = 3; y < 35; ++y)
+        for (int x = 195; x < 230; ++x) {
+            differsFromAnn += shot.Pixel(x, top(2) + y) != shot.Pixel(x, top(0) + y);
+            bobDiffers += shot.Pixel(x, top(1) + y) != shot.Pixel(x, top(0) + y);
+        }
+    EXPECT_EQ(differsFromAnn, 0);
+    EXPECT_GT(bobDiffers, 0);
+    // Nothing after Dora: the list's bare background.
+    int drawn = 0;
+    for (int y = top(3) + 2; y < top(3) + rowHeight; ++y)
+        for (int x = 0; x < 230; ++x) drawn += shot.Pixel(x, y) != shot.Pixel(0, top(3) + 2);
+    EXPECT_EQ(drawn, 0);
+    r = dev.Run(std::string(kOpenPicker) + "tap-item +15550105\nwait 50\n" + kTapClose);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Stored(dev), (Rows{{"Ann", "+15550101"}}));
 }
 
 TEST(ContactPicker, ReachedFromPersonalInfoAndBackThere) {
@@ -211,6 +319,8 @@ TEST(ContactPicker, AnUnreadableBookChangesNothingAndIsNamed) {
         {"random bytes", fixture("garbage.bin"), "no vCard in it"},
         {"text without a card", fixture("no-card.csv"), "no vCard in it"},
         {"a folder", "folder.vcf", "not a file"},
+        {"a file of no bytes", "empty.vcf", "no vCard in it"},
+        {"a file of blank lines", "blank.vcf", "no vCard in it"},
     };
     Device emptyBook;
     UseBook(emptyBook, {});
@@ -223,6 +333,8 @@ TEST(ContactPicker, AnUnreadableBookChangesNothingAndIsNamed) {
         Device dev;
         const std::filesystem::path book = c.book.is_absolute() ? c.book : dev.Data() / c.book;
         if (c.book == "folder.vcf") std::filesystem::create_directories(book);
+        if (c.book == "empty.vcf") std::ofstream(book, std::ios::binary).flush();
+        if (c.book == "blank.vcf") std::ofstream(book, std::ios::binary) << "\r\n \t\n";
         dev.options = {"--contacts", book.string()};
         Store(dev, {{"Ann", "+15550101"}, {"Dora", "+15550105"}});
         auto r = dev.Run(script + kTapClose);
@@ -268,6 +380,18 @@ TEST(ContactPicker, ClosingASearchResultChangesOnlyTheContactsFound) {
          {{"Ann", "+15550101"}},
          Search("Bo") + Tick("Bob"),
          {{"Ann", "+15550101"}, {"Bob", "+15550102"}}},
+        {"a stored number the book no longer has is found by its name, after the book's, and unticked",
+         {{"Bob", "+15550999"}, {"Ann", "+15550101"}},
+         Search("bo") + Tick("Bob") + Tick("+15550999"),
+         {{"Ann", "+15550101"}, {"Bob", "+15550102"}}},
+        {"a name only the stored contacts hold is found there",
+         {{"Dora", "+15550105"}, {"Ann", "+15550101"}},
+         Search("DOR") + Tick("Dora"),
+         {{"Ann", "+15550101"}}},
+        {"a contact the book does not list, unticked before the search, goes",
+         {{"Dora", "+15550105"}, {"Ann", "+15550101"}},
+         Tick("Dora") + Search("Bo"),
+         {{"Ann", "+15550101"}}},
         {"a second search replaces the first", {}, Search("Bo") + Search("Carl") + Tick("Carl"),
          {{"Carl", "+15550103"}}},
         {"the search ignores case, the ticks do not", {{"ann", "+15550101"}}, Search("AN"),
@@ -308,12 +432,12 @@ TEST(ContactPicker, NamesThatCouldBreakTheStatementsAreSearchedAndStored) {
 
     r = dev.Run(kOpenPicker + Search("Robert") + Tick("Robert'); DROP TABLE EMERGENCY_CONTACT;--") + kTapClose);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    // The ticked contacts first, then Ann, whom the book does not list.
-    EXPECT_EQ(Stored(dev), (Rows{{"Robert'); DROP TABLE EMERGENCY_CONTACT;--", "+15550302"}, {"Ann", "+15550101"}}));
+    // Ann, whom the book does not list, stays first; the new tick follows.
+    EXPECT_EQ(Stored(dev), (Rows{{"Ann", "+15550101"}, {"Robert'); DROP TABLE EMERGENCY_CONTACT;--", "+15550302"}}));
 }
 
 TEST(ContactPicker, SearchMessages) {
-    const Rows annAndBob = {{"Ann", "+15550101"}, {"Bob", "+15550102"}};
+    const Rows bobThenAnn = {{"Bob", "+15550102"}, {"Ann", "+15550101"}};
     struct Case {
         const char* what;
         std::string search;
@@ -324,11 +448,11 @@ TEST(ContactPicker, SearchMessages) {
         std::string tick;
         Rows expected;
     } cases[] = {
-        {"one character", Search("B"), kTooShort, 2000, Tick("Ann"), annAndBob},
-        {"nothing typed", kTapSearch, kTooShort, 2000, Tick("Ann"), annAndBob},
+        {"one character", Search("B"), kTooShort, 2000, Tick("Ann"), bobThenAnn},
+        {"nothing typed", kTapSearch, kTooShort, 2000, Tick("Ann"), bobThenAnn},
         {"an empty text after a real search", Search("Carl") + Search(""), kTooShort, 2000, Tick("Carl"),
          {{"Bob", "+15550102"}, {"Carl", "+15550103"}}},
-        {"no match", Search("Zed"), kNotFound, 1000, Tick("Ann"), annAndBob},
+        {"no match", Search("Zed"), kNotFound, 1000, Tick("Ann"), bobThenAnn},
         {"no match after a real search", Search("Carl") + Search("Zed"), kNotFound, 1000, Tick("Carl"),
          {{"Bob", "+15550102"}, {"Carl", "+15550103"}}},
     };

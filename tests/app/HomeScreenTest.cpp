@@ -163,6 +163,60 @@ TEST(HomeScreen, ButtonsActOnlyOnPressAndReleaseInside) {
     }
 }
 
+// The links answer over their text as drawn and inside their rectangles,
+// and nowhere else: taps at the edges of both.
+TEST(HomeScreen, TheLinksAnswerWhereTheyAreDrawnAndInTheirRectangles) {
+    // What is drawn: each link's yellow ink in a shot of the screen.
+    Device look;
+    ASSERT_EQ(look.Run("wait 100\nshot home.png\n").exitCode, 0);
+    Shot shot(look.Shots() / "home.png");
+    ASSERT_TRUE(shot.Ok());
+    const auto inkRight = [&](const Osp::Graphics::Rectangle& link) {
+        int right = -1;
+        for (int y = link.y; y < link.y + 24; ++y)
+            for (int x = link.x; x < shot.Width(); ++x) {
+                const std::uint32_t p = shot.Pixel(x, y);
+                if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) < 80) right = std::max(right, x);
+            }
+        return right;
+    };
+    const Osp::Graphics::Rectangle& info = home::PersonalInfo;
+    const Osp::Graphics::Rectangle& tutorial = home::Tutorial;
+    const int infoInk = inkRight(info), tutorialInk = inkRight(tutorial);
+    // "Personal Info" is drawn past its rectangle.
+    ASSERT_GT(infoInk, info.x + info.width);
+    ASSERT_GT(tutorialInk, tutorial.x + tutorial.width / 2);
+
+    using Osp::Graphics::Point;
+    const auto mid = [](const Osp::Graphics::Rectangle& r) { return r.y + r.height / 2; };
+    struct Case {
+        const char* what;
+        Point at;
+        Forms forms;
+    } cases[] = {
+        {"Personal Info's last drawn letter", Point(infoInk, mid(info)), {"MainForm", "MyInfoForm"}},
+        {"Personal Info's rectangle, top left", Point(info.x, info.y), {"MainForm", "MyInfoForm"}},
+        {"Personal Info's rectangle, bottom right", Point(info.x + info.width - 1, info.y + info.height - 1),
+         {"MainForm", "MyInfoForm"}},
+        {"right of Personal Info's text", Point(infoInk + 6, mid(info)), {"MainForm"}},
+        {"left of Personal Info", Point(info.x - 1, mid(info)), {"MainForm"}},
+        {"below Personal Info", Point(info.x + 10, info.y + info.height), {"MainForm"}},
+        {"Tutorial's last drawn letter", Point(tutorialInk, mid(tutorial)), {"MainForm", "InfoForm"}},
+        {"Tutorial's rectangle, bottom right", Point(tutorial.x + tutorial.width - 1, tutorial.y + tutorial.height - 1),
+         {"MainForm", "InfoForm"}},
+        {"right of Tutorial's rectangle",
+         Point(std::max(tutorial.x + tutorial.width, tutorialInk + 6), mid(tutorial)), {"MainForm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device dev;
+        MakeStore(dev, "0");
+        auto r = dev.Run("wait 100\n" + places::Tap(c.at) + "wait 300\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(r.Forms(), c.forms);
+    }
+}
+
 TEST(HomeScreen, PressedButtonsShowTheirPressedLook) {
     struct Case {
         const char* what;

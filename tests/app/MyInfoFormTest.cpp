@@ -209,6 +209,45 @@ TEST(MyInfoForm, TargetsActOnlyOnPressAndReleaseInside) {
     }
 }
 
+// Each label answers anywhere on its row of the background and inside its
+// own rectangle, which reaches past the row on the right; nowhere else.
+TEST(MyInfoForm, EachLabelAnswersOnItsRowAndInItsRectangle) {
+    using Osp::Graphics::Point;
+    using Osp::Graphics::Rectangle;
+    const struct {
+        const char* name;
+        Rectangle label;
+    } labels[] = {{"Password", myinfo::PasswordLabel},
+                  {"Emergency Contacts", myinfo::ContactsLabel},
+                  {"Alert Sounds", myinfo::SoundsLabel},
+                  {"Emergency Message", myinfo::MessageLabel}};
+    for (const auto& l : labels) {
+        const Rectangle row = myinfo::Row(l.label);
+        const int mid = l.label.y + l.label.height / 2;
+        const struct {
+            const char* what;
+            Point at;
+            bool acts;
+        } taps[] = {
+            {"row, top left", Point(row.x, row.y), true},
+            {"row, bottom right", Point(row.x + row.width - 1, row.y + row.height - 1), true},
+            {"label's rectangle right of the row", Point(row.x + row.width + 2, mid), true},
+            {"left of the row", Point(row.x - 1, mid), false},
+            {"just below the row", Point(120, row.y + row.height), false},
+            {"right of the row, above the label", Point(row.x + row.width + 2, row.y + 2), false},
+        };
+        for (const auto& t : taps) {
+            SCOPED_TRACE(std::string(l.name) + ": " + t.what);
+            Device dev;
+            MakeStore(dev, "0");
+            auto r = dev.Run(Open() + Tap(t.at) + "wait 300\n");
+            ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+            const bool acted = r.Forms() != Forms{"MainForm", "MyInfoForm"} || !r.Events("popup").empty();
+            EXPECT_EQ(acted, t.acts);
+        }
+    }
+}
+
 // Labels are yellow, and white while the finger is on them.
 TEST(MyInfoForm, APressedLabelTurnsWhite) {
     auto count = [](const Shot& s, int y, bool white) {
@@ -442,6 +481,49 @@ TEST(MessagePopup, OkStoresTheTextExactlyAsTyped) {
     auto again = dev.Run(Open() + kTapMessage + "wait 300\ntap-button OK\nwait 300\n");
     ASSERT_EQ(again.exitCode, 0) << again.stderrText;
     EXPECT_EQ(Setting(dev, "EMER_MSG"), typed);
+}
+
+// 🚨 is drawn from the colour emoji font: red in the field, not a blank or a
+// box of hex digits in the text's own colour.
+TEST(MessagePopup, AnEmojiInTheMessageIsDrawnInColour) {
+    const auto reds = [](const Shot& s) {
+        int n = 0;
+        for (int y = kFieldY; y < kFieldY + kFieldH; ++y)
+            for (int x = kFieldX; x < kFieldX + kFieldW; ++x) {
+                const std::uint32_t p = s.Pixel(x, y);
+                const int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+                if (red > 180 && green < 110 && blue < 110) ++n;
+            }
+        return n;
+    };
+    Device dev;
+    MakeStore(dev, "0");
+    dev.Sql("UPDATE PrivateInfo SET EMER_MSG = " + kvtest::SqlText("\xF0\x9F\x9A\xA8 Help") + ";");
+    auto r = dev.Run(Open() + kTapMessage + "wait 300\nshot emoji.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    Shot emoji(dev.Shots() / "emoji.png");
+    ASSERT_TRUE(emoji.Ok());
+    EXPECT_GT(reds(emoji), 20);
+}
+
+// A store that refuses the write: the box says so, and the popup stays open
+// with the text as typed, so nothing the user wrote is lost.
+TEST(MessagePopup, AFailedSaveKeepsThePopupOpenWithTheTypedText) {
+    Device dev;
+    MakeStore(dev, "0");
+    dev.Sql("UPDATE PrivateInfo SET EMER_MSG = 'Call Bob';");
+    dev.Sql("CREATE TRIGGER refuse_message BEFORE UPDATE OF EMER_MSG ON PrivateInfo "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    auto r = dev.Run(Open() + kTapMessage + "wait 300\n" + kTapMessageField +
+                     "type  at the north gate\nkeypad done\nwait 100\nshot typed.png\ntap-button OK\nwait 2100\n"
+                     "shot after.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.MessageTexts(), Strings{"Emergency message not saved"});
+    EXPECT_EQ(PopupHidden(r, "Emergency message"), -1);
+    EXPECT_EQ(Setting(dev, "EMER_MSG"), "Call Bob");
+    Shot typed(dev.Shots() / "typed.png"), after(dev.Shots() / "after.png");
+    ASSERT_TRUE(typed.Ok() && after.Ok());
+    EXPECT_TRUE(after.SameInside(typed, places::screen::BelowStatusBar));
 }
 
 TEST(MessagePopup, CancelStoresNothing) {

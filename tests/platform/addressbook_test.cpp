@@ -1,6 +1,7 @@
 // The address book read from a real vCard file in the device's data folder:
 // the vCard dialects phones and programs write, damaged files, paging a big
 // book, and searching names in several scripts.
+#include "device/phone/ContactChain.h"
 #include "social/ContactsPath.h"
 #include "support/Files.h"
 #include "support/TestDevice.h"
@@ -217,7 +218,8 @@ TEST_F(AddressbookTest, TheExampleBookHasItsTenContacts) {
 }
 
 // What cannot be read is no empty book: choosing from it would drop the
-// stored contacts. A blank file is an empty book.
+// stored contacts. A blank contacts.vcf of the data folder is an empty book;
+// a blank file the user named is not (see below).
 TEST_F(AddressbookTest, BytesThatHoldNoCardAreNoAddressBook) {
     struct Case {
         const char* what;
@@ -255,8 +257,10 @@ TEST_F(AddressbookTest, AnUnreadableBookIsLoggedWithItsPath) {
         {"a given file that is not there", "gone.vcf", "no such file"},
         {"a folder", "folder.vcf", "not a file"},
         {"not vCard text", "garbage.vcf", "no vCard in it"},
+        {"a given file of no bytes", "empty.vcf", "no vCard in it"},
     };
     fs::create_directories(dev.DataDir() / "folder.vcf");
+    WriteFile(dev.DataDir() / "empty.vcf", "");
     WriteFile(dev.DataDir() / "garbage.vcf", Fixture("garbage.bin"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,6 +273,32 @@ TEST_F(AddressbookTest, AnUnreadableBookIsLoggedWithItsPath) {
                   (std::vector<std::string>{"{\"t\":0,\"ev\":\"contacts\",\"path\":" + kv::EventLog::Quote(path.string()) +
                                             ",\"ok\":false,\"reason\":\"" + c.reason + "\"}"}));
     }
+    kv::social::SetContactsPath({});
+}
+
+// On the phone the same file comes through its address book chain, and is
+// refused alike, by its own path.
+TEST_F(AddressbookTest, ANamedFileWithoutACardIsRefusedOnThePhoneToo) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"no bytes", ""}, {"blank lines", "\r\n \t\n"}, {"random bytes", Fixture("garbage.bin")}};
+    const fs::path path = dev.DataDir() / "given.vcf";
+    kv::social::SetContactsPath(path.string());
+    kv::phone::ContactChain chain(path.string(), dev.DataDir().string(), "");
+    kv::Runtime::Get().device.contacts = &chain;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, c.bytes);
+        dev.logLines.clear();
+        Addressbook book;
+        EXPECT_EQ(book.Construct(nullptr), E_UNSUPPORTED_FORMAT);
+        const auto lines = dev.LogLines("contacts");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "{\"t\":0,\"ev\":\"contacts\",\"path\":" + kv::EventLog::Quote(path.string()) +
+                                    ",\"ok\":false,\"reason\":\"no vCard in it\"}");
+    }
+    kv::Runtime::Get().device.contacts = nullptr;
     kv::social::SetContactsPath({});
 }
 
@@ -312,7 +342,7 @@ TEST_F(AddressbookTest, TheLaunchersFileWinsAndIsReadAtConstruct) {
     EXPECT_EQ(Take(book.GetContactsN(1, 5)), (std::vector<Seen>{{"Given on the command line", "", "", {}}}));
 
     // Changes to the file later are seen by the next book, not this one.
-    WriteFile(other, "");
+    WriteFile(other, "BEGIN:VCARD\nEND:VCARD\n");
     EXPECT_EQ(book.GetContactCount(), 1);
     Addressbook later;
     ASSERT_EQ(later.Construct(nullptr), E_SUCCESS);

@@ -501,6 +501,39 @@ TEST(Canvas, TextStartsAtItsPointInTheCurrentColour)
     EXPECT_EQ(canvas->SetFont(Font()), E_INVALID_ARG);
 }
 
+// A text button's touch area is taken from the extent: it must hold every
+// pixel the canvas draws for the text.
+TEST(Font, TextExtentHoldsTheDrawnText)
+{
+    Font font;
+    ASSERT_EQ(font.Construct(FONT_STYLE_PLAIN, 20), E_SUCCESS);
+    const String text("Personal Info");
+    Dimension whole, part, none;
+    ASSERT_EQ(font.GetTextExtent(text, text.GetLength(), whole), E_SUCCESS);
+    ASSERT_EQ(font.GetTextExtent(text, 8, part), E_SUCCESS);
+    ASSERT_EQ(font.GetTextExtent(text, 0, none), E_SUCCESS);
+    EXPECT_GT(whole.width, part.width);
+    EXPECT_GT(part.width, 0);
+    EXPECT_EQ(none.width, 0);
+
+    auto canvas = MakeCanvas(240, 100);
+    canvas->SetFont(font);
+    canvas->SetForegroundColor(Color(255, 255, 0));
+    ASSERT_EQ(canvas->DrawText(Point(30, 40), text), E_SUCCESS);
+    const Ink ink = InkOf(SurfaceOf(*canvas));
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_GE(ink.minX, 30);
+    EXPECT_GE(ink.minY, 40);
+    EXPECT_LT(ink.maxX, 30 + whole.width);
+    EXPECT_LT(ink.maxY, 40 + whole.height);
+    // Not much wider than the ink either: a touch beside the text misses.
+    EXPECT_LE(30 + whole.width, ink.maxX + 4);
+
+    EXPECT_EQ(font.GetTextExtent(text, text.GetLength() + 1, whole), Osp::Base::E_OUT_OF_RANGE);
+    EXPECT_EQ(font.GetTextExtent(text, -1, whole), Osp::Base::E_OUT_OF_RANGE);
+    EXPECT_EQ(Font().GetTextExtent(text, 1, whole), Osp::Base::E_INVALID_STATE);
+}
+
 TEST(Theme, TextOfOtherScriptsAndBadBytesIsDrawn)
 {
     const struct {

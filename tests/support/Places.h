@@ -5,6 +5,7 @@
 #pragma once
 
 #include "MainForm.h"
+#include "MyInfoForm.h"
 #include "PinKeypad.h"
 
 #include <osp/graphics.h>
@@ -95,11 +96,13 @@ inline const Point Anywhere = screen::Middle;
 }  // namespace black
 
 namespace myinfo {
-// The four text labels, each tapped a little right of its middle.
+// The four text labels, each tapped a little right of its middle, and the
+// row of the background each sits in.
 inline const Rectangle PasswordLabel(85, 117, 200, 20);
 inline const Rectangle ContactsLabel(48, 163, 200, 20);
 inline const Rectangle SoundsLabel(75, 209, 200, 20);
 inline const Rectangle MessageLabel(47, 255, 200, 20);
+inline Rectangle Row(const Rectangle& label) { return MyInfoForm::RowOf(label); }
 inline Point OnLabel(const Rectangle& label) { return Point(120, label.y + label.height / 2); }
 inline const Point Back = titlebar::Back;
 inline const Point Password = OnLabel(PasswordLabel);

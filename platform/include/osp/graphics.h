@@ -78,6 +78,9 @@ public:
     result Construct(int style, int size);
     int GetSize() const { return size_; }
     int GetStyle() const { return style_; }
+    // The size of the first `length` characters of the text as a canvas
+    // draws them in this font: what a text button must answer to.
+    result GetTextExtent(const Osp::Base::String& text, int length, Dimension& dim) const;
 
 private:
     int style_ = FONT_STYLE_PLAIN;

@@ -143,6 +143,21 @@ result Canvas::DrawBitmap(const Point& point, const Bitmap& bitmap)
 // than the phone's, so a size N font is drawn with an em of 0.72 N pixels.
 constexpr double kFontSizeToPixels = 0.72;
 
+result Font::GetTextExtent(const Osp::Base::String& text, int length, Dimension& dim) const
+{
+    if (size_ <= 0) {
+        return E_INVALID_STATE;
+    }
+    if (length < 0 || length > text.GetLength()) {
+        return Osp::Base::E_OUT_OF_RANGE;
+    }
+    Osp::Base::String part;
+    text.SubString(0, length, part);
+    kv::draw::MeasureText(part.ToUtf8(), size_ * kFontSizeToPixels, (style_ & FONT_STYLE_BOLD) != 0, -1, dim.width,
+                          dim.height);
+    return E_SUCCESS;
+}
+
 result Canvas::DrawText(const Point& point, const Osp::Base::String& text)
 {
     if (cr_ == nullptr) {

@@ -132,10 +132,15 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     constructed_ = false;
     std::string path = BookPath();
     std::string bytes;
+    // A file the user named with nothing in it is an export gone wrong, not
+    // an address book without contacts.
+    bool named = false;
     if (kv::IContactSource* source = kv::Runtime::Get().device.contacts) {
         // The device's own address book (it names its source in the log).
         using Status = kv::IContactSource::Status;
-        path = "the device's address book";
+        // A file named on the command line is the one it reads.
+        named = !kv::social::ContactsPath().empty();
+        path = named ? kv::social::ContactsPath() : "the device's address book";
         const Status status = source->Read(bytes);
         if (status == Status::None) {
             constructed_ = true;
@@ -147,7 +152,7 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     } else {
         // A phone without contacts is normal: no book of its own is an empty
         // book. A file the user named that is not there is a fault to tell.
-        const bool named = !kv::social::ContactsPath().empty();
+        named = !kv::social::ContactsPath().empty();
         std::error_code ec;
         const bool absent = !std::filesystem::exists(path, ec) && !ec;
         if (path.empty() || (!named && absent)) {
@@ -158,7 +163,7 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     }
 
     kv::vcard::Book book = kv::vcard::Parse(bytes);
-    if (!book.isVCard) return BookUnreadable(path, "no vCard in it", E_UNSUPPORTED_FORMAT);
+    if (!book.isVCard || (named && book.blank)) return BookUnreadable(path, "no vCard in it", E_UNSUPPORTED_FORMAT);
     entries_.reserve(book.cards.size());
     RecordId id = 1;
     for (kv::vcard::Card& c : book.cards)

@@ -413,7 +413,8 @@ Book Parse(std::string_view bytes) {
     }
     if (start < bytes.size()) reader.Feed(bytes.substr(start, std::min(bytes.size() - start, kMaxLineBytes)));
     reader.Finish();
-    book.isVCard = reader.CardsSeen() > 0 || Blank(bytes);
+    book.blank = reader.CardsSeen() == 0 && Blank(bytes);
+    book.isVCard = reader.CardsSeen() > 0 || book.blank;
     return book;
 }
 

@@ -18,6 +18,8 @@ struct Book {
     // False when the bytes are neither blank nor hold any card: such a file
     // is no address book, and must not be taken for an empty one.
     bool isVCard = false;
+    // Nothing but white space (or a byte order mark): no card and no damage.
+    bool blank = false;
     std::vector<Card> cards;  // in file order; cards without name or number left out
 };
 
