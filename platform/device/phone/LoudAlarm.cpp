@@ -19,11 +19,11 @@ LoudAlarm::LoudAlarm(IAudioOut& out, IPowerHold* power, IAlarmBoost& boost)
 int LoudAlarm::Open(const std::string& realPath, std::int64_t& durationMs) { return out_.Open(realPath, durationMs); }
 
 void LoudAlarm::Play(int handle, int volume0to100, bool looping) {
-    out_.Play(handle, volume0to100, looping);
-    if (armed_ && looping && raisedFor_ == 0) {
-        raisedFor_ = handle;
-        boost_.Raise();
-    }
+    if (!(armed_ && looping && raisedFor_ == 0)) return out_.Play(handle, volume0to100, looping);
+    // Playing first: the system raises the alarm's own stream, which must be there.
+    out_.PlayAlarm(handle, volume0to100);
+    raisedFor_ = handle;
+    boost_.Raise();
 }
 
 void LoudAlarm::SetVolume(int handle, int volume0to100) { out_.SetVolume(handle, volume0to100); }

@@ -19,11 +19,10 @@ namespace {
 
 void SetHints() {
     SDL_SetHint(SDL_HINT_APP_NAME, "Kelvora");
-    // The sound server sees one stream named after us, for the alarm role
-    // (so a phone's policy lets it through at alarm volume).
+    // The sound server sees streams named after us; the guard's alarm opens
+    // its own in the alarm role (MixerAudioOut).
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kelvora");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kelvora");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Alarm");
     // The first click on the window is a touch, not just a focus change.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The display may sleep unless the application holds it on.
@@ -70,7 +69,8 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
         if (!window.Open(error)) {
             std::fprintf(stderr, "kelvora: cannot open a window: %s\n", error.c_str());
         } else {
-            MixerAudioOut audioOut;
+            MixerAudioOut audioOut(clock);
+            window.SetSound(&audioOut);
             SdlMic mic;
             Device device;
             device.clock = &clock;
@@ -96,6 +96,7 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
                 status = runApplication() == 0 ? 0 : 1;
             }
             Runtime::Uninstall();
+            window.SetSound(nullptr);
         }
     }
     SDL_Quit();
