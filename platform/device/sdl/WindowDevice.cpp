@@ -17,8 +17,16 @@ namespace kv::sdl {
 
 namespace {
 
+constexpr const char* kAppId = "org.kelvora.Kelvora";
+
 void SetHints() {
     SDL_SetHint(SDL_HINT_APP_NAME, "Kelvora");
+    // The window's class (X11) and app id (Wayland) are the desktop entry's
+    // id, so that the shell shows the entry's name and icon for the window
+    // and knows the launch has arrived. SDL 2.26 reads both from the
+    // environment only; one the user set stays.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
     // The sound server sees streams named after us; the guard's alarm opens
     // its own in the alarm role (MixerAudioOut).
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kelvora");
