@@ -44,23 +44,23 @@ bool OnDummyDriver() {
     return d == nullptr || std::strcmp(d, "dummy") == 0;
 }
 
-// The media role of the stream SDL opens next. SDL's PipeWire backend takes
-// it from its hint; its PulseAudio backend (2.26) sets no stream properties,
-// but libpulse adds PULSE_PROP_* from the environment to the connection it
-// makes for each device, and the server gives them to the stream. Both are
-// put back once the stream is open, so no later stream (the microphone's)
-// carries the role.
+// The media role of the stream SDL opens next ("": whatever SDL and the
+// environment give). SDL's PipeWire backend takes it from its hint; its
+// PulseAudio backend (2.26) sets no stream properties, but libpulse adds
+// PULSE_PROP_* from the environment to the connection it makes for each
+// device, and the server gives them to the stream. Both are put back once
+// the stream is open, so no later stream (the microphone's) carries the role.
 class StreamRole {
 public:
-    explicit StreamRole(const std::string& role) {
-        if (const char* v = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE)) hint_ = v;
+    explicit StreamRole(const std::string& role) : set_(!role.empty()) {
+        if (!set_) return;
         if (const char* v = std::getenv(kEnv)) env_ = v;
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, role.empty() ? nullptr : role.c_str());
-        if (role.empty()) ::unsetenv(kEnv);
-        else ::setenv(kEnv, role.c_str(), 1);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, role.c_str(), SDL_HINT_OVERRIDE);
+        ::setenv(kEnv, role.c_str(), 1);
     }
     ~StreamRole() {
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, hint_ ? hint_->c_str() : nullptr);
+        if (!set_) return;
+        SDL_ResetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE);
         if (env_) ::setenv(kEnv, env_->c_str(), 1);
         else ::unsetenv(kEnv);
     }
@@ -69,7 +69,8 @@ public:
 
 private:
     static constexpr const char* kEnv = "PULSE_PROP_media.role";
-    std::optional<std::string> hint_, env_;
+    const bool set_;
+    std::optional<std::string> env_;
 };
 
 // A whole clip in the output's format (the output is opened in exactly that
