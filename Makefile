@@ -34,8 +34,10 @@ fuzz: deps
 	@ninja -C build-fuzz kv_fuzz_vcard kv_fuzz_script
 	@scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
-# The Debian package (build-deb/kelvora_VERSION_ARCH.deb), checked with lintian.
-deb: deps
+# The Debian package (build-deb/kelvora_VERSION_ARCH.deb), checked with lintian;
+# built with Evolution Data Server's address book, so its packages too.
+deb:
+	@scripts/install-deps --eds
 	@scripts/make-deb
 
 # Evolution Data Server's address book (-DKV_WITH_EDS=ON, off elsewhere): a

@@ -84,6 +84,9 @@ public:
     // decoded.
     virtual int Open(const std::string& realPath, std::int64_t& durationMs) = 0;
     virtual void Play(int handle, int volume0to100, bool looping) = 0;
+    // The guard's alarm: plays on a loop as Play does, on a stream the sound
+    // server knows as an alarm's (so a phone's policy lets it through loud).
+    virtual void PlayAlarm(int handle, int volume0to100) { Play(handle, volume0to100, true); }
     virtual void SetVolume(int handle, int volume0to100) = 0;
     virtual void Stop(int handle) = 0;
     virtual void Close(int handle) = 0;

@@ -145,6 +145,21 @@ TEST_F(EventLoopTest, TimersFireInDueOrderAndTiesInStartOrder) {
     EXPECT_EQ(g_trace.back(), "b@50310");
 }
 
+TEST_F(EventLoopTest, TimersDueCloseTogetherCanShareAWakeUp) {
+    auto& loop = *kv::Runtime::Get().loop;
+    EXPECT_EQ(loop.NextDueWithin(50), -1);
+    const std::uint64_t a = loop.AddTimer(100, [] {});
+    loop.AddTimer(130, [] {});
+    loop.AddTimer(151, [] {});
+    struct Case {
+        std::int64_t slack, due;
+    } cases[] = {{0, 100}, {29, 100}, {30, 130}, {50, 130}, {51, 151}, {1000, 151}};
+    for (const Case& c : cases) EXPECT_EQ(loop.NextDueWithin(c.slack), c.due) << "slack " << c.slack;
+    loop.CancelTimer(a);
+    EXPECT_EQ(loop.NextDueWithin(20), 130) << "counted from the earliest left";
+    EXPECT_EQ(loop.NextDueWithin(21), 151);
+}
+
 TEST_F(EventLoopTest, DeletedTimerNeverFires) {
     RecordingTimers listener;
     auto* t = new Timer();

@@ -29,6 +29,28 @@ public:
     Strings calls;
 };
 
+// The device's sound output, telling which clips were played as the alarm.
+class AlarmPlays : public kv::IAudioOut {
+public:
+    explicit AlarmPlays(kv::IAudioOut& out) : out_(out) {}
+    int Open(const std::string& path, std::int64_t& ms) override { return out_.Open(path, ms); }
+    void Play(int h, int v, bool looping) override {
+        calls.push_back("play");
+        out_.Play(h, v, looping);
+    }
+    void PlayAlarm(int h, int v) override {
+        calls.push_back("alarm");
+        out_.Play(h, v, true);
+    }
+    void SetVolume(int h, int v) override { out_.SetVolume(h, v); }
+    void Stop(int h) override { out_.Stop(h); }
+    void Close(int h) override { out_.Close(h); }
+    Strings calls;
+
+private:
+    kv::IAudioOut& out_;
+};
+
 class Quiet : public IPlayerEventListener {
 public:
     void OnPlayerOpened(result) override {}
@@ -68,7 +90,8 @@ protected:
     }
     kvtest::TestDevice dev;
     Boost boost;
-    kv::phone::LoudAlarm loud{dev.audioOut, nullptr, boost};
+    AlarmPlays plays{dev.audioOut};
+    kv::phone::LoudAlarm loud{plays, nullptr, boost};
     Quiet quiet;
     Still watch;
     SensorManager sensors;
@@ -91,6 +114,8 @@ TEST_F(LoudAlarmTest, OnlyTheGuardsAlarmRaisesTheSystem) {
     Player* second = Start(true);  // already loud: no second raise
     delete second;
     EXPECT_EQ(boost.calls, Strings{"raise"});
+    // Only the guard's alarm has the alarm's stream.
+    EXPECT_EQ(plays.calls, (Strings{"play", "play", "alarm", "play"}));
     alarm->Stop();
     EXPECT_EQ(boost.calls, (Strings{"raise", "restore"}));
     alarm->Close();

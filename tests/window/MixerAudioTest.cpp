@@ -1,7 +1,10 @@
 // The window's sound on the real SDL_mixer, through SDL's silent dummy
 // driver: clips decode to their lengths, several play at once each at its own
-// level, and a microphone that is not there refuses to start.
+// level, the output is open only while something plays (and a moment after),
+// the guard's alarm has a stream of its own, and a microphone that is not
+// there refuses to start.
 #include "device/headless/HeadlessAudio.h"
+#include "device/headless/HeadlessDevice.h"
 #include "device/sdl/MixerAudio.h"
 #include "platform/MediaFixtures.h"
 
@@ -37,14 +40,28 @@ protected:
         return -1;
     }
 
+    // One of the application's alarm sounds, opened on `out`.
+    static int OpenAlarmSound(kv::sdl::MixerAudioOut& out, const char* name) {
+        std::int64_t ms = 0;
+        return out.Open((fs::path(KV_SOURCE_DIR) / "Res" / "mp3" / name).string(), ms);
+    }
+
+    // Whether the mixer has an output device open now (its own count).
+    static bool OutputOpen() {
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        return Mix_QuerySpec(&freq, &format, &channels) > 0;
+    }
+
     fs::path dir_;
+    kv::headless::VirtualClock clock_{0};
 };
 
 TEST_F(MixerAudio, ClipsDecodeToTheLengthsTheHeadlessDeviceReports) {
     kvtest::WriteWav(dir_ / "tone.wav", 8000, 1, 8000 * 3 / 2);
     std::ofstream(dir_ / "empty.mp3").close();
     std::ofstream(dir_ / "notes.mp3") << "not a sound at all\n";
-    kv::sdl::MixerAudioOut out;
+    kv::sdl::MixerAudioOut out(clock_);
     const fs::path res = fs::path(KV_SOURCE_DIR) / "Res" / "mp3";
     for (const fs::path& clip : {res / "alert_sound.mp3", res / "fire_alram.mp3", res / "police_siren.mp3",
                                  dir_ / "tone.wav"}) {
@@ -64,11 +81,9 @@ TEST_F(MixerAudio, ClipsDecodeToTheLengthsTheHeadlessDeviceReports) {
 }
 
 TEST_F(MixerAudio, PlayersSoundTogetherEachAtItsOwnLevel) {
-    kv::sdl::MixerAudioOut out;
-    const fs::path res = fs::path(KV_SOURCE_DIR) / "Res" / "mp3";
-    std::int64_t ms = 0;
-    const int alarm = out.Open((res / "alert_sound.mp3").string(), ms);
-    const int siren = out.Open((res / "police_siren.mp3").string(), ms);
+    kv::sdl::MixerAudioOut out(clock_);
+    const int alarm = OpenAlarmSound(out, "alert_sound.mp3");
+    const int siren = OpenAlarmSound(out, "police_siren.mp3");
     ASSERT_GT(alarm, 0);
     ASSERT_GT(siren, 0);
 
@@ -101,8 +116,99 @@ TEST_F(MixerAudio, PlayersSoundTogetherEachAtItsOwnLevel) {
     EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
+TEST_F(MixerAudio, TheOutputIsOpenOnlyWhileSomethingPlaysAndAMomentAfter) {
+    kvtest::WriteWav(dir_ / "blip.wav", 8000, 1, 4000);  // half a second
+    kv::sdl::MixerAudioOut out(clock_);
+    EXPECT_FALSE(OutputOpen()) << "open at start, with nothing to play";
+    const int loop = OpenAlarmSound(out, "alert_sound.mp3");
+    std::int64_t ms = 0;
+    const int blip = out.Open((dir_ / "blip.wav").string(), ms);
+    ASSERT_GT(loop, 0);
+    ASSERT_GT(blip, 0);
+    EXPECT_EQ(ms, 500);
+    EXPECT_FALSE(OutputOpen()) << "opening a clip decodes it without the output";
+    EXPECT_EQ(out.CloseDueMs(), -1);
+
+    // A loop keeps it open however long it plays; stopped, it closes a moment later.
+    out.Play(loop, 50, true);
+    EXPECT_TRUE(OutputOpen());
+    EXPECT_EQ(out.CloseDueMs(), -1);
+    clock_.Set(60000);
+    out.CloseIfIdle();
+    EXPECT_TRUE(OutputOpen());
+    out.Stop(loop);
+    EXPECT_EQ(out.CloseDueMs(), 60000 + kv::sdl::MixerAudioOut::kLingerMs);
+    clock_.Set(60000 + kv::sdl::MixerAudioOut::kLingerMs - 1);
+    out.CloseIfIdle();
+    EXPECT_TRUE(OutputOpen());
+    clock_.Set(60000 + kv::sdl::MixerAudioOut::kLingerMs);
+    out.CloseIfIdle();
+    EXPECT_FALSE(OutputOpen());
+    EXPECT_EQ(out.CloseDueMs(), -1);
+
+    // A clip played once: its own length, then the moment after. The mixer
+    // plays on the dummy driver's time, so wait until it has.
+    out.Play(blip, 50, false);
+    EXPECT_TRUE(OutputOpen());
+    EXPECT_EQ(out.CloseDueMs(), 60000 + kv::sdl::MixerAudioOut::kLingerMs + 500 + kv::sdl::MixerAudioOut::kLingerMs);
+    while (Mix_Playing(-1) > 0) SDL_Delay(20);
+    clock_.Set(out.CloseDueMs());
+    out.CloseIfIdle();
+    EXPECT_FALSE(OutputOpen());
+
+    // Played again, and closed with the clip while it plays.
+    out.Play(loop, 50, true);
+    EXPECT_TRUE(OutputOpen());
+    out.Close(loop);
+    clock_.Set(clock_.NowMs() + kv::sdl::MixerAudioOut::kLingerMs);
+    out.CloseIfIdle();
+    EXPECT_FALSE(OutputOpen());
+    out.Close(blip);
+}
+
+TEST_F(MixerAudio, TheGuardsAlarmHasAnOutputInTheAlarmRole) {
+    kv::sdl::MixerAudioOut out(clock_);
+    const int preview = OpenAlarmSound(out, "police_siren.mp3");
+    const int alarm = OpenAlarmSound(out, "alert_sound.mp3");
+    std::string role = "?";
+    out.Play(preview, 30, true);
+    ASSERT_TRUE(out.OutputOpen(&role));
+    EXPECT_EQ(role, "");
+
+    // The alarm opens the output afresh as an alarm's; the loop that played
+    // goes on in it at its own level.
+    out.PlayAlarm(alarm, 90);
+    ASSERT_TRUE(out.OutputOpen(&role));
+    EXPECT_EQ(role, "alarm");
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    int levels = 0;
+    for (int c = 0; c < Mix_AllocateChannels(-1); ++c)
+        if (Mix_Playing(c)) levels += Mix_VolumeChunk(Mix_GetChunk(c), -1);
+    EXPECT_EQ(levels, kv::sdl::MixerVolume(30) + kv::sdl::MixerVolume(90));
+    // The role is the alarm stream's alone: nothing is left behind for the
+    // streams opened after it (the microphone's).
+    EXPECT_EQ(std::getenv("PULSE_PROP_media.role"), nullptr);
+    EXPECT_EQ(SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE), nullptr);
+
+    // Other clips join the open alarm stream rather than interrupt it.
+    out.Stop(preview);
+    out.Play(preview, 30, true);
+    ASSERT_TRUE(out.OutputOpen(&role));
+    EXPECT_EQ(role, "alarm");
+    EXPECT_EQ(Mix_Playing(-1), 2);
+
+    out.Stop(alarm);
+    out.Stop(preview);
+    clock_.Set(kv::sdl::MixerAudioOut::kLingerMs);
+    out.CloseIfIdle();
+    EXPECT_FALSE(out.OutputOpen());
+    out.Play(preview, 30, false);
+    ASSERT_TRUE(out.OutputOpen(&role));
+    EXPECT_EQ(role, "") << "the next stream is no alarm's";
+}
+
 TEST_F(MixerAudio, WithoutAnInputDeviceTheMicrophoneRefusesAndReadsSilence) {
-    kv::sdl::MixerAudioOut out;  // the audio subsystem, on the dummy driver
+    kv::sdl::MixerAudioOut out(clock_);  // the audio subsystem, on the dummy driver
     kv::sdl::SdlMic mic;
     EXPECT_FALSE(mic.Start(16000));
     std::vector<std::int16_t> samples(64, 77);

@@ -69,6 +69,7 @@ kv_alive() {
 
 kv_cleanup() {
   if [[ -n "${KV_PID:-}" ]] && kv_alive; then kill "$KV_PID" 2>/dev/null || true; fi
+  if [[ -n "${KV_PULSE_PID:-}" ]]; then kill "$KV_PULSE_PID" 2>/dev/null || true; fi
   if [[ -n "${KV_XVFB_PID:-}" ]]; then kill "$KV_XVFB_PID" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   [[ -n "${KV_TMP:-}" && -d "$KV_TMP" ]] && rm -rf "$KV_TMP"
@@ -96,20 +97,49 @@ kv_start_xvfb() {
   export DISPLAY
 }
 
+# kv_start_pulse: a private PulseAudio server with a null sink in $KV_TMP,
+# never the machine's own: the window started afterwards plays into it.
+# False (and nothing changed) when there is no pulseaudio to start.
+kv_start_pulse() {
+  command -v pulseaudio >/dev/null || return 1
+  local dir="$KV_TMP/pulse"
+  mkdir -p "$dir/runtime" && chmod 700 "$dir/runtime"
+  printf 'load-module module-null-sink sink_name=kelvora_null\nload-module module-native-protocol-unix auth-anonymous=1 socket=%s\nset-default-sink kelvora_null\n' \
+    "$dir/native" >"$dir/default.pa"
+  printf 'autospawn = no\n' >"$dir/client.conf"
+  env HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime" \
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kelvora DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/kelvora \
+    pulseaudio --daemonize=no -n -F "$dir/default.pa" --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+    </dev/null >"$dir/log" 2>&1 &
+  KV_PULSE_PID=$!
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ -S "$dir/native" ]] && break
+    sleep 0.1
+  done
+  if [[ ! -S "$dir/native" ]]; then
+    kill "$KV_PULSE_PID" 2>/dev/null || true
+    KV_PULSE_PID=
+    return 1
+  fi
+  export PULSE_SERVER="unix:$dir/native" PULSE_CLIENTCONFIG="$dir/client.conf"
+  KV_AUDIODRIVER=pulseaudio
+}
+
 kv_find_window() {
   KV_WID=$(xdotool search --onlyvisible --name '^Kelvora$' 2>/dev/null | head -n1) || true
   [[ -n "$KV_WID" && -s "$KV_INFO" ]]
 }
 
 # kv_start_window ARGS...: runs kelvora in a window at scale 2 (or
-# KV_WINDOW_SCALE) with silent audio, and its statistics in KV_WINDOW_STATS
+# KV_WINDOW_SCALE) with silent audio (or KV_AUDIODRIVER's), and its statistics in KV_WINDOW_STATS
 # when set; waits for it to show and gives it the keyboard. Sets KV_PID, KV_WID
 # and the layout: KV_DX KV_DY (the display's top-left corner in the window),
 # KV_SCALE, KV_WW KV_WH (the window), KV_PANEL (x y w h).
 kv_start_window() {
   KV_INFO="$KV_TMP/window.info"
   rm -f "$KV_INFO" "$KV_TMP/f12.png"
-  env SDL_AUDIODRIVER=dummy KV_WINDOW_SCALE="${KV_WINDOW_SCALE:-2}" KV_WINDOW_INFO="$KV_INFO" \
+  env SDL_AUDIODRIVER="${KV_AUDIODRIVER:-dummy}" KV_WINDOW_SCALE="${KV_WINDOW_SCALE:-2}" KV_WINDOW_INFO="$KV_INFO" \
     KV_WINDOW_SHOT="$KV_TMP/f12.png" KV_WINDOW_STATS="${KV_WINDOW_STATS:-}" "$KV_BIN" "$@" >"$KV_TMP/window.out" 2>&1 &
   KV_PID=$!
   kv_wait 60 "window" kv_find_window

@@ -3,8 +3,8 @@
 # server, clicked with real X pointer events. It opens the tutorial from the
 # home screen and goes back, then checks the forms in the event log, the
 # picture of the window (the display as the headless device draws the same
-# steps, a drawn side panel, the F12 picture equal to what the X server shows)
-# and a clean end on Ctrl+Q.
+# steps, a drawn side panel, the F12 picture equal to what the X server shows),
+# the window's class (its desktop entry's) and a clean end on Ctrl+Q.
 #
 # usage: smoke_test.sh KELVORA WINDOW_PROBE [--picture OUT.png]
 #   --picture: also save a picture of the tutorial in the window (docs/window.png)
@@ -31,6 +31,12 @@ kv_reference_home "$clock"
 kv_start_xvfb
 kv_start_window --data "$KV_TMP/data" --clock "$clock" --log "$KV_LOG"
 kv_wait_forms "MainForm"
+
+# The desktop matches the window to its entry (org.kelvora.Kelvora.desktop)
+# by the window's class.
+desktop_class=$(sed -n 's/^StartupWMClass=//p' "$here/../../packaging/org.kelvora.Kelvora.desktop")
+[[ "$desktop_class" == org.kelvora.Kelvora ]] || kv_fail "the desktop entry's StartupWMClass is \"$desktop_class\""
+"$KV_PROBE" class "$KV_WID" "$desktop_class" >"$KV_TMP/why" || kv_fail "the window's class is not its desktop entry's"
 
 kv_tap 127 271 # "Tutorial": (92, 261, 70, 20)
 kv_wait_forms "MainForm InfoForm"

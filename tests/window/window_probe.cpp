@@ -11,6 +11,9 @@
 //   window_probe same A.png B.png  the same size and colours
 //   window_probe varied PNG X Y W H MIN
 //                                  at least MIN different colours in the box
+//   window_probe class WINDOW_ID NAME  the window's WM_CLASS (instance and
+//                                  class) is NAME, which desktops match with a
+//                                  desktop entry's StartupWMClass
 // Exit status 0 when the check holds, 1 when it does not (with a line saying
 // why), 2 on bad arguments or unreadable files.
 #include <X11/Xlib.h>
@@ -55,7 +58,7 @@ struct Image {
 int Usage() {
     std::fprintf(stderr, "usage: window_probe grab ID OUT.png | match WIN.png DISP.png X Y SCALE | "
                          "fill WIN.png DISP.png X Y W H | same A B | "
-                         "varied PNG X Y W H MIN\n");
+                         "varied PNG X Y W H MIN | class ID NAME\n");
     return 2;
 }
 
@@ -186,6 +189,28 @@ int Varied(const char* png, int x0, int y0, int w, int h, int atLeast) {
 
 }  // namespace
 
+int WmClass(const char* id, const std::string& want) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    XClassHint hint{};
+    const Window w = static_cast<Window>(std::strtoul(id, nullptr, 0));
+    int status = 1;
+    if (!XGetClassHint(dpy, w, &hint)) {
+        std::printf("window %s has no WM_CLASS\n", id);
+    } else {
+        const std::string name = hint.res_name ? hint.res_name : "", cls = hint.res_class ? hint.res_class : "";
+        if (name == want && cls == want) status = 0;
+        else std::printf("WM_CLASS is \"%s\", \"%s\", not \"%s\"\n", name.c_str(), cls.c_str(), want.c_str());
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    XCloseDisplay(dpy);
+    return status;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string cmd = argv[1];
@@ -194,6 +219,7 @@ int main(int argc, char** argv) {
     if (cmd == "match" && argc == 7) return Match(argv[2], argv[3], n(4), n(5), n(6));
     if (cmd == "fill" && argc == 8) return Fill(argv[2], argv[3], n(4), n(5), n(6), n(7));
     if (cmd == "same" && argc == 4) return Same(argv[2], argv[3]);
+    if (cmd == "class" && argc == 4) return WmClass(argv[2], argv[3]);
     if (cmd == "varied" && argc == 8) return Varied(argv[2], n(3), n(4), n(5), n(6), n(7));
     return Usage();
 }

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 namespace kv::phone {
 
 // ---- which clip is the guard's alarm ----
@@ -19,11 +21,11 @@ LoudAlarm::LoudAlarm(IAudioOut& out, IPowerHold* power, IAlarmBoost& boost)
 int LoudAlarm::Open(const std::string& realPath, std::int64_t& durationMs) { return out_.Open(realPath, durationMs); }
 
 void LoudAlarm::Play(int handle, int volume0to100, bool looping) {
-    out_.Play(handle, volume0to100, looping);
-    if (armed_ && looping && raisedFor_ == 0) {
-        raisedFor_ = handle;
-        boost_.Raise();
-    }
+    if (!(armed_ && looping && raisedFor_ == 0)) return out_.Play(handle, volume0to100, looping);
+    // Playing first: the system raises the alarm's own stream, which must be there.
+    out_.PlayAlarm(handle, volume0to100);
+    raisedFor_ = handle;
+    boost_.Raise();
 }
 
 void LoudAlarm::SetVolume(int handle, int volume0to100) { out_.SetVolume(handle, volume0to100); }
@@ -127,11 +129,18 @@ struct SystemAlarmBoost::Saved {
     std::string sink;
     pa_cvolume volume{};
     int muted = 0;
+    // The alarm's own stream (its sink input), when it was found and raised.
+    bool streamRaised = false;
+    std::uint32_t stream = PA_INVALID_INDEX;
+    pa_cvolume streamVolume{};
+    int streamMuted = 0;
     guint32 feedback = 0;
     bool vibrating = false;
 
     std::string RaiseSink();
     std::string RestoreSink();
+    void RaiseStream(Pulse& pa);
+    bool RestoreStream(Pulse& pa);
     std::string StartVibration();
     void StopVibration();
 };
@@ -174,7 +183,62 @@ std::string SystemAlarmBoost::Saved::RaiseSink() {
     volume = found.volume;
     muted = found.muted;
     raised = true;
+    RaiseStream(pa);
     return {};
+}
+
+// The stream's own volume counts as well as the sink's: one the user turned
+// down (or a policy lowered for its role) would stay quiet at a loud sink.
+// Ours is the stream of this process in the alarm role, which the window's
+// sound output opens for the guard's alarm.
+void SystemAlarmBoost::Saved::RaiseStream(Pulse& pa) {
+    struct Found {
+        std::string pid = std::to_string(::getpid());
+        std::uint32_t index = PA_INVALID_INDEX;
+        pa_cvolume volume{};
+        int muted = 0;
+    } found;
+    pa.Wait(pa_context_get_sink_input_info_list(
+        pa.Context(),
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* f) {
+            if (eol || !info) return;
+            auto* s = static_cast<Found*>(f);
+            const char* pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+            const char* role = pa_proplist_gets(info->proplist, PA_PROP_MEDIA_ROLE);
+            if (!pid || s->pid != pid || !role || std::string(role) != "alarm" || !info->has_volume) return;
+            s->index = info->index;  // the newest, should there be more
+            s->volume = info->volume;
+            s->muted = info->mute;
+        },
+        &found));
+    if (found.index == PA_INVALID_INDEX) return;
+    pa_cvolume full = found.volume;
+    pa_cvolume_set(&full, full.channels, PA_VOLUME_NORM);
+    const bool unmuted = pa.Wait(pa_context_set_sink_input_mute(pa.Context(), found.index, 0, nullptr, nullptr));
+    const bool loud = pa.Wait(pa_context_set_sink_input_volume(pa.Context(), found.index, &full, nullptr, nullptr));
+    if (!unmuted && !loud) return;
+    stream = found.index;
+    streamVolume = found.volume;
+    streamMuted = found.muted;
+    streamRaised = true;
+}
+
+// False when the stream is still there and could not be put back; a stream
+// that has gone has nothing to put back.
+bool SystemAlarmBoost::Saved::RestoreStream(Pulse& pa) {
+    if (!streamRaised) return true;
+    streamRaised = false;
+    bool there = false;
+    pa.Wait(pa_context_get_sink_input_info(
+        pa.Context(), stream,
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* t) {
+            if (!eol && info) *static_cast<bool*>(t) = true;
+        },
+        &there));
+    if (!there) return true;
+    const bool v = pa.Wait(pa_context_set_sink_input_volume(pa.Context(), stream, &streamVolume, nullptr, nullptr));
+    const bool m = pa.Wait(pa_context_set_sink_input_mute(pa.Context(), stream, streamMuted, nullptr, nullptr));
+    return v && m;
 }
 
 std::string SystemAlarmBoost::Saved::RestoreSink() {
@@ -183,9 +247,10 @@ std::string SystemAlarmBoost::Saved::RestoreSink() {
     Pulse pa;
     std::string error;
     if (!pa.Connect(error)) return error;
+    const bool s = RestoreStream(pa);
     const bool v = pa.Wait(pa_context_set_sink_volume_by_name(pa.Context(), sink.c_str(), &volume, nullptr, nullptr));
     const bool m = pa.Wait(pa_context_set_sink_mute_by_name(pa.Context(), sink.c_str(), muted, nullptr, nullptr));
-    return v && m ? std::string() : pa.Why("cannot restore the output");
+    return s && v && m ? std::string() : pa.Why("cannot restore the output");
 }
 
 std::string SystemAlarmBoost::Saved::StartVibration() {
@@ -239,11 +304,13 @@ void SystemAlarmBoost::Raise() {
         const std::string sinkError = saved->RaiseSink();
         const std::string vibrationError = saved->StartVibration();
         const std::string sink = saved->sink;
+        const bool stream = saved->streamRaised;
         outside::Post(
-            [sinkError, vibrationError, sink] {
+            [sinkError, vibrationError, sink, stream] {
                 auto& log = Runtime::Get().log;
                 log.Write("alarm_volume", sinkError.empty()
-                                              ? "\"raised\":true,\"sink\":" + EventLog::Quote(sink)
+                                              ? "\"raised\":true,\"sink\":" + EventLog::Quote(sink) +
+                                                    ",\"stream\":" + (stream ? "true" : "false")
                                               : "\"raised\":false,\"error\":" + EventLog::Quote(sinkError));
                 log.Write("vibration", vibrationError.empty()
                                            ? std::string("\"on\":true")

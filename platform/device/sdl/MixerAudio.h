@@ -17,39 +17,70 @@ namespace kv::sdl {
 // The players' volume 0..95 onto the mixer's 0..128.
 int MixerVolume(int volume0to100);
 
-// Each clip is decoded whole into a chunk when opened (MP3 through the
-// mixer's mpg123 decoder, WAV), and played on a mixer channel of its own, so
-// that a loop restarts without a gap and several players sound at once.
+// Each clip is decoded whole when opened (libsndfile, as the headless device
+// does) and played on a mixer channel of its own, so that a loop restarts
+// without a gap and several players sound at once.
+//
+// The output is open only while something plays and a moment after: an open
+// output wakes its thread some 40 times a second and keeps the sound server's
+// sink running, all day on a phone that is only waiting. The guard's alarm
+// opens it as an alarm's stream.
 class MixerAudioOut : public IAudioOut {
 public:
-    // Opens the default output device; without one, SDL's dummy driver (silent),
-    // saying so once on stderr.
-    MixerAudioOut();
+    // Finds the default output device (opening it once to see that it
+    // answers); without one, SDL's dummy driver (silent), saying so once on
+    // stderr. `clock` times the clips and the moment the output closes.
+    explicit MixerAudioOut(const IClock& clock);
     ~MixerAudioOut() override;
     MixerAudioOut(const MixerAudioOut&) = delete;
     MixerAudioOut& operator=(const MixerAudioOut&) = delete;
 
     int Open(const std::string& realPath, std::int64_t& durationMs) override;
     void Play(int handle, int volume0to100, bool looping) override;
+    void PlayAlarm(int handle, int volume0to100) override;
     void SetVolume(int handle, int volume0to100) override;
     void Stop(int handle) override;
     void Close(int handle) override;
 
+    // When the open output, with nothing left playing, is to close (device
+    // ms); -1 while something plays or the output is closed.
+    std::int64_t CloseDueMs() const;
+    // Closes the output once it is due (the window calls it as time passes).
+    void CloseIfIdle();
+    // The media role the output is open with ("" for none); false when closed.
+    bool OutputOpen(std::string* role = nullptr) const;
+
     // False when the device is silent (dummy driver, or no mixer at all).
     bool Audible() const { return audible_; }
+
+    // How long the output stays open after the last clip ends: a sound that
+    // follows soon finds it open, and the system has time to put the alarm
+    // stream's volume back before the stream goes.
+    static constexpr std::int64_t kLingerMs = 2000;
 
 private:
     struct Clip {
         Mix_Chunk* chunk = nullptr;
+        std::int64_t durationMs = 0;
         int channel = -1;
+        bool looping = false;
+        std::int64_t endsMs = -1;  // device ms the clip is done; -1: not playing
     };
+    bool OpenOutput(const std::string& role);
+    void CloseOutput();
+    void Start(Clip& clip, int level, bool looping);  // level: the mixer's 0..128
     bool PlayingOn(const Clip& clip) const;
 
+    const IClock& clock_;
     std::map<int, Clip> clips_;
     int nextHandle_ = 1;
     int channels_ = 0;
-    bool mixer_ = false;
+    bool mixer_ = false;  // the audio subsystem answers (maybe on the dummy driver)
     bool audible_ = false;
+    bool open_ = false;
+    std::string role_;
+    std::int64_t lastEndMs_ = -1;  // when the last clip stopped or is to end
+    bool warned_ = false;
     // When even the dummy driver cannot be opened the clips are still decoded
     // and timed, as on the headless device.
     SilentAudioOut fallback_;

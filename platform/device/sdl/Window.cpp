@@ -18,6 +18,10 @@ namespace kv::sdl {
 namespace {
 
 constexpr int kWheelStep = 40;  // display pixels a wheel notch scrolls
+// How late a timer may fire to share a wake-up with the next one: the
+// sensor's period, so that timers restarted from their own expiry fall in
+// step with its samples.
+constexpr std::int64_t kTimerSlackMs = 50;
 
 int EnvInt(const char* name, int lo, int hi, int otherwise) {
     const char* v = std::getenv(name);
@@ -184,12 +188,17 @@ bool Window::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     if (dirty_) Repaint();
 
     const std::int64_t now = clock_.NowMs();
+    // Timers due close together fire in one wake-up: on a phone each
+    // wake-up costs battery, and the guard's sensor samples, countdown and
+    // poll would otherwise each wake it on their own.
     std::int64_t wake = nextDueMs;
+    if (nextDueMs >= 0) wake = std::clamp(loop.NextDueWithin(kTimerSlackMs), nextDueMs, nextDueMs + kTimerSlackMs);
     auto consider = [&wake](std::int64_t t) {
         if (t >= 0 && (wake < 0 || t < wake)) wake = t;
     };
     consider(nextMinuteMs_);
     consider(panel_.NextTickMs(now));
+    if (sound_) consider(sound_->CloseDueMs());
     // Answers from the bus arrive on the transport's own context: look often
     // while one is due, now and then while anything is outstanding.
     if (ISmsTransport* sms = Runtime::Get().device.sms) {
@@ -204,6 +213,7 @@ bool Window::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     else if (wake <= now) got = SDL_PollEvent(&e);
     else got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(wake - now, INT_MAX)));
     report_.Wake();
+    if (sound_) sound_->CloseIfIdle();
 
     const std::int64_t after = clock_.NowMs();
     if (after >= nextMinuteMs_) {

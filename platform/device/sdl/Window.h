@@ -6,6 +6,7 @@
 #include "device/Device.h"
 #include "device/sdl/Finger.h"
 #include "device/sdl/Layout.h"
+#include "device/sdl/MixerAudio.h"
 #include "device/sdl/Motion.h"
 #include "device/sdl/SidePanel.h"
 #include "device/sdl/WindowReport.h"
@@ -43,6 +44,9 @@ public:
 
     // Creates the window and its renderer; false with a reason on failure.
     bool Open(std::string& error);
+    // The sound output, closed by the window once it has been idle a moment
+    // (null: none).
+    void SetSound(MixerAudioOut* sound) { sound_ = sound; }
 
     bool Pump(EventLoop& loop, std::int64_t nextDueMs) override;
     void Present(cairo_surface_t* frame) override;
@@ -78,6 +82,7 @@ private:
 
     const IClock& clock_;
     EventLoop* loop_ = nullptr;
+    MixerAudioOut* sound_ = nullptr;
     PanelAccelerometer& accel_;
     SidePanel panel_;
     std::string shotsDir_;

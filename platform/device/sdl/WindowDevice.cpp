@@ -17,13 +17,20 @@ namespace kv::sdl {
 
 namespace {
 
+constexpr const char* kAppId = "org.kelvora.Kelvora";
+
 void SetHints() {
     SDL_SetHint(SDL_HINT_APP_NAME, "Kelvora");
-    // The sound server sees one stream named after us, for the alarm role
-    // (so a phone's policy lets it through at alarm volume).
+    // The window's class (X11) and app id (Wayland) are the desktop entry's
+    // id, so that the shell shows the entry's name and icon for the window
+    // and knows the launch has arrived. SDL 2.26 reads both from the
+    // environment only; one the user set stays.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+    // The sound server sees streams named after us; the guard's alarm opens
+    // its own in the alarm role (MixerAudioOut).
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kelvora");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kelvora");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Alarm");
     // The first click on the window is a touch, not just a focus change.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The display may sleep unless the application holds it on.
@@ -70,7 +77,8 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
         if (!window.Open(error)) {
             std::fprintf(stderr, "kelvora: cannot open a window: %s\n", error.c_str());
         } else {
-            MixerAudioOut audioOut;
+            MixerAudioOut audioOut(clock);
+            window.SetSound(&audioOut);
             SdlMic mic;
             Device device;
             device.clock = &clock;
@@ -96,6 +104,7 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
                 status = runApplication() == 0 ? 0 : 1;
             }
             Runtime::Uninstall();
+            window.SetSound(nullptr);
         }
     }
     SDL_Quit();

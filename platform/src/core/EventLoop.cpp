@@ -34,6 +34,15 @@ std::int64_t EventLoop::NextDue() const {
     return best;
 }
 
+std::int64_t EventLoop::NextDueWithin(std::int64_t slackMs) const {
+    const std::int64_t first = NextDue();
+    if (first < 0) return -1;
+    std::int64_t last = first;
+    for (const auto& [handle, t] : timers_)
+        if (t.depth >= depth_ && t.due <= first + slackMs && t.due > last) last = t.due;
+    return last;
+}
+
 void EventLoop::FireDueTimers() {
     while (!quit_) {
         const std::int64_t now = Now();

@@ -53,6 +53,11 @@ public:
 
     // Due time of the earliest timer that may fire at this depth, or -1.
     std::int64_t NextDue() const;
+    // The latest due time of those timers that falls within `slackMs` after
+    // the earliest (-1: none): a device on real time that waits until then
+    // fires timers due close together in one wake-up, none more than
+    // `slackMs` late.
+    std::int64_t NextDueWithin(std::int64_t slackMs) const;
     // Fires every eligible timer due at or before now, in due order (ties in
     // the order they were started), running posted work after each.
     void FireDueTimers();
