@@ -188,8 +188,9 @@ int main(int argc, char** argv) {
     backends.Apply(device, paths);
     kv::Runtime::Install(device, paths);
     if (!o.logFile.empty() && !kv::Runtime::Get().log.Open(o.logFile)) {
+        const std::string why = kv::Runtime::Get().log.OpenError();
         kv::Runtime::Uninstall();
-        return Fail("cannot write the log " + o.logFile, 1);
+        return Fail("cannot write the log " + o.logFile + ": " + why, 1);
     }
     backends.Announce();
     OspMainFn ospMain = LoadApplication(o.appModule, error);
