@@ -106,6 +106,15 @@ public:
     virtual ~IAccelerometer() = default;
     virtual bool Available() const = 0;
     virtual void Read(float& x, float& y, float& z) const = 0;
+    // This period's reading, or false when the sensor gave none (the device
+    // logs why): then there is nothing to judge, not the last reading again.
+    virtual bool TryRead(float& x, float& y, float& z) const {
+        Read(x, y, z);
+        return true;
+    }
+    // Why the sensor is there but its readings are refused now (another
+    // program holds it), empty when they can be had in full.
+    virtual std::string Hindrance() const { return {}; }
 };
 
 // What became of one text to one number, as the transport learns it: first

@@ -176,6 +176,9 @@ bool IioAccelerometer::Available() const {
         std::copy(g, g + 3, last_);
         return true;
     }
+    // Held by another program, or answering with what is no number: the
+    // sensor is there and reads badly; the watch logs each failed read.
+    if (err == EBUSY || err == EINVAL) return true;
     if (!missingTold_) {
         // Guard mode ends the application next: say why first.
         missingTold_ = true;
@@ -188,10 +191,11 @@ bool IioAccelerometer::Available() const {
     return false;
 }
 
-void IioAccelerometer::Read(float& x, float& y, float& z) const {
+bool IioAccelerometer::TryRead(float& x, float& y, float& z) const {
     float g[3];
     int err = 0;
-    if (Sample(g, err)) {
+    const bool ok = Sample(g, err);
+    if (ok) {
         std::copy(g, g + 3, last_);
     } else {
         const std::int64_t now = clock_.NowMs();
@@ -204,6 +208,16 @@ void IioAccelerometer::Read(float& x, float& y, float& z) const {
     x = last_[0];
     y = last_[1];
     z = last_[2];
+    return ok;
+}
+
+void IioAccelerometer::Read(float& x, float& y, float& z) const { TryRead(x, y, z); }
+
+std::string IioAccelerometer::Hindrance() const {
+    float g[3];
+    int err = 0;
+    if (Sample(g, err) || err != EBUSY) return {};
+    return dir_ + ": busy: its buffer is in use, most likely by the screen rotation (iio-sensor-proxy)";
 }
 
 }  // namespace kv::phone

@@ -30,11 +30,18 @@ public:
     // when there is none), once the event log is open.
     void Announce() const;
 
-    // A trial read.
+    // A trial read. A sensor that answers, if only with a value that is no
+    // reading, or that another program holds (EBUSY), is there.
     bool Available() const override;
     // A read that fails keeps the last good reading; the failure is logged
     // (`accel_error`) at most once a second.
     void Read(float& x, float& y, float& z) const override;
+    // As Read, but false when this read failed.
+    bool TryRead(float& x, float& y, float& z) const override;
+    // Said when the driver refuses sysfs reads with EBUSY: the orientation
+    // service (iio-sensor-proxy) has enabled the device's buffer for the
+    // shell's screen rotation.
+    std::string Hindrance() const override;
 
     // Reads all three axes now; false with errno when a read fails.
     bool Sample(float g[3], int& err) const;
