@@ -322,7 +322,7 @@ void GuardStartForm::GuardOn() {
     // must never look armed without saying so.
     if (session.SensorBlocked())
         ShowTimedMessage(L"The motion sensor is in use for screen rotation: guard mode cannot feel "
-                         L"movement until you lock the screen rotation.",
+                         L"every movement until you lock the screen rotation.",
                          4000);
     session.GuardOn();
     RequestRedraw(true);

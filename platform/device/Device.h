@@ -112,9 +112,15 @@ public:
         Read(x, y, z);
         return true;
     }
-    // Why the sensor is there but its readings are refused now (another
-    // program holds it), empty when they can be had in full.
-    virtual std::string Hindrance() const { return {}; }
+    // How the last reading was had: `way` "full" (every reading), or, when
+    // the sensor is there but another program holds it, "orientation" (only
+    // that program's coarse orientation stands in) or "blocked" (none);
+    // `why` says why, for the log. Asked after each read; it reads nothing.
+    struct AccelWay {
+        std::string way = "full";
+        std::string why;
+    };
+    virtual AccelWay Way() const { return {}; }
 };
 
 // What became of one text to one number, as the transport learns it: first

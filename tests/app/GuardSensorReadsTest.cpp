@@ -5,11 +5,14 @@
 #include "GuardScenario.h"
 #include "GuardStartForm.h"
 #include "device/phone/IioAccelerometer.h"
+#include "support/BusMock.h"
 #include "support/Places.h"
 #include "support/StoreFixture.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
+
+#include <glib.h>
 
 #include <cerrno>
 #include <cmath>
@@ -34,6 +37,17 @@ std::vector<std::string> Plays(const kvtest::TestDevice& dev) {
 }
 
 bool Has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+
+// The kernel refuses sysfs reads with EBUSY while the orientation service
+// has the device's buffer enabled for the screen's rotation.
+bool g_busy = false;
+ssize_t BusyRead(int fd, void* buf, size_t count, off_t offset) {
+    if (g_busy) {
+        errno = EBUSY;
+        return -1;
+    }
+    return ::pread(fd, buf, count, offset);
+}
 
 struct NoOwner : GuardSession::Owner {
     void OnCountdownTick() override {}
@@ -61,6 +75,7 @@ protected:
         session.End();
         dev.Drain();
         kv::Runtime::Get().device.accel = &dev.accel;
+        g_busy = false;
     }
     // The IIO reader over a fake sysfs tree with one device, `files` in it.
     fs::path UseIio(const std::vector<std::pair<std::string, std::string>>& files,
@@ -73,6 +88,22 @@ protected:
         std::string error;
         EXPECT_TRUE(iio->Open(error)) << error;
         kv::Runtime::Get().device.accel = iio.get();
+        return dir;
+    }
+    // A phone standing upright whose sysfs reads are refused with EBUSY from
+    // now on, the orientation service asked for or not; armed.
+    fs::path HeldAndArmed(bool askTheService) {
+        const fs::path dir = UseIio({{"name", "mpu6050"},
+                                     {"in_accel_scale", "0.000598550"},
+                                     {"in_accel_x_raw", "0"},
+                                     {"in_accel_y_raw", "-16384"},
+                                     {"in_accel_z_raw", "0"}},
+                                    BusyRead);
+        if (askTheService) iio->WatchOrientationService();
+        g_busy = true;
+        EXPECT_TRUE(session.SensorBlocked());
+        session.GuardOn();
+        dev.Advance(5000 + 1000);
         return dir;
     }
 
@@ -178,35 +209,11 @@ TEST(GuardOnIio, ValuesThatAreNoReadingAreLogged) {
     }
 }
 
-// The kernel refuses sysfs reads with EBUSY while the orientation service
-// has the device's buffer enabled for the screen's rotation.
-bool g_busy = false;
-ssize_t BusyRead(int fd, void* buf, size_t count, off_t offset) {
-    if (g_busy) {
-        errno = EBUSY;
-        return -1;
-    }
-    return ::pread(fd, buf, count, offset);
-}
-
-// Held by the screen rotation: the user is told before the guard arms, the
-// log says the watch is blocked, and nothing stale is judged; once the
-// rotation is locked the watch sees the phone from its first real reading.
-TEST_F(Guard, ASensorHeldByTheScreenRotationIsToldBeforeArming) {
-    const fs::path dir = UseIio({{"name", "mpu6050"},
-                                 {"in_accel_scale", "0.000598550"},
-                                 {"in_accel_x_raw", "0"},
-                                 {"in_accel_y_raw", "-16384"},  // standing upright
-                                 {"in_accel_z_raw", "0"}},
-                                BusyRead);
-    g_busy = true;
-    struct Unbusy {
-        ~Unbusy() { g_busy = false; }
-    } unbusy;
-
-    EXPECT_TRUE(session.SensorBlocked());
-    session.GuardOn();
-    dev.Advance(5000 + 1000);
+// Held by the screen rotation, with nothing to stand in: the log says the
+// watch is blocked, and nothing stale is judged; once the rotation is locked
+// the watch sees the phone from its first real reading.
+TEST_F(Guard, HeldTheWatchIsBlockedThenResumesFromTheFirstRealReading) {
+    const fs::path dir = HeldAndArmed(false);
     auto ways = dev.LogLines("sensor_watch");
     ASSERT_EQ(ways.size(), 1u);
     EXPECT_TRUE(Has(ways[0], "\"way\":\"blocked\",\"why\":\"" + dir.string() + ": busy")) << ways[0];
@@ -223,6 +230,59 @@ TEST_F(Guard, ASensorHeldByTheScreenRotationIsToldBeforeArming) {
     std::ofstream(dir / "in_accel_y_raw") << "-3277\n";
     dev.Advance(100);
     EXPECT_EQ(Plays(dev).size(), 1u);
+}
+
+// Held by the screen rotation on a phone where iio-sensor-proxy answers
+// (python3-dbusmock's template on a private bus): the guard claims the
+// accelerometer there and judges the orientation it reports, so turning the
+// phone onto its side raises the alarm; the claim is let go at the end.
+TEST_F(Guard, HeldByTheScreenRotationTheProxysOrientationStandsIn) {
+    kvtest::BusMock bus;
+    std::string error;
+    ASSERT_TRUE(bus.Start({"--template", "iio-sensors-proxy", "-p",
+                           R"({"has_accelerometer": true, "accelerometer_orientation": "normal"})"},
+                          "net.hadess.SensorProxy", error))
+        << error;
+    HeldAndArmed(true);
+    auto ways = dev.LogLines("sensor_watch");
+    ASSERT_EQ(ways.size(), 1u);
+    EXPECT_TRUE(Has(ways[0], "\"way\":\"orientation\"")) << ways[0];
+    const std::string owners = "org.freedesktop.DBus.Mock.GetInternalProperty";
+    const std::string claimed =
+        bus.Call("net.hadess.SensorProxy", "/net/hadess/SensorProxy", owners, "('AccelerometerOwners',)");
+    EXPECT_TRUE(Has(claimed, "([':")) << claimed;  // one unique name: ours
+    EXPECT_TRUE(Plays(dev).empty()) << "still upright";
+
+    // Laid on its side: the proxy reports the new orientation.
+    ASSERT_EQ(bus.Call("net.hadess.SensorProxy", "/net/hadess/SensorProxy",
+                       "org.freedesktop.DBus.Mock.SetInternalProperty",
+                       "('net.hadess.SensorProxy', 'AccelerometerOrientation', <'left-up'>)"),
+              "()");
+    for (int i = 0; i < 400 && Plays(dev).empty(); ++i) {
+        g_usleep(5000);
+        dev.Advance(10);
+    }
+    EXPECT_EQ(Plays(dev).size(), 1u);
+
+    session.End();
+    kv::Runtime::Get().device.accel = &dev.accel;
+    iio.reset();
+    EXPECT_EQ(bus.Call("net.hadess.SensorProxy", "/net/hadess/SensorProxy", owners, "('AccelerometerOwners',)"),
+              "([],)");
+}
+
+// Held, and no orientation service on the bus: the watch is blocked, and
+// says why.
+TEST_F(Guard, HeldWithNoOrientationServiceTheWatchIsBlocked) {
+    kvtest::BusMock bus;  // a system bus with logind on it, and no sensor proxy
+    std::string error;
+    ASSERT_TRUE(bus.Start({"--template", "logind"}, "org.freedesktop.login1", error)) << error;
+    HeldAndArmed(true);
+    auto ways = dev.LogLines("sensor_watch");
+    ASSERT_EQ(ways.size(), 1u);
+    EXPECT_TRUE(Has(ways[0], "\"way\":\"blocked\"")) << ways[0];
+    EXPECT_TRUE(Has(ways[0], "; iio-sensor-proxy: ")) << ways[0];
+    EXPECT_TRUE(Plays(dev).empty());
 }
 
 // A sensor read in full says so.
@@ -261,7 +321,7 @@ TEST(GuardScreenSensor, HeldByTheScreenRotationIsToldBeforeArming) {
         if (busy) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_TRUE(Has(boxes[0], "The motion sensor is in use for screen rotation: guard mode cannot feel "
-                                      "movement until you lock the screen rotation."))
+                                      "every movement until you lock the screen rotation."))
                 << boxes[0];
         } else {
             EXPECT_TRUE(boxes.empty());

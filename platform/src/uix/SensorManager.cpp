@@ -64,7 +64,7 @@ struct SensorManager::Registration {
         bool havePrevious = false;
         float previous[3] = {0, 0, 0};
         std::uint64_t resumesSeen = 0;
-        bool blocked = false;           // the readings are refused (told in `sensor_watch`)
+        std::string way;                // how the readings are had, as last told in `sensor_watch`
         std::int64_t badLoggedMs = -1;  // when a reading that is none was last logged
     };
     std::vector<Entry> entries;
@@ -94,12 +94,21 @@ std::uint64_t Resumes() {
 constexpr float kMaxG = 16.0f;
 bool IsReading(float v) { return std::isfinite(v) && v >= -kMaxG && v <= kMaxG; }
 
-// Which way the watch sees the phone: every reading, or none while another
-// program holds the sensor.
-void LogWay(const std::string& hindrance) {
-    kv::Runtime::Get().log.Write("sensor_watch", hindrance.empty() ? std::string("\"way\":\"full\"")
-                                                                   : "\"way\":\"blocked\",\"why\":" +
-                                                                         kv::EventLog::Quote(hindrance));
+// Which way the watch sees the phone: every reading, only another
+// program's coarse orientation, or nothing while that program holds the
+// sensor.
+void LogWay(const kv::IAccelerometer::AccelWay& way) {
+    std::string fields = "\"way\":" + kv::EventLog::Quote(way.way);
+    if (!way.why.empty()) fields += ",\"why\":" + kv::EventLog::Quote(way.why);
+    kv::Runtime::Get().log.Write("sensor_watch", fields);
+}
+
+// Logs the way the last read was had when it changed.
+void NoteWay(SensorManager::Registration::Entry& e, const kv::IAccelerometer& accel) {
+    kv::IAccelerometer::AccelWay way = accel.Way();
+    if (way.way == e.way) return;
+    e.way = way.way;
+    LogWay(way);
 }
 
 // A period with a reading to judge: false when the sensor gave none, or a
@@ -108,20 +117,9 @@ bool ReadFor(SensorManager::Registration::Entry& e, float& x, float& y, float& z
     auto& rt = kv::Runtime::Get();
     const kv::IAccelerometer* accel = rt.device.accel;
     if (!accel) return true;  // nothing to read: the flat zero reading
-    if (!accel->TryRead(x, y, z)) {
-        if (!e.blocked) {
-            const std::string why = accel->Hindrance();
-            if (!why.empty()) {
-                e.blocked = true;
-                LogWay(why);
-            }
-        }
-        return false;
-    }
-    if (e.blocked) {
-        e.blocked = false;
-        LogWay({});
-    }
+    const bool read = accel->TryRead(x, y, z);
+    NoteWay(e, *accel);
+    if (!read) return false;
     if (IsReading(x) && IsReading(y) && IsReading(z)) return true;
     const std::int64_t now = rt.loop->Now();
     if (e.badLoggedMs < 0 || now - e.badLoggedMs >= 1000) {
@@ -222,8 +220,8 @@ result SensorManager::Construct() {
 }
 
 bool SensorManager::IsReadingBlocked(SensorType type) const {
-    if (!IsAvailable(type)) return false;
-    return !kv::Runtime::Get().device.accel->Hindrance().empty();
+    if (!IsAvailable(type)) return false;  // also the trial read the answer is about
+    return kv::Runtime::Get().device.accel->Way().way != "full";
 }
 
 bool SensorManager::IsAvailable(SensorType type) const {
@@ -256,10 +254,9 @@ result SensorManager::AddSensorListener(const ISensorEventListener& listener, Se
     Arm(reg_, *e);
     auto& rt = kv::Runtime::Get();
     rt.log.Write("sensor", "\"op\":\"add\",\"interval\":" + std::to_string(interval));
-    const std::string why = rt.device.accel->Hindrance();
-    e->blocked = !why.empty();
+    e->way.clear();
     e->badLoggedMs = -1;
-    LogWay(why);
+    NoteWay(*e, *rt.device.accel);
     return E_SUCCESS;
 }
 
