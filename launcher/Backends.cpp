@@ -32,6 +32,7 @@ void Backends::Apply(Device& device, const Paths& paths) {
         iio_ = std::make_unique<phone::IioAccelerometer>(*device.clock, accelRoot_);
         std::string ignored;  // told when guard mode asks for the sensor
         iio_->Open(ignored);
+        iio_->WatchOrientationService();  // asked only when the screen rotation holds the sensor
         device.accel = iio_.get();
     }
     if (logind_) {

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -110,6 +111,9 @@ int RunApplication(OspMainFn ospMain) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit is storage full: the write fails with EFBIG and is
+    // handled as a full disk, instead of the signal ending the guard mid-alarm.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     Options o;
     std::string error;
@@ -188,8 +192,9 @@ int main(int argc, char** argv) {
     backends.Apply(device, paths);
     kv::Runtime::Install(device, paths);
     if (!o.logFile.empty() && !kv::Runtime::Get().log.Open(o.logFile)) {
+        const std::string why = kv::Runtime::Get().log.OpenError();
         kv::Runtime::Uninstall();
-        return Fail("cannot write the log " + o.logFile, 1);
+        return Fail("cannot write the log " + o.logFile + ": " + why, 1);
     }
     backends.Announce();
     OspMainFn ospMain = LoadApplication(o.appModule, error);

@@ -145,6 +145,10 @@ bool GuardSession::StartSensor() {
            E_SUCCESS;
 }
 
+bool GuardSession::SensorBlocked() {
+    return sensorManager.Construct() == E_SUCCESS && sensorManager.IsReadingBlocked(SENSOR_TYPE_ACCELERATION);
+}
+
 bool GuardSession::StopSensor() { return sensorManager.RemoveSensorListener(*this) == E_SUCCESS; }
 
 void GuardSession::OnDataReceived(SensorType sensorType, SensorData& sensorData, result r) {

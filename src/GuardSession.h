@@ -59,6 +59,9 @@ public:
     void SetMode(unsigned char mode) { guardMode = mode; }
     bool SmsOn() const { return smsOn; }
     void ToggleSms() { smsOn = !smsOn; }
+    // The phone has the sensor but another program holds its readings (the
+    // screen's rotation): a watch would feel nothing until it lets go.
+    bool SensorBlocked();
     int SensorLevel() const { return sensorLevel; }
     void SetSensorLevel(int level) { sensorLevel = level; }
 

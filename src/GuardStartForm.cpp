@@ -318,6 +318,12 @@ bool GuardStartForm::QueryPrivateDb() {
 
 void GuardStartForm::GuardOn() {
     SetBadge(L"badge_pressed.png");
+    // Said before the countdown starts: a guard that cannot feel movement
+    // must never look armed without saying so.
+    if (session.SensorBlocked())
+        ShowTimedMessage(L"The motion sensor is in use for screen rotation: guard mode cannot feel "
+                         L"every movement until you lock the screen rotation.",
+                         4000);
     session.GuardOn();
     RequestRedraw(true);
 }

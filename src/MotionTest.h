@@ -9,15 +9,19 @@ bool SamplePasses(int guardMode, int level, float x, float y);
 // What the watch compares each sample with: the reading it took when it was
 // armed. Readings include gravity, so judged on their own they tell how the
 // phone lies, not whether it moves: any phone not lying flat would trip at
-// once. Until the first Retake the rest reading is flat (0, 0).
+// once. A sample passes when its change from the rest reading passes, or,
+// for a phone that rests well inside the rule (not passing even at half the
+// threshold), when the reading itself passes: standing upright, the phone is
+// then as sensitive as the rule on raw readings. Until the first Retake the
+// rest reading is flat (0, 0).
 class RestReading {
 public:
     // The next sample becomes the rest reading (on every registration of
     // the sensor listener).
     void Retake() { retakePending = true; }
 
-    // SamplePasses on the change from the rest reading, in single precision.
-    // The sample that becomes the rest reading never passes.
+    // The sample that becomes the rest reading (the first finite one after
+    // Retake) never passes; a sample that is not finite never passes.
     bool Passes(int guardMode, int level, float x, float y);
 
 private:

@@ -109,6 +109,21 @@ public:
     virtual ~IAccelerometer() = default;
     virtual bool Available() const = 0;
     virtual void Read(float& x, float& y, float& z) const = 0;
+    // This period's reading, or false when the sensor gave none (the device
+    // logs why): then there is nothing to judge, not the last reading again.
+    virtual bool TryRead(float& x, float& y, float& z) const {
+        Read(x, y, z);
+        return true;
+    }
+    // How the last reading was had: `way` "full" (every reading), or, when
+    // the sensor is there but another program holds it, "orientation" (only
+    // that program's coarse orientation stands in) or "blocked" (none);
+    // `why` says why, for the log. Asked after each read; it reads nothing.
+    struct AccelWay {
+        std::string way = "full";
+        std::string why;
+    };
+    virtual AccelWay Way() const { return {}; }
 };
 
 // What became of one text to one number, as the transport learns it: first

@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -78,14 +79,38 @@ bool ParseTrace(std::string_view text, std::vector<TraceSample>& samples, std::s
 }
 
 bool LoadTrace(const std::string& path, std::vector<TraceSample>& samples, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Opened without waiting (a FIFO would hang the run until a writer came)
+    // and looked at before anything is read: only a regular file of a sane
+    // size is a trace.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot read " + path;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!ParseTrace(text.str(), samples, error)) {
+    struct stat st {};
+    std::string text;
+    bool ok = false;
+    if (::fstat(fd, &st) != 0) {
+        error = "cannot read " + path;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = path + ": not a regular file";
+    } else if (st.st_size > kMaxTraceBytes) {
+        error = path + ": larger than " + std::to_string(kMaxTraceBytes >> 20) + " MiB, too long for a trace";
+    } else {
+        text.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+        ok = true;
+    }
+    ::close(fd);
+    if (!ok) return false;
+    if (!ParseTrace(text, samples, error)) {
         error = path + ": " + error;
         return false;
     }

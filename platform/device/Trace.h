@@ -21,7 +21,11 @@ struct TraceSample {
 // Lines of "t_ms,x,y,z". Blank lines, '#' comments and a "t_ms,x,y,z" header
 // line are skipped; times must not go back. On failure `error` names the line.
 bool ParseTrace(std::string_view text, std::vector<TraceSample>& samples, std::string& error);
-// As ParseTrace, for a file; `error` then starts with the path.
+// A day of samples every 50 ms is about 50 MiB of rows; a trace is minutes
+// of movement, and a whole file is held in memory while it is read.
+constexpr long long kMaxTraceBytes = 16LL << 20;
+// As ParseTrace, for a file: a regular file of at most kMaxTraceBytes (any
+// other is refused before anything is read); `error` then names the path.
 bool LoadTrace(const std::string& path, std::vector<TraceSample>& samples, std::string& error);
 
 // One trace played from a start time. Times count from its first row; each

@@ -78,9 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"still-held-8-start.csv", 9900, kNever},
         // Lifted after a second: the first sample of the lifted phone alarms.
         TraceCase{"flat-then-lifted.csv", 2900, {1000, 1000, 1000, 1000, 1000, 1000}},
-        // A real walk: Wallet Protection trips within the first steps at every
-        // level; Sleeping Mode, which wants X and Y at once, only at High.
-        TraceCase{"walk-7-start.csv", 2900, {250, -1, -1, 150, 300, 300}}),
+        // A real walk: both modes trip within the first steps at every level.
+        // The phone is upright in the pocket, so Sleeping Mode, which wants X
+        // and Y at once, sees the steps in the raw X reading.
+        TraceCase{"walk-7-start.csv", 2900, {150, 350, 900, 150, 300, 300}}),
     [](const testing::TestParamInfo<TraceCase>& info) {
         std::string name;
         for (const char* p = info.param.trace; *p && *p != '.'; ++p)
@@ -103,6 +104,26 @@ TEST(GuardMotion, ReArmingTakesANewRestReading) {
     ASSERT_EQ(plays.size(), 1u);
     // Upright is rest; 0.25 g on X is not beyond Normal, 0.35 g is.
     EXPECT_EQ(plays[0].t - adds[1].t, 300 + 1500 + 500 + 50);
+}
+
+// A phone standing upright against a door, pushed 45 degrees sideways as
+// the door opens: an alarm in Sleeping Mode at every level, as the rule on
+// raw readings gives (the change alone, 0.29 on Y, is not beyond Normal).
+TEST(GuardMotion, AnUprightPhoneTippedSidewaysAlarmsInSleepingMode) {
+    for (const char* level : {"1", "2", "3"}) {
+        SCOPED_TRACE(level);
+        kvtest::Device dev;
+        Store store;
+        store.sensorAdjust = level;
+        Arrange(dev, store);
+        auto r = dev.Run("tilt 0 -1 0\n" + ToGuardScreen() + ArmGuard() + "wait 1000\ntilt 0.71 -0.71 0\nwait 500\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        auto adds = Ops(r, "sensor", "add");
+        ASSERT_EQ(adds.size(), 1u);
+        auto plays = AlarmPlays(r);
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_EQ(plays[0].t - adds[0].t, 300 + 1000 + 50);
+    }
 }
 
 }  // namespace

@@ -132,3 +132,117 @@ TEST(SampleTest, EachRetakeTakesANewRestReading) {
 }
 
 }  // namespace
+
+namespace {
+
+// Readings of a phone at rest in each axis-aligned orientation, and the
+// same phone tipped by an angle about one of its axes: what the guard sees
+// of a phone standing against a door (resting on -Y), lying on a table (+Z),
+// and so on, when it is pushed over a little or a lot.
+struct Vec {
+    float x, y, z;
+};
+
+Vec Rotate(const Vec& v, char axis, double degrees) {
+    const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    switch (axis) {
+        case 'x': return {v.x, float(c * v.y - s * v.z), float(s * v.y + c * v.z)};
+        case 'y': return {float(c * v.x + s * v.z), v.y, float(-s * v.x + c * v.z)};
+        default: return {float(c * v.x - s * v.y), float(s * v.x + c * v.y), v.z};
+    }
+}
+
+const Vec kRests[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+const double kTilts[] = {-90, -45, -30, -20, -10, -5, 5, 10, 20, 30, 45, 90};
+
+// Whether the rule, applied to the raw rest reading with half the level's
+// threshold, already passes: then the rest reading is not clear of it.
+bool RestNearTheRawRule(int mode, int level, const Vec& rest) {
+    const double half = (level == 1 ? 0.1 : level == 2 ? 0.3 : 0.5) / 2;
+    const bool bx = std::fabs(rest.x) > half, by = std::fabs(rest.y) > half;
+    return mode == SLEEPING ? bx && by : bx || by;
+}
+
+// Over every rest orientation, tilt, mode and level: the watch alarms
+// whenever the change from the rest reading passes (how a phone lying in
+// any orientation has been judged), and, where the rest reading is clear of
+// the rule on raw readings by half a threshold, whenever the raw reading
+// passes (so a phone standing upright is as sensitive as that rule).
+TEST(SampleTest, EveryRestOrientationAtLeastAsSensitiveAsTheRawRuleWhereClear) {
+    int raisedByRaw = 0;
+    for (const Vec& rest : kRests)
+        for (char axis : {'x', 'y', 'z'})
+            for (double tilt : kTilts)
+                for (int mode : {SLEEPING, WALLET})
+                    for (int level : {1, 2, 3}) {
+                        const Vec now = Rotate(rest, axis, tilt);
+                        RestReading watch;
+                        watch.Retake();
+                        ASSERT_FALSE(watch.Passes(mode, level, rest.x, rest.y));
+                        const bool got = watch.Passes(mode, level, now.x, now.y);
+                        const bool byChange = SamplePasses(mode, level, now.x - rest.x, now.y - rest.y);
+                        const bool byRaw = !RestNearTheRawRule(mode, level, rest) &&
+                                           SamplePasses(mode, level, now.x, now.y);
+                        if (byChange || byRaw) {
+                            EXPECT_TRUE(got) << "rest " << rest.x << "," << rest.y << "," << rest.z << " tilted "
+                                             << tilt << " about " << axis << ", mode " << mode << ", level "
+                                             << level;
+                        }
+                        raisedByRaw += byRaw && !byChange;
+                    }
+    EXPECT_GT(raisedByRaw, 0);  // the raw rule adds cases, or this table shows nothing
+}
+
+// The phone standing upright against a door, tipped sideways (about Z):
+// every outcome, by hand. 45 degrees reads (0.71, -0.71).
+TEST(SampleTest, UprightTippedSideways) {
+    struct Case {
+        double tilt;
+        int mode;
+        bool high, normal, low;
+    };
+    const Case cases[] = {
+        // Sleeping Mode: Y is beyond every threshold already, so X decides.
+        {5, SLEEPING, false, false, false},    // 0.087 on X
+        {10, SLEEPING, true, false, false},    // 0.17
+        {20, SLEEPING, true, true, false},     // 0.34
+        {30, SLEEPING, true, true, false},     // 0.5 (not beyond Low's 0.5f)
+        {45, SLEEPING, true, true, true},      // 0.71, -0.71
+        {-45, SLEEPING, true, true, true},
+        // Wallet Protection: the upright Y passes the raw rule at rest, so
+        // only the change counts, as before.
+        {10, WALLET, true, false, false},
+        {20, WALLET, true, true, false},
+        {45, WALLET, true, true, true},
+    };
+    for (const Case& c : cases) {
+        const Vec now = Rotate({0, -1, 0}, 'z', c.tilt);
+        const bool want[] = {c.high, c.normal, c.low};
+        for (int level : {1, 2, 3}) {
+            RestReading watch;
+            watch.Retake();
+            watch.Passes(c.mode, level, 0.0f, -1.0f);
+            EXPECT_EQ(watch.Passes(c.mode, level, now.x, now.y), want[level - 1])
+                << c.tilt << " degrees, mode " << c.mode << ", level " << level;
+        }
+    }
+}
+
+// A still phone in any orientation, its reading drifting as much as the
+// still traces show (0.045 g), never passes at any level in either mode.
+TEST(SampleTest, AStillPhoneNeverPassesInAnyOrientation) {
+    const float drift = 0.045f;
+    for (const Vec& rest : kRests)
+        for (int mode : {SLEEPING, WALLET})
+            for (int level : {1, 2, 3})
+                for (float dx : {-drift, 0.0f, drift})
+                    for (float dy : {-drift, 0.0f, drift}) {
+                        RestReading watch;
+                        watch.Retake();
+                        watch.Passes(mode, level, rest.x, rest.y);
+                        EXPECT_FALSE(watch.Passes(mode, level, rest.x + dx, rest.y + dy))
+                            << rest.x << "," << rest.y << "," << rest.z << " mode " << mode << " level " << level;
+                    }
+}
+
+}  // namespace

@@ -78,4 +78,31 @@ TEST(Storage, FullStorageLeavesNoEmptyRecording) {
     EXPECT_EQ(AlarmPlays(r).size(), 1u);
 }
 
+// A file-size limit reached in the middle of the recording (as with
+// `prlimit --fsize`) is storage full, not the end of the program: the alarm
+// and the text go on, and the recording keeps what fit.
+TEST(Storage, AFileSizeLimitMidRecordingKeepsWhatFit) {
+    kvtest::Device dev;
+    Arrange(dev, Store{});
+    const long long limit = 64 * 1024;  // two seconds of sound at most
+    dev.fileSizeLimit = limit;
+    auto r = dev.Run(ToGuardScreen() + ArmGuard() + kAlarmAndRecording);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_NE(r.Last("exit"), nullptr);
+    EXPECT_EQ(AlarmPlays(r).size(), 1u);
+    EXPECT_EQ(dev.Outbox().size(), 1u);
+    const auto names = Recordings(dev);
+    ASSERT_EQ(names.size(), 1u);
+    const fs::path rec = dev.Home() / "Record" / names[0];
+    const Wav wav = ReadWav(rec);
+    EXPECT_TRUE(wav.ok);
+    EXPECT_GT(wav.Seconds(), 0.5);
+    EXPECT_LT(wav.Seconds(), 2.1);
+    EXPECT_LE(static_cast<long long>(fs::file_size(rec)), limit);
+    bool told = false;
+    for (const auto& e : r.Events("recorder"))
+        told = told || (e.Str("op") == "write" && e.Str("error") == "out of storage");
+    EXPECT_TRUE(told);
+}
+
 }  // namespace

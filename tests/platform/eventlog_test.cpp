@@ -2,12 +2,16 @@
 
 #include "platform/TempHome.h"
 #include "support/Files.h"
+#include "support/Headless.h"
 
 #include <osp/base.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -91,6 +95,49 @@ TEST(EventLogTest, WritesOneFlushedLinePerEventAndTellsTheObserver) {
 
     EXPECT_FALSE(log.Open((home.Root() / "no" / "such" / "dir.jsonl").string()));
     log.Write("nowhere");  // no file: no crash
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The log holds what the user did and their message: owner-only, whatever
+// the umask, and never written through a link planted at its path.
+TEST(EventLogTest, OwnerOnlyAndNeverThroughALink) {
+    kvtest::TempHome home;
+    const fs::path fresh = home.Root() / "fresh.jsonl";
+    const fs::path old = home.Root() / "old.jsonl";
+    { std::ofstream(old) << "earlier run\n"; }
+    fs::permissions(old, fs::perms(0644));
+    const mode_t savedMask = ::umask(0);
+    for (const fs::path& p : {fresh, old}) {
+        kv::EventLog log;
+        ASSERT_TRUE(log.Open(p.string())) << p << ": " << log.OpenError();
+        EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << p;
+    }
+    ::umask(savedMask);
+
+    const fs::path victim = home.Root() / "victim.txt";
+    { std::ofstream(victim) << "keep me\n"; }
+    const fs::path link = home.Root() / "log.jsonl";
+    fs::create_symlink(victim, link);
+    kv::EventLog log;
+    EXPECT_FALSE(log.Open(link.string()));
+    EXPECT_EQ(log.OpenError(), "it is a symbolic link");
+    EXPECT_EQ(kvtest::ReadAll(victim), "keep me\n");
+
+    // The program says so in one line and starts nothing.
+    kvtest::Device dev;
+    const fs::path script = home.Root() / "run.kvs";
+    { std::ofstream(script) << "wait 100\n"; }
+    const kvtest::RunResult r = kvtest::RunKelvora(
+        {"--data", dev.Data().string(), "--headless", "--script", script.string(), "--log", link.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stderrText, "kelvora: cannot write the log " + link.string() + ": it is a symbolic link\n");
+    EXPECT_EQ(kvtest::ReadAll(victim), "keep me\n");
 }
 
 }  // namespace

@@ -172,7 +172,8 @@ TEST(IioAccelerometer, AFailingReadKeepsTheLastGoodReadingAndIsLoggedAtMostOnceA
         g_failWith = 0;
         ASSERT_TRUE(accel.Available());
         g_failWith = e;
-        EXPECT_FALSE(accel.Available()) << e;
+        // A sensor another program holds is there; one we may not read is not.
+        EXPECT_EQ(accel.Available(), e == EBUSY) << e;
         float x = 9, y = 9, z = 9;
         for (int i = 0; i < 30; ++i) {  // 1.5 s of samples at 50 ms
             accel.Read(x, y, z);
@@ -182,11 +183,13 @@ TEST(IioAccelerometer, AFailingReadKeepsTheLastGoodReadingAndIsLoggedAtMostOnceA
         EXPECT_NEAR(y, 0.25, 1e-4) << e;
         EXPECT_NEAR(z, 1, 1e-4) << e;
         auto errors = sys.dev_.LogLines("accel_error");
-        // The trial read's, then one at 0 ms and one a second later.
-        ASSERT_EQ(errors.size(), 3u) << e;
-        EXPECT_NE(errors[1].find("\"t\":0,"), std::string::npos) << errors[1];
-        EXPECT_NE(errors[2].find("\"t\":1000,"), std::string::npos) << errors[2];
-        EXPECT_NE(errors[1].find("\"errno\":" + std::to_string(e)), std::string::npos) << errors[1];
+        // The trial read's (none for a held sensor), then one at 0 ms and
+        // one a second later.
+        const std::size_t trial = e == EBUSY ? 0 : 1;
+        ASSERT_EQ(errors.size(), trial + 2) << e;
+        EXPECT_NE(errors[trial].find("\"t\":0,"), std::string::npos) << errors[trial];
+        EXPECT_NE(errors[trial + 1].find("\"t\":1000,"), std::string::npos) << errors[trial + 1];
+        EXPECT_NE(errors[trial].find("\"errno\":" + std::to_string(e)), std::string::npos) << errors[trial];
     }
 }
 

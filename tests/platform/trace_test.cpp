@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -111,10 +117,32 @@ TEST(TraceLine, AnUnreadableFileOrABadLineEndsTheRunNamingFileAndLine) {
         std::string file;
         std::string says;
     };
+    // What is not a file of rows is refused before anything is read: a FIFO
+    // would wait for a writer, /dev/zero would never end.
+    const std::filesystem::path fifo = dev.Data() / "fifo.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path huge = dev.Data() / "huge.csv";
+    { std::ofstream(huge) << "t_ms,x,y,z\n0,0,0,1\n"; }
+    std::filesystem::resize_file(huge, kv::kMaxTraceBytes + 1);  // sparse: no disk used
+    const std::string tooBig = huge.string() + ": larger than 16 MiB, too long for a trace";
     const Case cases[] = {
         {(dev.Data() / "missing.csv").string(), "cannot read " + (dev.Data() / "missing.csv").string()},
         {bad.string(), bad.string() + ": line 3: want t_ms,x,y,z"},
+        {fifo.string(), fifo.string() + ": not a regular file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {dev.Data().string(), dev.Data().string() + ": not a regular file"},
+        {huge.string(), tooBig},
     };
+    // A reader that waits on the FIFO is let go (it then reads nothing), so
+    // a wait shows as a wrong message rather than a hung test.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
     for (const Case& c : cases) {
         kvtest::RunResult r = dev.Run("wait 100\ntrace " + c.file + "\nshot after.png\n");
         EXPECT_EQ(r.exitCode, 2) << c.file;
@@ -123,6 +151,8 @@ TEST(TraceLine, AnUnreadableFileOrABadLineEndsTheRunNamingFileAndLine) {
         EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
         EXPECT_FALSE(std::filesystem::exists(dev.Shots() / "after.png")) << c.file;
     }
+    done = true;
+    writer.join();
 }
 
 }  // namespace

@@ -129,7 +129,9 @@ int RunWithFileSizeLimit(std::vector<std::string> args, long long limit, std::st
         const int devNull = ::open("/dev/null", O_RDONLY);
         ::dup2(devNull, 0);
         for (int i = 0; i < 3; ++i) ::dup2(writeEnd[i], i + 1);
-        std::signal(SIGXFSZ, SIG_IGN);  // a refused write fails with EFBIG instead
+        // As `prlimit --fsize` leaves it: a write past the limit raises
+        // SIGXFSZ, whose default ends the program; the launcher must cope.
+        std::signal(SIGXFSZ, SIG_DFL);
         rlimit lim{};
         ::getrlimit(RLIMIT_FSIZE, &lim);
         lim.rlim_cur = static_cast<rlim_t>(limit);

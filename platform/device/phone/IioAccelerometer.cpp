@@ -1,6 +1,10 @@
 #include "device/phone/IioAccelerometer.h"
 
+#include "core/Outside.h"
 #include "core/Runtime.h"
+#include "device/phone/BusWorker.h"
+
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -62,7 +66,119 @@ int DeviceNumber(const std::string& name) {
 
 ssize_t SystemRead(int fd, void* buf, size_t count, off_t offset) { return ::pread(fd, buf, count, offset); }
 
+const char* const kProxy = "net.hadess.SensorProxy";
+const char* const kProxyPath = "/net/hadess/SensorProxy";
+constexpr int kProxyTimeoutMs = 2000;
+
+// The gravity a phone reads in each orientation the service reports
+// ("undefined": lying flat, or not yet known).
+bool GravityOf(const std::string& orientation, float g[3]) {
+    const struct {
+        const char* name;
+        float g[3];
+    } table[] = {{"normal", {0, -1, 0}},  {"bottom-up", {0, 1, 0}}, {"left-up", {-1, 0, 0}},
+                 {"right-up", {1, 0, 0}}, {"undefined", {0, 0, 1}}};
+    for (const auto& row : table)
+        if (orientation == row.name) {
+            std::copy(row.g, row.g + 3, g);
+            return true;
+        }
+    return false;
+}
+
+std::string TakeError(GError* e) {
+    std::string text = e ? e->message : "no answer";
+    if (e) g_error_free(e);
+    return text;
+}
+
 }  // namespace
+
+// iio-sensor-proxy's view of the sensor, claimed on the bus worker; what it
+// says is kept for the loop.
+struct ProxyOrientation {
+    std::weak_ptr<ProxyOrientation> self;
+    // Loop thread only.
+    std::string orientation;  // the service's last answer; empty: none
+    std::string error;        // why it does not stand in
+    // Worker thread only.
+    GDBusConnection* bus = nullptr;
+    guint signal = 0;
+
+    // Worker thread: claim, follow the changes, read the current one.
+    void Start(BusWorker& worker) {
+        std::string why;
+        bus = worker.System(why);
+        GError* e = nullptr;
+        GVariant* r = bus ? g_dbus_connection_call_sync(bus, kProxy, kProxyPath, kProxy, "ClaimAccelerometer", nullptr,
+                                                        nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kProxyTimeoutMs,
+                                                        nullptr, &e)
+                          : nullptr;
+        if (!r) {
+            if (bus) why = TakeError(e);
+            bus = nullptr;
+            Tell({}, "iio-sensor-proxy: " + why, true);
+            return;
+        }
+        g_variant_unref(r);
+        signal = g_dbus_connection_signal_subscribe(
+            bus, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", kProxyPath, kProxy,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
+               gpointer data) {
+                auto* o = static_cast<ProxyOrientation*>(data);
+                GVariant* changed = nullptr;
+                if (!g_variant_is_of_type(params, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+                g_variant_get(params, "(s@a{sv}@as)", nullptr, &changed, nullptr);
+                const gchar* text = nullptr;
+                if (g_variant_lookup(changed, "AccelerometerOrientation", "&s", &text)) o->Tell(text, {}, false);
+                g_variant_unref(changed);
+            },
+            this, nullptr);
+        r = g_dbus_connection_call_sync(bus, kProxy, kProxyPath, "org.freedesktop.DBus.Properties", "Get",
+                                        g_variant_new("(ss)", kProxy, "AccelerometerOrientation"),
+                                        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kProxyTimeoutMs,
+                                        nullptr, &e);
+        if (!r) {
+            Tell({}, "iio-sensor-proxy: " + TakeError(e), true);
+            return;
+        }
+        GVariant* value = nullptr;
+        g_variant_get(r, "(v)", &value);
+        const std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? g_variant_get_string(value, nullptr) : "";
+        g_variant_unref(value);
+        g_variant_unref(r);
+        Tell(text, {}, true);
+    }
+
+    // Worker thread: lets go of the service.
+    void Stop() {
+        if (!bus) return;
+        if (signal) g_dbus_connection_signal_unsubscribe(bus, signal);
+        signal = 0;
+        GVariant* r = g_dbus_connection_call_sync(bus, kProxy, kProxyPath, kProxy, "ReleaseAccelerometer", nullptr,
+                                                  nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kProxyTimeoutMs, nullptr,
+                                                  nullptr);
+        if (r) g_variant_unref(r);
+        bus = nullptr;
+    }
+
+    // Worker thread: hands an answer to the loop. An orientation the phone
+    // cannot read as gravity is no answer.
+    void Tell(const std::string& text, const std::string& why, bool finished) {
+        float g[3];
+        const bool known = GravityOf(text, g);
+        outside::Post(
+            [weak = self, text, why, known] {
+                auto o = weak.lock();
+                if (!o) return;
+                if (known) o->orientation = text;
+                else if (!why.empty()) o->error = why;
+                else o->error = "iio-sensor-proxy: unknown orientation \"" + text + "\"";
+            },
+            finished);
+    }
+};
 
 bool ParseMountMatrix(const std::string& text, double m[3][3]) {
     double t[3][3];
@@ -87,8 +203,30 @@ IioAccelerometer::IioAccelerometer(const IClock& clock, std::string sysfsRoot, R
     : clock_(clock), root_(std::move(sysfsRoot)), read_(read ? read : SystemRead) {}
 
 IioAccelerometer::~IioAccelerometer() {
+    if (worker_) {
+        std::shared_ptr<ProxyOrientation> o = orientation_;
+        worker_->Run([o] { o->Stop(); });
+        worker_.reset();  // runs the release, then stops
+    }
     for (int fd : fd_)
         if (fd >= 0) ::close(fd);
+}
+
+void IioAccelerometer::WatchOrientationService() { wantOrientation_ = true; }
+
+bool IioAccelerometer::Take(float g[3], int& err) const {
+    const bool ok = Sample(g, err);
+    lastErr_ = ok ? 0 : err;
+    if (!ok && err == EBUSY && wantOrientation_ && !worker_ && Runtime::Installed()) {
+        auto o = std::make_shared<ProxyOrientation>();
+        o->self = o;
+        orientation_ = o;
+        worker_ = std::make_unique<BusWorker>();
+        BusWorker* worker = worker_.get();
+        outside::Begin();
+        worker_->Run([o, worker] { o->Start(*worker); });
+    }
+    return ok;
 }
 
 bool IioAccelerometer::Open(std::string& error) {
@@ -172,10 +310,13 @@ bool IioAccelerometer::Sample(float g[3], int& err) const {
 bool IioAccelerometer::Available() const {
     float g[3];
     int err = 0;
-    if (Sample(g, err)) {
+    if (Take(g, err)) {
         std::copy(g, g + 3, last_);
         return true;
     }
+    // Held by another program, or answering with what is no number: the
+    // sensor is there and reads badly; the watch logs each failed read.
+    if (err == EBUSY || err == EINVAL) return true;
     if (!missingTold_) {
         // Guard mode ends the application next: say why first.
         missingTold_ = true;
@@ -188,10 +329,11 @@ bool IioAccelerometer::Available() const {
     return false;
 }
 
-void IioAccelerometer::Read(float& x, float& y, float& z) const {
+bool IioAccelerometer::TryRead(float& x, float& y, float& z) const {
     float g[3];
     int err = 0;
-    if (Sample(g, err)) {
+    const bool ok = Take(g, err);
+    if (ok) {
         std::copy(g, g + 3, last_);
     } else {
         const std::int64_t now = clock_.NowMs();
@@ -200,10 +342,28 @@ void IioAccelerometer::Read(float& x, float& y, float& z) const {
             Runtime::Get().log.Write("accel_error", "\"errno\":" + std::to_string(err) +
                                                         ",\"error\":" + EventLog::Quote(std::strerror(err)));
         }
+        if (err == EBUSY && orientation_ && GravityOf(orientation_->orientation, g)) {
+            x = g[0];
+            y = g[1];
+            z = g[2];
+            return true;
+        }
     }
     x = last_[0];
     y = last_[1];
     z = last_[2];
+    return ok;
+}
+
+void IioAccelerometer::Read(float& x, float& y, float& z) const { TryRead(x, y, z); }
+
+IAccelerometer::AccelWay IioAccelerometer::Way() const {
+    if (lastErr_ != EBUSY) return {};
+    const std::string busy = dir_ + ": busy: its buffer is in use, most likely by the screen rotation (iio-sensor-proxy)";
+    if (orientation_ && !orientation_->orientation.empty())
+        return {"orientation", busy + "; its orientation stands in: only turns of the phone are felt"};
+    if (orientation_ && !orientation_->error.empty()) return {"blocked", busy + "; " + orientation_->error};
+    return {"blocked", busy};
 }
 
 }  // namespace kv::phone

@@ -7,10 +7,14 @@
 
 #include "device/Device.h"
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
 namespace kv::phone {
+
+class BusWorker;
+struct ProxyOrientation;
 
 class IioAccelerometer : public IAccelerometer {
 public:
@@ -30,11 +34,27 @@ public:
     // when there is none), once the event log is open.
     void Announce() const;
 
-    // A trial read.
+    // A trial read. A sensor that answers, if only with a value that is no
+    // reading, or that another program holds (EBUSY), is there.
     bool Available() const override;
     // A read that fails keeps the last good reading; the failure is logged
     // (`accel_error`) at most once a second.
     void Read(float& x, float& y, float& z) const override;
+    // As Read, but false when this read failed. While sysfs reads are
+    // refused with EBUSY and the orientation service answers, the reading is
+    // the gravity of the orientation it reports (see WatchOrientationService).
+    bool TryRead(float& x, float& y, float& z) const override;
+    // After the last read: "full"; with sysfs reads refused (EBUSY: the
+    // orientation service, iio-sensor-proxy, has enabled the device's buffer
+    // for the shell's screen rotation), "orientation" while that service's
+    // orientation stands in, else "blocked".
+    AccelWay Way() const override;
+
+    // On EBUSY, ask iio-sensor-proxy (net.hadess.SensorProxy on the system
+    // bus) for the screen orientation it reads from the same sensor, and
+    // judge its changes as movement: only turns of a quarter or more are
+    // seen, but the guard is not blind. Off unless asked (the launcher).
+    void WatchOrientationService();
 
     // Reads all three axes now; false with errno when a read fails.
     bool Sample(float g[3], int& err) const;
@@ -53,6 +73,14 @@ private:
     mutable float last_[3] = {0, 0, 1};
     mutable std::int64_t lastErrorLogMs_ = -1;
     mutable bool missingTold_ = false;
+    mutable int lastErr_ = 0;  // of the last read: EBUSY while another program holds the sensor
+
+    // Reads and keeps what the read said; the first EBUSY starts the
+    // orientation service's watch when it is wanted.
+    bool Take(float g[3], int& err) const;
+    bool wantOrientation_ = false;
+    mutable std::shared_ptr<ProxyOrientation> orientation_;  // shared with the bus worker's replies
+    mutable std::unique_ptr<BusWorker> worker_;
 };
 
 // "x1, y1, z1; x2, y2, z2; x3, y3, z3"; false for anything else.

@@ -98,7 +98,8 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
                 SDL_PushEvent(&wake);
             });
             if (!config.logFile.empty() && !Runtime::Get().log.Open(config.logFile)) {
-                std::fprintf(stderr, "kelvora: cannot write the log %s\n", config.logFile.c_str());
+                std::fprintf(stderr, "kelvora: cannot write the log %s: %s\n", config.logFile.c_str(),
+                             Runtime::Get().log.OpenError().c_str());
             } else {
                 if (config.announce) config.announce();
                 status = runApplication() == 0 ? 0 : 1;

@@ -41,6 +41,11 @@ public:
     // registrations it has.
     result Construct();
     bool IsAvailable(SensorType type) const;
+    // True when the sensor is there but its readings cannot be had in full
+    // now, because another program holds it (on a phone, the shell's screen
+    // rotation): a listener then gets only coarse samples, or none, until
+    // they come back.
+    bool IsReadingBlocked(SensorType type) const;
     // Samples every `interval` ms of device time.
     result AddSensorListener(const ISensorEventListener& listener, SensorType type, long interval,
                              bool dataChanged);

@@ -4,14 +4,51 @@
 
 #include <osp/base.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
+namespace {
+
+// /dev/stdout, /dev/stderr and /dev/fd/N are links to this process's own
+// descriptors, there before any file could be planted: they are followed.
+bool OwnDescriptor(const std::string& path) {
+    if (path == "/dev/stdout" || path == "/dev/stderr") return true;
+    const std::string fd = "/dev/fd/";
+    return path.size() > fd.size() && path.compare(0, fd.size(), fd) == 0 &&
+           path.find_first_not_of("0123456789", fd.size()) == std::string::npos;
+}
+
+}  // namespace
+
+// The log holds what the user did and when, and the message they wrote: the
+// owner's alone. A symbolic link at its path is refused, never followed, so
+// the log cannot be pointed at another file to overwrite it.
 bool EventLog::Open(const std::string& path) {
     Close();
-    file_ = std::fopen(path.c_str(), "w");
-    return file_ != nullptr;
+    openError_.clear();
+    const int follow = OwnDescriptor(path) ? 0 : O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | follow | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        openError_ = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return false;
+    }
+    // A log left by an earlier run keeps its old mode otherwise (a device
+    // such as /dev/null is left alone).
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
+    file_ = ::fdopen(fd, "w");
+    if (file_ == nullptr) {
+        openError_ = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 void EventLog::Close() {

@@ -102,7 +102,10 @@ private:
 // JSON Lines of observable effects, each with device time.
 class EventLog {
 public:
+    // Creates or empties the file, owner-only; false (and OpenError says
+    // why) when it cannot, or when the path is a symbolic link.
     bool Open(const std::string& path);
+    const std::string& OpenError() const { return openError_; }
     void Close();
     // `fields` is the JSON text after "ev" (e.g. "\"name\":\"MainForm\""),
     // empty for none.
@@ -114,6 +117,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    std::string openError_;
 };
 
 // Maps the application's paths onto real folders: "/Home/..." onto the data

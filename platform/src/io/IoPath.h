@@ -58,6 +58,7 @@ inline result FromErrno(int err) {
             return Osp::Base::E_ILLEGAL_ACCESS;
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:  // a file-size limit: as full for this file as a full disk
             return Osp::Base::E_STORAGE_FULL;
         case ENOMEM:
             return Osp::Base::E_OUT_OF_MEMORY;

@@ -4,6 +4,9 @@
 #include "uix/SensorStreams.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,8 @@ struct SensorManager::Registration {
         bool havePrevious = false;
         float previous[3] = {0, 0, 0};
         std::uint64_t resumesSeen = 0;
+        std::string way;                // how the readings are had, as last told in `sensor_watch`
+        std::int64_t badLoggedMs = -1;  // when a reading that is none was last logged
     };
     std::vector<Entry> entries;
     std::uint64_t nextGeneration = 1;
@@ -83,6 +88,49 @@ std::uint64_t Resumes() {
     return power ? power->Resumes() : 0;
 }
 
+// Beyond what any phone's accelerometer measures (+-16 g), or no number at
+// all: a sensor reading badly. Judged, such a value would make every later
+// comparison false, or trip at once.
+constexpr float kMaxG = 16.0f;
+bool IsReading(float v) { return std::isfinite(v) && v >= -kMaxG && v <= kMaxG; }
+
+// Which way the watch sees the phone: every reading, only another
+// program's coarse orientation, or nothing while that program holds the
+// sensor.
+void LogWay(const kv::IAccelerometer::AccelWay& way) {
+    std::string fields = "\"way\":" + kv::EventLog::Quote(way.way);
+    if (!way.why.empty()) fields += ",\"why\":" + kv::EventLog::Quote(way.why);
+    kv::Runtime::Get().log.Write("sensor_watch", fields);
+}
+
+// Logs the way the last read was had when it changed.
+void NoteWay(SensorManager::Registration::Entry& e, const kv::IAccelerometer& accel) {
+    kv::IAccelerometer::AccelWay way = accel.Way();
+    if (way.way == e.way) return;
+    e.way = way.way;
+    LogWay(way);
+}
+
+// A period with a reading to judge: false when the sensor gave none, or a
+// value that is no reading (logged as a failed read, at most once a second).
+bool ReadFor(SensorManager::Registration::Entry& e, float& x, float& y, float& z) {
+    auto& rt = kv::Runtime::Get();
+    const kv::IAccelerometer* accel = rt.device.accel;
+    if (!accel) return true;  // nothing to read: the flat zero reading
+    const bool read = accel->TryRead(x, y, z);
+    NoteWay(e, *accel);
+    if (!read) return false;
+    if (IsReading(x) && IsReading(y) && IsReading(z)) return true;
+    const std::int64_t now = rt.loop->Now();
+    if (e.badLoggedMs < 0 || now - e.badLoggedMs >= 1000) {
+        e.badLoggedMs = now;
+        char what[96];
+        std::snprintf(what, sizeof what, "not a reading: %g, %g, %g", x, y, z);
+        rt.log.Write("accel_error", "\"errno\":" + std::to_string(ERANGE) + ",\"error\":" + kv::EventLog::Quote(what));
+    }
+    return false;
+}
+
 void Sample(const std::weak_ptr<SensorManager::Registration>& weak, ISensorEventListener* listener,
             std::uint64_t generation) {
     auto reg = weak.lock();
@@ -92,7 +140,12 @@ void Sample(const std::weak_ptr<SensorManager::Registration>& weak, ISensorEvent
     e->timer = 0;
     auto& rt = kv::Runtime::Get();
     float x = 0, y = 0, z = 0;
-    if (rt.device.accel) rt.device.accel->Read(x, y, z);
+    if (!ReadFor(*e, x, y, z)) {
+        // Nothing to judge this period; a wake from a suspend is still owed
+        // to the next reading.
+        Arm(reg, *e);
+        return;
+    }
     const std::uint64_t resumes = Resumes();
     if (e->resumesSeen != resumes) {
         // The phone slept while this listener watched: whatever happened then
@@ -166,6 +219,11 @@ result SensorManager::Construct() {
     return E_SUCCESS;
 }
 
+bool SensorManager::IsReadingBlocked(SensorType type) const {
+    if (!IsAvailable(type)) return false;  // also the trial read the answer is about
+    return kv::Runtime::Get().device.accel->Way().way != "full";
+}
+
 bool SensorManager::IsAvailable(SensorType type) const {
     if (type != SENSOR_TYPE_ACCELERATION || !kv::Runtime::Installed()) return false;
     auto* accel = kv::Runtime::Get().device.accel;
@@ -194,7 +252,11 @@ result SensorManager::AddSensorListener(const ISensorEventListener& listener, Se
     e->resumesSeen = Resumes();
     e->nextDue = kv::Runtime::Get().loop->Now();
     Arm(reg_, *e);
-    kv::Runtime::Get().log.Write("sensor", "\"op\":\"add\",\"interval\":" + std::to_string(interval));
+    auto& rt = kv::Runtime::Get();
+    rt.log.Write("sensor", "\"op\":\"add\",\"interval\":" + std::to_string(interval));
+    e->way.clear();
+    e->badLoggedMs = -1;
+    NoteWay(*e, *rt.device.accel);
     return E_SUCCESS;
 }
 
