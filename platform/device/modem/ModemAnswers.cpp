@@ -12,26 +12,6 @@ constexpr const char* kNoDaemon = "ModemManager is not running on the system bus
 
 }  // namespace
 
-std::string RemoteName(GError* e) {
-    if (!e) return {};
-    if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return "org.freedesktop.DBus.Error.Timeout";
-    gchar* name = g_dbus_error_get_remote_error(e);
-    std::string out = name ? name : "";
-    g_free(name);
-    return out;
-}
-
-std::string PlainMessage(GError* e) {
-    if (!e) return {};
-    std::string out = e->message;
-    // "GDBus.Error:name: text" -> "text"
-    if (out.rfind("GDBus.Error:", 0) == 0) {
-        auto colon = out.find(": ");
-        if (colon != std::string::npos) out = out.substr(colon + 2);
-    }
-    return out;
-}
-
 std::string ModemErrorReason(const std::string& name, const std::string& message, bool& retryable) {
     retryable = false;
     auto is = [&](const char* tail) {

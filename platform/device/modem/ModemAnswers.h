@@ -17,11 +17,6 @@ inline constexpr const char* kMessagingIface = "org.freedesktop.ModemManager1.Mo
 inline constexpr const char* kSmsIface = "org.freedesktop.ModemManager1.Sms";
 }  // namespace mm
 
-// The D-Bus error's name ("org.freedesktop.ModemManager1.Error....", or the
-// bus's own for a timeout) and its text without GDBus's prefix.
-std::string RemoteName(GError* e);
-std::string PlainMessage(GError* e);
-
 // What a D-Bus error from ModemManager means for the user; `retryable` when
 // the text may go out once the network is back.
 std::string ModemErrorReason(const std::string& errorName, const std::string& message, bool& retryable);
