@@ -78,6 +78,7 @@ struct ModemManagerSms::Modem : std::enable_shared_from_this<Modem> {
     bool announced = false;
     bool closing = false;
     std::string problem;  // why no text can go out now; empty: the modem is ready
+    bool problemMendable = true;  // a later attempt may find it gone (a modem or daemon that comes)
     std::string path;     // object path of the modem with Messaging
     std::map<std::uint64_t, Text> sending;  // created or sent, not yet answered
     std::vector<std::uint64_t> waiting;     // come before the modem was known
@@ -179,19 +180,22 @@ struct ModemManagerSms::Modem : std::enable_shared_from_this<Modem> {
                  }
                  if (!reply) {
                      bool retry = false;
-                     Settle(ModemErrorReason(e.name, e.message, retry), {});
+                     const std::string why = ModemErrorReason(e.name, e.message, retry);
+                     Settle(why, {}, retry);
                  } else {
                      std::string found, why;
-                     ChooseModem(reply, found, why);
-                     Settle(why, found);
+                     bool lasting = false;
+                     ChooseModem(reply, found, why, lasting);
+                     Settle(why, found, !lasting);
                  }
              });
     }
 
-    void Settle(const std::string& why, const std::string& found = {}) {
+    void Settle(const std::string& why, const std::string& found = {}, bool mendable = true) {
         const bool changed = !announced || why != problem || found != path;
         phase = Phase::Ready;
         problem = why;
+        problemMendable = mendable;
         path = found;
         announced = true;
         const outside::Call hold = looking;
@@ -226,7 +230,7 @@ struct ModemManagerSms::Modem : std::enable_shared_from_this<Modem> {
     void Start(std::uint64_t id) {
         auto it = sending.find(id);
         if (it == sending.end()) return;
-        if (!problem.empty()) return Failed(id, SmsOutcome{SmsOutcome::State::Failed, problem});
+        if (!problem.empty()) return Failed(id, SmsOutcome{SmsOutcome::State::Failed, problem, problemMendable});
         GVariantBuilder b;
         g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&b, "{sv}", "number", g_variant_new_string(it->second.number.c_str()));
