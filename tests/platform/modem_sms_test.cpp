@@ -216,6 +216,20 @@ TEST(ModemSms, AQmiOrMbimModemsRefusalIsRetriedUnlessNoAttemptCanMendIt) {
     }
 }
 
+TEST(ModemSms, ATextAskedBeforeModemManagerRunsGoesOutOnceItDoes) {
+    Phone phone("{}", false);  // the bus, and nobody on it yet
+    Watching guard;
+    phone.Send("HELP!", {"+15550100"});
+    phone.dev.Advance(1000);
+    EXPECT_EQ(phone.Recipients(), (Lines{"+15550100 failed [ModemManager is not running on the system bus] #1"}));
+    std::string error;
+    ASSERT_TRUE(phone.mock.StartLater(error)) << error;
+    phone.dev.Advance(30000);
+    EXPECT_EQ(phone.Recipients(), (Lines{"+15550100 failed [ModemManager is not running on the system bus] #1",
+                                         "+15550100 sent #2", "+15550100 delivered #2"}));
+    EXPECT_EQ(phone.mock.Sent().size(), 1u);
+}
+
 TEST(ModemSms, RetriesStopAfterTenOrWhenGuardModeEnds) {
     for (bool guardEnds : {false, true}) {
         SCOPED_TRACE(guardEnds ? "guard mode ends" : "no network all along");
