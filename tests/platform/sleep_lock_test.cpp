@@ -216,8 +216,8 @@ TEST(SleepLockDesktop, OnlyAnInhibitTheDesktopConfirmedIsCounted) {
                 << "suspend and idle";
         }
         if (c.portalResponse >= 0) {
-            // Held exactly when the log names it, and asked for suspend and idle.
-            EXPECT_EQ(bus.Call(kPortal, kPortalPath, mock + ".GetRequests").find("[(12, ") != std::string::npos,
+            // Held exactly when the log names it.
+            EXPECT_EQ(bus.Call(kPortal, kPortalPath, mock + ".GetRequests").find("[(4, ") != std::string::npos,
                       std::string(c.locks).find("portal") != std::string::npos);
         }
 

@@ -28,7 +28,8 @@ constexpr const char* kAppId = "org.kelvora.Kelvora";
 constexpr const char* kWhy = "Guard mode is armed";
 constexpr int kCallTimeoutMs = 5000;
 // The portal's and the session manager's flags: suspending, and going idle
-// (which is how Phosh and Plasma Mobile suspend an idle phone).
+// (which is how Phosh and Plasma Mobile suspend an idle phone; the session
+// manager is asked for both).
 constexpr guint32 kSuspend = 4;
 constexpr guint32 kIdle = 8;
 
@@ -156,8 +157,8 @@ void LogindPowerHold::Locks::TakeDesktop(std::vector<std::string>& held, std::ve
         return;
     }
     // The session manager's own inhibit is what the shell's idle suspend obeys.
-    if (GVariant* r = Call(session, kSessionManager, "Inhibit", g_variant_new("(susu)", kAppId, 0u, kWhy, kSuspend | kIdle),
-                           "(u)", error)) {
+    if (GVariant* r = Call(session, kSessionManager, "Inhibit",
+                           g_variant_new("(susu)", kAppId, 0u, kWhy, kSuspend | kIdle), "(u)", error)) {
         g_variant_get(r, "(u)", &cookie);
         g_variant_unref(r);
         desktop = "session-manager";
@@ -200,7 +201,7 @@ bool LogindPowerHold::Locks::TakePortal(std::string& error) {
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kWhy));
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    GVariant* r = Call(session, kPortal, "Inhibit", g_variant_new("(sua{sv})", "", kSuspend | kIdle, &options), "(o)",
+    GVariant* r = Call(session, kPortal, "Inhibit", g_variant_new("(sua{sv})", "", kSuspend, &options), "(o)",
                        error);
     std::string request = path;
     if (r) {
