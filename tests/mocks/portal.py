@@ -8,7 +8,8 @@ refused (response other than 0) is gone at once; one held stays until its
 Close.
 
 Parameters (-p JSON), all optional:
-  response   the Response code (0: held, 2: refused by the backend)
+  response   the Response code (0: held, 2: refused by the backend); -1:
+             no Response ever (a backend that never answers)
 
 Mock methods on the main object (org.freedesktop.DBus.Mock):
   GetRequests() -> a(uo)   every request still held: its flags and path
@@ -37,6 +38,8 @@ def load(mock, parameters):
 
 def respond(path):
     code = state['response']
+    if code < 0:
+        return False
     mockobject.objects[path].EmitSignal(REQUEST_IFACE, 'Response', 'ua{sv}',
                                         [dbus.UInt32(code), dbus.Dictionary({}, signature='sv')])
     if code != 0:

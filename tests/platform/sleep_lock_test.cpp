@@ -173,7 +173,7 @@ TEST(SleepLockDesktop, OnlyAnInhibitTheDesktopConfirmedIsCounted) {
     struct Case {
         const char* name;
         bool sessionManager;
-        int portalResponse;  // -1: no portal
+        int portalResponse;  // -2: no portal; -1: a portal that never responds
         const char* locks;
         const char* error;  // in `errors`, "" for none
     } cases[] = {
@@ -181,6 +181,8 @@ TEST(SleepLockDesktop, OnlyAnInhibitTheDesktopConfirmedIsCounted) {
         {"the portal holds", false, 0, R"(["logind-block","logind-delay","portal"])", ""},
         {"the portal's backend refuses", false, 2, R"(["logind-block","logind-delay"])",
          "portal: refused by its backend"},
+        {"the portal's backend never responds", false, -1, R"(["logind-block","logind-delay"])",
+         "portal: no response from its backend"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +195,7 @@ TEST(SleepLockDesktop, OnlyAnInhibitTheDesktopConfirmedIsCounted) {
                       "()");
             ASSERT_EQ(bus.Call(kSession, kSessionPath, mock + ".AddMethod", "('', 'Uninhibit', 'u', '', '')"), "()");
         }
-        if (c.portalResponse >= 0) {
+        if (c.portalResponse > -2) {
             ASSERT_TRUE(bus.Start({"--template", portalMock, "-p",
                                    "{\"response\": " + std::to_string(c.portalResponse) + "}"},
                                   kPortal, error))
@@ -215,7 +217,7 @@ TEST(SleepLockDesktop, OnlyAnInhibitTheDesktopConfirmedIsCounted) {
                       std::string::npos)
                 << "suspend and idle";
         }
-        if (c.portalResponse >= 0) {
+        if (c.portalResponse > -2) {
             // Held exactly when the log names it.
             EXPECT_EQ(bus.Call(kPortal, kPortalPath, mock + ".GetRequests").find("[(4, ") != std::string::npos,
                       std::string(c.locks).find("portal") != std::string::npos);
@@ -228,7 +230,7 @@ TEST(SleepLockDesktop, OnlyAnInhibitTheDesktopConfirmedIsCounted) {
             EXPECT_NE(bus.Call(kSession, kSessionPath, mock + ".GetCalls").find("'Uninhibit', [<uint32 42>]"),
                       std::string::npos);
         }
-        if (c.portalResponse >= 0) {
+        if (c.portalResponse > -2) {
             EXPECT_EQ(bus.Call(kPortal, kPortalPath, mock + ".GetRequests"), "([],)");
         }
     }

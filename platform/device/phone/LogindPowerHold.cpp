@@ -190,21 +190,22 @@ bool LogindPowerHold::Locks::TakePortal(std::string& error) {
     const std::string path = PortalRequestPath(session, token);
     auto response = std::make_shared<int>(-1);
     SignalWait wait;
-    wait.Subscribe(session, kPortal.name.c_str(), "org.freedesktop.portal.Request", "Response",
-                                path.c_str(), nullptr, [response](const std::string&, const std::string&, GVariant* p) {
-                                    guint32 code = 2;
-                                    if (g_variant_is_of_type(p, G_VARIANT_TYPE("(ua{sv})")))
-                                        g_variant_get(p, "(u@a{sv})", &code, nullptr);
-                                    *response = static_cast<int>(code);
-                                });
+    wait.Subscribe(session, kPortal.name.c_str(), "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
+                   [response](const std::string&, const std::string&, GVariant* p) {
+                       guint32 code = 2;
+                       if (g_variant_is_of_type(p, G_VARIANT_TYPE("(ua{sv})")))
+                           g_variant_get(p, "(u@a{sv})", &code, nullptr);
+                       *response = static_cast<int>(code);
+                   });
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kWhy));
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     GVariant* r = Call(session, kPortal, "Inhibit", g_variant_new("(sua{sv})", "", kSuspend, &options), "(o)",
                        error);
+    const bool asked = r != nullptr;
     std::string request = path;
-    if (r) {
+    if (asked) {
         const gchar* handed = nullptr;
         g_variant_get(r, "(&o)", &handed);
         if (handed) request = handed;
@@ -217,10 +218,10 @@ bool LogindPowerHold::Locks::TakePortal(std::string& error) {
             error = *response == 1 ? "cancelled" : "refused by its backend";
         }
     }
-    if (!r || *response != 0) {
+    if (!asked || *response != 0) {
         // A request left open after a time-out is closed, so nothing is held
         // that the log does not name.
-        if (r && *response < 0) {
+        if (asked && *response < 0) {
             std::string ignored;
             if (GVariant* c = Call(session, {kPortal.name, request, "org.freedesktop.portal.Request"}, "Close", nullptr,
                                    nullptr, ignored))
