@@ -4,6 +4,7 @@
 #include "support/ModemMock.h"
 #include "support/TestDevice.h"
 
+#include "core/Outside.h"
 #include "device/modem/ModemManagerSms.h"
 
 #include <osp/messaging.h>
@@ -37,7 +38,7 @@ void Run(benchmark::State& state, int recipients, bool untilAll) {
     SmsMessage m;
     m.SetText(L"HELP! I'm in danger. Please contact me ASAP.");
     // The first look at the bus is not part of a send.
-    while (transport->Awaiting()) transport->Wait(5);
+    kv::outside::Settle(5000);
     std::vector<double> handedOver;  // wall time of each SmsManager::Send
     for (auto _ : state) {
         const int before = told.count;
@@ -47,7 +48,7 @@ void Run(benchmark::State& state, int recipients, bool untilAll) {
         for (;;) {
             dev.Drain();
             if (untilAll ? dev.LogLines("sms_recipient").size() >= lines + recipients : told.count > before) break;
-            transport->Wait(1);
+            kv::outside::Settle(1);
         }
     }
     state.counters["recipients"] = recipients;

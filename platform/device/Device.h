@@ -149,14 +149,8 @@ public:
     // written is a text not sent.
     virtual bool OutboxIsTheNetwork() const { return false; }
 
-    // Work done off the loop (D-Bus calls on a GLib context). The event
-    // source calls Dispatch between inputs (it never blocks); Awaiting is
-    // true while an answer is expected soon, and Wait blocks up to `realMs`
-    // for one. Busy: something is still outstanding at all.
-    virtual void Dispatch() {}
-    virtual bool Awaiting() const { return false; }
-    virtual void Wait(int realMs) {}
-    virtual bool Busy() const { return false; }
+    // A transport that works off the loop hands its outcomes back through
+    // core/Outside, as every off-loop call does.
 };
 
 // The address book's cards as vCard text, for the one vCard reader.

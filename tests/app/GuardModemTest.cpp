@@ -170,7 +170,7 @@ TEST(GuardModem, ASilentModemHoldsTheRecordingBackTenSecondsAtMost) {
 // start when it has closed.
 TEST(GuardModem, TheConfirmationSaysHowManyContactsWereSentTheText) {
     struct Case {
-        int refused;  // the first sends the modem refuses
+        int refused;  // the first sends the modem refuses, for good (no retry mends them)
         Names messages;
     };
     const Case cases[] = {
@@ -181,7 +181,7 @@ TEST(GuardModem, TheConfirmationSaysHowManyContactsWereSentTheText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
-        kvtest::ModemMock mock(R"({"send_error": "org.freedesktop.ModemManager1.Error.Core.Failed", "send_failures": )" +
+        kvtest::ModemMock mock(R"({"send_error": "org.freedesktop.ModemManager1.Error.Core.InvalidArgs", "send_failures": )" +
                                std::to_string(c.refused) + "}");
         kvtest::Device dev;
         dev.options = {"--sms", "modemmanager"};

@@ -20,7 +20,8 @@ Parameters (-p JSON), all optional:
   create_error    D-Bus error name Create raises (e.g. ...Error.Core.Unauthorized)
   send_error      D-Bus error name Send raises
   send_failures   how many Sends raise send_error before they work again (default: all)
-  send_silent     true: Send never answers
+  send_silent     true: Send never answers (and the mock answers nothing more)
+  silent_numbers  numbers whose Send never answers, while the others' do
   delivery_state  DeliveryState of the status reports (0: completed-received)
 
 Mock methods on the root object (org.freedesktop.DBus.Mock):
@@ -31,6 +32,7 @@ Mock methods on the root object (org.freedesktop.DBus.Mock):
 import time
 
 import dbus
+import dbus.service
 from gi.repository import GLib
 
 from dbusmock import MOCK_IFACE, mockobject
@@ -90,6 +92,13 @@ def new_sms(modem, props, received):
     fields.update(props)
     mockobject.objects[MAIN_OBJ].AddObject(path, SMS_IFACE, fields, [])
     mockobject.objects[path].AddMethod(SMS_IFACE, 'Send', '', '', send)
+    if fields['Number'] in state['params'].get('silent_numbers', []):
+        # Answered by nobody: an asynchronous method that never replies, so
+        # the mock goes on serving the other texts.
+        never = dbus.service.method(SMS_IFACE, in_signature='', out_signature='',
+                                    async_callbacks=('_ok', '_err'))(lambda self, _ok, _err: None)
+        never.__name__ = 'Send'
+        mockobject.objects[path].methods[SMS_IFACE]['Send'] = ('', '', '', never)
     messages = list(modem.Get(MESSAGING_IFACE, 'Messages')) + [dbus.ObjectPath(path)]
     modem.UpdateProperties(MESSAGING_IFACE, {'Messages': dbus.Array(messages, signature='o')})
     modem.EmitSignal(MESSAGING_IFACE, 'Added', 'ob', [dbus.ObjectPath(path), received])

@@ -348,6 +348,22 @@ TEST_F(EventLoopTest, AReplyOnItsWayArrivesInsideABoxBeforeItsTimeOut) {
     EXPECT_EQ(dev.Now(), 1000);
 }
 
+TEST_F(EventLoopTest, ACallThatNeverAnswersHoldsTimeOnlyAsLongAsItsHold) {
+    const kv::outside::Call silent = kv::outside::Begin(100);
+    const kv::outside::Call answered = kv::outside::Begin(10000);
+    long long repliedAt = -1;
+    std::thread peer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kv::outside::End(answered, [&] { repliedAt = dev.Now(); });
+    });
+    dev.Advance(1000);
+    peer.join();
+    EXPECT_EQ(repliedAt, 0) << "the answer on its way arrived before time moved";
+    EXPECT_EQ(dev.Now(), 1000) << "the silent call did not stop time";
+    kv::outside::End(silent);
+    kv::outside::End(silent);  // a second end does nothing
+}
+
 TEST_F(EventLoopTest, InputEndingInsideABoxClosesItAndEveryLaterBox) {
     MessageBox box;
     box.Construct("", "Sure?", MSGBOX_STYLE_YESNO, 0);

@@ -1,5 +1,5 @@
 // SMS through ModemManager, against the project's mock of it on a private
-// bus: one text per recipient in order, each recipient's outcome in the log
+// bus: one text per recipient, all at once, each recipient's outcome in the log
 // and the outbox, every way the modem can refuse, the retry while guard mode
 // watches, and a modem that never answers.
 #include "support/ModemMock.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -177,6 +178,45 @@ TEST(ModemSms, NoNetworkIsRetriedEveryThirtySecondsWhileTheSenderLives) {
     EXPECT_EQ(phone.listener.results.size(), 1u) << "a later success is logged, not told again";
 }
 
+TEST(ModemSms, AQmiOrMbimModemsRefusalIsRetriedUnlessNoAttemptCanMendIt) {
+    struct Case {
+        const char* error;
+        Lines recipients;
+    } cases[] = {
+        {"org.freedesktop.libqmi.Error.Protocol.NoNetworkFound",
+         {"+15550100 failed [no network] #1", "+15550100 sent #2", "+15550100 delivered #2"}},
+        {"org.freedesktop.libqmi.Error.Protocol.NetworkNotReady",
+         {"+15550100 failed [no network] #1", "+15550100 sent #2", "+15550100 delivered #2"}},
+        {"org.freedesktop.libmbim.Error.Status.NotRegistered",
+         {"+15550100 failed [no network] #1", "+15550100 sent #2", "+15550100 delivered #2"}},
+        {"org.freedesktop.libmbim.Error.Status.SmsNetworkTimeout",
+         {"+15550100 failed [the network did not answer] #1", "+15550100 sent #2", "+15550100 delivered #2"}},
+        {"org.freedesktop.ModemManager1.Error.Core.Unauthorized",
+         {"+15550100 failed [not authorised to send: Kelvora must run inside the phone's active session] #1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Phone phone(std::string(R"({"send_failures": 1, "send_error": ")") + c.error + "\"}");
+        phone.Send("HELP!", {"+15550100"});
+        phone.dev.Advance(31000);
+        EXPECT_EQ(phone.Recipients(), c.recipients);
+        EXPECT_EQ(phone.mock.Sent().size(), c.recipients.size() > 1 ? 1u : 0u);
+    }
+}
+
+TEST(ModemSms, ATextAskedBeforeModemManagerRunsGoesOutOnceItDoes) {
+    Phone phone("{}", false);  // the bus, and nobody on it yet
+    phone.Send("HELP!", {"+15550100"});
+    phone.dev.Advance(1000);
+    EXPECT_EQ(phone.Recipients(), (Lines{"+15550100 failed [ModemManager is not running on the system bus] #1"}));
+    std::string error;
+    ASSERT_TRUE(phone.mock.StartLater(error)) << error;
+    phone.dev.Advance(30000);
+    EXPECT_EQ(phone.Recipients(), (Lines{"+15550100 failed [ModemManager is not running on the system bus] #1",
+                                         "+15550100 sent #2", "+15550100 delivered #2"}));
+    EXPECT_EQ(phone.mock.Sent().size(), 1u);
+}
+
 TEST(ModemSms, RetriesStopAfterTenOrWhenTheSenderGoes) {
     for (bool senderGoes : {false, true}) {
         SCOPED_TRACE(senderGoes ? "the sender goes" : "no network all along");
@@ -204,12 +244,32 @@ TEST(ModemSms, ASendWhoseSenderWentTakesNoLaterReport) {
 
 TEST(ModemSms, AModemThatNeverAnswersTimesOutAsNoNetwork) {
     Phone phone(R"({"send_silent": true})");
-    phone.Send("HELP!", {"+15550100"});
+    phone.Send("HELP!", {"+15550100", "+15550101", "+15550102"});
     phone.dev.Advance(29000);
     EXPECT_TRUE(phone.Recipients().empty());
     EXPECT_TRUE(phone.listener.results.empty());
+    // Each text has its own thirty seconds, all counted from the send.
     phone.dev.Advance(2000);
-    EXPECT_EQ(phone.Recipients(), (Lines{"+15550100 failed [the network did not answer] #1"}));
+    EXPECT_EQ(phone.Recipients(), (Lines{"+15550100 failed [the network did not answer] #1",
+                                         "+15550101 failed [the network did not answer] #1",
+                                         "+15550102 failed [the network did not answer] #1"}));
+}
+
+TEST(ModemSms, ATextTheModemNeverAnswersHoldsNoOtherBack) {
+    Phone phone(R"({"silent_numbers": ["+15550101"]})");
+    phone.Send("HELP!", {"+15550100", "+15550101", "+15550102"});
+    phone.dev.Advance(1000);
+    auto sorted = [](Lines l) {
+        std::sort(l.begin(), l.end());
+        return l;
+    };
+    const Lines others = {"+15550100 delivered #1", "+15550100 sent #1", "+15550102 delivered #1",
+                          "+15550102 sent #1"};
+    EXPECT_EQ(sorted(phone.Recipients()), others);
+    phone.dev.Advance(30000);
+    Lines all = others;
+    all.push_back("+15550101 failed [the network did not answer] #1");
+    EXPECT_EQ(sorted(phone.Recipients()), sorted(all));
 }
 
 TEST(ModemSms, ErrorsAndDeliveryStatesReadAsTheUserNeedsThem) {
@@ -221,10 +281,22 @@ TEST(ModemSms, ErrorsAndDeliveryStatesReadAsTheUserNeedsThem) {
         {"org.freedesktop.ModemManager1.Error.Message.NoNetwork", "no network", true},
         {"org.freedesktop.ModemManager1.Error.MobileEquipment.NetworkTimeout", "the network did not answer", true},
         {"org.freedesktop.DBus.Error.NoReply", "the network did not answer", true},
-        {"org.freedesktop.ModemManager1.Error.Core.WrongState", "the modem is not enabled", false},
+        {"org.freedesktop.libqmi.Error.Protocol.NoNetworkFound", "no network", true},
+        {"org.freedesktop.libqmi.Error.Protocol.NetworkNotReady", "no network", true},
+        {"org.freedesktop.libmbim.Error.Status.NotRegistered", "no network", true},
+        {"org.freedesktop.libmbim.Error.Status.SmsNetworkTimeout", "the network did not answer", true},
+        {"org.freedesktop.ModemManager1.Error.Core.WrongState", "the modem is not enabled", true},
+        {"org.freedesktop.ModemManager1.Error.Core.Failed", "as the modem says", true},
+        {"org.freedesktop.libqmi.Error.Protocol.Internal", "as the modem says", true},
+        {"org.freedesktop.DBus.Error.ServiceUnknown", "ModemManager is not running on the system bus", true},
         {"org.freedesktop.DBus.Error.AccessDenied",
          "not authorised to send: Kelvora must run inside the phone's active session", false},
-        {"org.freedesktop.ModemManager1.Error.Core.Failed", "as the modem says", false},
+        {"org.freedesktop.ModemManager1.Error.Core.Unauthorized",
+         "not authorised to send: Kelvora must run inside the phone's active session", false},
+        {"org.freedesktop.ModemManager1.Error.Message.SimNotInserted", "no SIM card", false},
+        {"org.freedesktop.libmbim.Error.Status.SimNotInserted", "no SIM card", false},
+        {"org.freedesktop.ModemManager1.Error.Core.InvalidArgs", "as the modem says", false},
+        {"org.freedesktop.ModemManager1.Error.MobileEquipment.InvalidDialString", "as the modem says", false},
     };
     for (const Case& c : cases) {
         bool retry = !c.retryable;

@@ -138,18 +138,109 @@ TEST_F(SleepLock, ASuspendWhileArmedIsLoggedAndReadsAsMovementOnWaking) {
     EXPECT_TRUE(InhibitorsBecome(bus, kArmed));
 }
 
-TEST(SleepLockMissing, NoLogindIsLoggedAndToldOnStderr) {
-    kvtest::BusMock bus;  // a bus with nobody on it
+// A device with the sleep lock under it, on whatever bus the test made.
+struct Guarded {
+    Guarded() {
+        kv::Runtime::Get().device.power = power.get();
+        EXPECT_EQ(sensors.Construct(), E_SUCCESS);
+    }
+    ~Guarded() {
+        sensors.RemoveSensorListener(listener);
+        dev.Advance(0);
+        power.reset();
+        kv::Runtime::Get().device.power = nullptr;
+    }
+    // Arms (registers the sensor) and lets the answers land; what went to stderr.
+    std::string Arm() {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sensors.AddSensorListener(listener, SENSOR_TYPE_ACCELERATION, 50, false), E_SUCCESS);
+        dev.Advance(0);
+        return testing::internal::GetCapturedStderr();
+    }
     kvtest::TestDevice dev;
-    kv::phone::LogindPowerHold power;
-    kv::Runtime::Get().device.power = &power;
+    std::unique_ptr<kv::phone::LogindPowerHold> power = std::make_unique<kv::phone::LogindPowerHold>();
     SensorManager sensors;
     Samples listener;
-    ASSERT_EQ(sensors.Construct(), E_SUCCESS);
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(sensors.AddSensorListener(listener, SENSOR_TYPE_ACCELERATION, 50, false), E_SUCCESS);
-    dev.Advance(0);
-    const std::string err = testing::internal::GetCapturedStderr();
+};
+
+// The desktop's inhibit beside logind's locks: counted only when the service
+// confirmed it, and let go with the others.
+TEST(SleepLockDesktop, OnlyAnInhibitTheDesktopConfirmedIsCounted) {
+    const std::string mock = "org.freedesktop.DBus.Mock";
+    const std::string portalMock = std::string(KV_SOURCE_DIR) + "/tests/mocks/portal.py";
+    const std::string kPortal = "org.freedesktop.portal.Desktop", kPortalPath = "/org/freedesktop/portal/desktop";
+    const std::string kSession = "org.gnome.SessionManager", kSessionPath = "/org/gnome/SessionManager";
+    struct Case {
+        const char* name;
+        bool sessionManager;
+        int portalResponse;  // -2: no portal; -1: a portal that never responds
+        const char* locks;
+        const char* error;  // in `errors`, "" for none
+    } cases[] = {
+        {"the session manager answers", true, 0, R"(["logind-block","logind-delay","session-manager"])", ""},
+        {"the portal holds", false, 0, R"(["logind-block","logind-delay","portal"])", ""},
+        {"the portal's backend refuses", false, 2, R"(["logind-block","logind-delay"])",
+         "portal: refused by its backend"},
+        {"the portal's backend never responds", false, -1, R"(["logind-block","logind-delay"])",
+         "portal: no response from its backend"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::BusMock bus;
+        std::string error;
+        ASSERT_TRUE(bus.Start({"--template", "logind"}, "org.freedesktop.login1", error)) << error;
+        if (c.sessionManager) {
+            ASSERT_TRUE(bus.Start({"--session", kSession, kSessionPath, kSession}, kSession, error)) << error;
+            ASSERT_EQ(bus.Call(kSession, kSessionPath, mock + ".AddMethod", "('', 'Inhibit', 'susu', 'u', 'ret = 42')"),
+                      "()");
+            ASSERT_EQ(bus.Call(kSession, kSessionPath, mock + ".AddMethod", "('', 'Uninhibit', 'u', '', '')"), "()");
+        }
+        if (c.portalResponse > -2) {
+            ASSERT_TRUE(bus.Start({"--template", portalMock, "-p",
+                                   "{\"response\": " + std::to_string(c.portalResponse) + "}"},
+                                  kPortal, error))
+                << error;
+        }
+        Guarded g;
+        g.Arm();
+        auto lines = g.dev.LogLines("sleep_lock");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(std::string("\"held\":true,\"locks\":") + c.locks), std::string::npos) << lines[0];
+        if (*c.error) {
+            EXPECT_NE(lines[0].find(c.error), std::string::npos) << lines[0];
+        } else {
+            EXPECT_EQ(lines[0].find("errors"), std::string::npos) << lines[0];
+        }
+        if (c.sessionManager) {
+            EXPECT_NE(bus.Call(kSession, kSessionPath, mock + ".GetCalls")
+                          .find("'Inhibit', [<'org.kelvora.Kelvora'>, <uint32 0>, <'Guard mode is armed'>, <uint32 12>]"),
+                      std::string::npos)
+                << "suspend and idle";
+        }
+        if (c.portalResponse > -2) {
+            // Held exactly when the log names it.
+            EXPECT_EQ(bus.Call(kPortal, kPortalPath, mock + ".GetRequests").find("[(4, ") != std::string::npos,
+                      std::string(c.locks).find("portal") != std::string::npos);
+        }
+
+        ASSERT_EQ(g.sensors.RemoveSensorListener(g.listener), E_SUCCESS);
+        g.dev.Advance(0);
+        EXPECT_TRUE(InhibitorsBecome(bus, {}));
+        if (c.sessionManager) {
+            EXPECT_NE(bus.Call(kSession, kSessionPath, mock + ".GetCalls").find("'Uninhibit', [<uint32 42>]"),
+                      std::string::npos);
+        }
+        if (c.portalResponse > -2) {
+            EXPECT_EQ(bus.Call(kPortal, kPortalPath, mock + ".GetRequests"), "([],)");
+        }
+    }
+}
+
+TEST(SleepLockMissing, NoLogindIsLoggedAndToldOnStderr) {
+    kvtest::BusMock bus;  // a bus with nobody on it
+    Guarded g;
+    auto& dev = g.dev;
+    const std::string err = g.Arm();
     EXPECT_NE(err.find("kelvora: no sleep lock (logind block: "), std::string::npos) << err;
     EXPECT_NE(err.find("the phone may suspend while guard mode is armed"), std::string::npos) << err;
     auto lines = dev.LogLines("sleep_lock");
@@ -157,10 +248,7 @@ TEST(SleepLockMissing, NoLogindIsLoggedAndToldOnStderr) {
     EXPECT_NE(lines[0].find("\"held\":false,\"locks\":[],\"errors\":["), std::string::npos) << lines[0];
     // The guard still watches.
     dev.Advance(100);
-    EXPECT_FALSE(listener.xs.empty());
-    sensors.RemoveSensorListener(listener);
-    dev.Advance(0);
-    kv::Runtime::Get().device.power = nullptr;
+    EXPECT_FALSE(g.listener.xs.empty());
 }
 
 }  // namespace

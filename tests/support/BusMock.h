@@ -23,6 +23,8 @@ public:
                      const std::string& argsText = "()");
     // logind's inhibitors as "what/who/why/mode" texts.
     std::vector<std::string> Inhibitors();
+    // The bus itself, for the real services started beside the mock.
+    PrivateBus& Bus() { return bus_; }
 
 private:
     PrivateBus bus_;

@@ -19,11 +19,14 @@ ModemMock::ModemMock(const std::string& parameters, bool withMock) {
     if (!bus_.Up()) throw std::runtime_error("the private bus did not start");
     if (!withMock) return;
     std::string error;
-    if (!bus_.Start({"/usr/bin/python3", "-m", "dbusmock", "--template",
-                     std::string(KV_SOURCE_DIR) + "/tests/mocks/modemmanager.py", "-l",
-                     (bus_.Dir() / "calls.log").string(), "-p", parameters},
-                    kName, error))
-        throw std::runtime_error("the ModemManager mock did not start: " + error);
+    if (!StartLater(error, parameters)) throw std::runtime_error("the ModemManager mock did not start: " + error);
+}
+
+bool ModemMock::StartLater(std::string& error, const std::string& parameters) {
+    return bus_.Start({"/usr/bin/python3", "-m", "dbusmock", "--template",
+                       std::string(KV_SOURCE_DIR) + "/tests/mocks/modemmanager.py", "-l",
+                       (bus_.Dir() / "calls.log").string(), "-p", parameters},
+                      kName, error);
 }
 
 std::vector<std::pair<std::string, std::string>> ModemMock::Sent() const {

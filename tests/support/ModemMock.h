@@ -17,6 +17,9 @@ public:
     // `parameters`: the mock's JSON parameters; `withMock` false: the bus
     // alone, with no ModemManager on it.
     explicit ModemMock(const std::string& parameters = "{}", bool withMock = true);
+    // Starts the mock (with `parameters`) on a bus made without it: a
+    // ModemManager that comes after its clients.
+    bool StartLater(std::string& error, const std::string& parameters = "{}");
 
     // Every (number, text) the mock's modem sent, in order.
     std::vector<std::pair<std::string, std::string>> Sent() const;

@@ -26,6 +26,11 @@ public:
         saved_.push_back({name, old ? old : "", old != nullptr});
         setenv(name, value.c_str(), 1);
     }
+    void Unset(const char* name) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? old : "", old != nullptr});
+        unsetenv(name);
+    }
 
 private:
     struct Saved {

@@ -59,18 +59,11 @@ bool ScriptSource::Deliver(InputEvent::Kind kind, int x, int y, int value, std::
 bool ScriptSource::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     if (!error_.empty()) return false;
     loop_ = &loop;
-    ISmsTransport* sms = Runtime::Get().device.sms;
-    if (sms) sms->Dispatch();
     // Time first: a wait goes on across modal loops that open meanwhile.
     if (waitUntil_ >= 0) {
         if (clock_.NowMs() < waitUntil_) {
-            // Device time does not run past an answer on its way from the bus.
-            if (sms && sms->Awaiting()) {
-                sms->Wait(20);
-                return true;
-            }
-            // A reply still on its way arrives before time moves on, so a
-            // run is the same each time.
+            // A reply still on its way (from the bus) arrives before time
+            // moves on, so a run is the same each time.
             if (outside::Settle()) return true;
             const std::int64_t to = (nextDueMs >= 0 && nextDueMs < waitUntil_) ? nextDueMs : waitUntil_;
             clock_.Set(to);

@@ -10,46 +10,33 @@ namespace {
 
 constexpr const char* kNoDaemon = "ModemManager is not running on the system bus";
 
+bool is_one_of(const std::string& s, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (s == n) return true;
+    return false;
+}
+
 }  // namespace
 
-std::string RemoteName(GError* e) {
-    if (!e) return {};
-    if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return "org.freedesktop.DBus.Error.Timeout";
-    gchar* name = g_dbus_error_get_remote_error(e);
-    std::string out = name ? name : "";
-    g_free(name);
-    return out;
-}
-
-std::string PlainMessage(GError* e) {
-    if (!e) return {};
-    std::string out = e->message;
-    // "GDBus.Error:name: text" -> "text"
-    if (out.rfind("GDBus.Error:", 0) == 0) {
-        auto colon = out.find(": ");
-        if (colon != std::string::npos) out = out.substr(colon + 2);
-    }
-    return out;
-}
-
 std::string ModemErrorReason(const std::string& name, const std::string& message, bool& retryable) {
+    // ModemManager passes the modem library's own names through for QMI and
+    // MBIM modems (org.freedesktop.libqmi.Error..., org.freedesktop.libmbim.Error...):
+    // only the few that no later attempt can mend are final, every other
+    // refusal is worth sending again.
+    const std::string last = name.substr(name.rfind('.') + 1);
+    auto has = [&](const char* part) { return last.find(part) != std::string::npos; };
     retryable = false;
-    auto is = [&](const char* tail) {
-        return name.size() >= std::char_traits<char>::length(tail) &&
-               name.compare(name.size() - std::char_traits<char>::length(tail), std::string::npos, tail) == 0;
-    };
-    if (is(".Message.NoNetwork") || is(".Message.NetworkTimeout") || is(".MobileEquipment.NoNetwork") ||
-        is(".MobileEquipment.NetworkTimeout") || name == "org.freedesktop.DBus.Error.Timeout" ||
-        name == "org.freedesktop.DBus.Error.NoReply") {
-        retryable = true;
-        return is("NoNetwork") ? "no network" : "the network did not answer";
-    }
-    if (is(".Core.WrongState")) return "the modem is not enabled";
-    if (is(".Core.Unauthorized") || name == "org.freedesktop.DBus.Error.AccessDenied")
+    if (is_one_of(last, {"Unauthorized", "AccessDenied"}))
         return "not authorised to send: Kelvora must run inside the phone's active session";
+    if (last == "SimNotInserted") return "no SIM card";
+    if (is_one_of(last, {"InvalidArgs", "InvalidDialString", "InvalidPduParameter", "InvalidTextParameter"}))
+        return message.empty() ? "the modem cannot send to this number" : message;
+    retryable = true;
+    if (has("NoNetwork") || has("NetworkNotReady") || has("NotRegistered")) return "no network";
+    if (has("Timeout") || last == "NoReply") return "the network did not answer";
+    if (last == "WrongState") return "the modem is not enabled";
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner")
         return kNoDaemon;
-    if (is(".Message.SimNotInserted") || is(".MobileEquipment.SimNotInserted")) return "no SIM card";
     if (name == "org.freedesktop.DBus.Error.UnknownObject" || name == "org.freedesktop.DBus.Error.UnknownMethod")
         return "the modem is gone";
     return message.empty() ? (name.empty() ? "the modem refused the text" : name) : message;
@@ -62,8 +49,9 @@ int DeliveryVerdict(unsigned state) {
     return -1;                    // permanent error, or the centre gave up
 }
 
-void ChooseModem(GVariant* reply, std::string& path, std::string& why) {
+void ChooseModem(GVariant* reply, std::string& path, std::string& why, bool& lasting) {
     why = "no modem";
+    lasting = false;
     GVariantIter* it = nullptr;
     const char* objPath = nullptr;
     GVariant* ifaces = nullptr;
@@ -74,12 +62,14 @@ void ChooseModem(GVariant* reply, std::string& path, std::string& why) {
         if (m && msg && path.empty()) {
             path = objPath;
             why.clear();
+            lasting = false;
         } else if (m && path.empty()) {
             gint32 state = 0;
             guint32 failed = 0;
             g_variant_lookup(m, "State", "i", &state);
             g_variant_lookup(m, "StateFailedReason", "u", &failed);
             // A modem that failed stops before it offers Messaging.
+            lasting = failed == 2 || failed == 3;
             why = failed == 2   ? "no SIM card (the modem failed: sim-missing)"
                   : failed == 3 ? "the SIM card cannot be used (the modem failed: sim-error)"
                   : state < 0   ? "the modem failed"

@@ -17,13 +17,8 @@ inline constexpr const char* kMessagingIface = "org.freedesktop.ModemManager1.Mo
 inline constexpr const char* kSmsIface = "org.freedesktop.ModemManager1.Sms";
 }  // namespace mm
 
-// The D-Bus error's name ("org.freedesktop.ModemManager1.Error....", or the
-// bus's own for a timeout) and its text without GDBus's prefix.
-std::string RemoteName(GError* e);
-std::string PlainMessage(GError* e);
-
-// What a D-Bus error from ModemManager means for the user; `retryable` when
-// the text may go out once the network is back.
+// What a D-Bus error from ModemManager means for the user; `retryable`
+// unless no later attempt can mend it (the number, the permission, the SIM).
 std::string ModemErrorReason(const std::string& errorName, const std::string& message, bool& retryable);
 
 // What a status report's delivery state (TP-Status) says: 1 delivered,
@@ -31,7 +26,8 @@ std::string ModemErrorReason(const std::string& errorName, const std::string& me
 int DeliveryVerdict(unsigned state);
 
 // From GetManagedObjects' reply: the first modem that offers Messaging
-// (`path`), else in `why` what keeps the best one from it.
-void ChooseModem(GVariant* reply, std::string& path, std::string& why);
+// (`path`), else in `why` what keeps the best one from it; `lasting` when
+// that is the SIM, which no wait mends.
+void ChooseModem(GVariant* reply, std::string& path, std::string& why, bool& lasting);
 
 }  // namespace kv

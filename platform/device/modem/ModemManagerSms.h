@@ -1,7 +1,8 @@
-// SMS through ModemManager on the system bus (GDBus). Every call is
-// asynchronous on a GLib context of the transport's own, which the event
-// source runs between inputs (Dispatch): the loop never blocks. Outcomes are
-// posted to the loop at the modal level of the send that asked.
+// SMS through ModemManager on the system bus. The calls run on a bus worker
+// of the transport's own (asynchronous there, so that a modem that does not
+// answer one text holds no other back): every recipient's text is created
+// and sent at once. Outcomes come back through kv::outside and are reported
+// on the loop at the modal level of the send that asked.
 #pragma once
 
 #include "device/Device.h"
@@ -20,12 +21,9 @@ public:
     ModemManagerSms& operator=(const ModemManagerSms&) = delete;
 
     void Send(const std::string& number, const std::string& text, Report report) override;
-    void Dispatch() override;
-    bool Awaiting() const override;
-    void Wait(int realMs) override;
-    bool Busy() const override;
 
     struct Impl;
+    struct Modem;  // worker-thread state
 
 private:
     std::unique_ptr<Impl> impl_;

@@ -5,9 +5,7 @@
 
 #include <libebook/libebook.h>
 
-#include <chrono>
 #include <cstdio>
-#include <future>
 
 namespace kv::phone {
 
@@ -19,9 +17,8 @@ namespace {
 constexpr guint32 kDoNotWaitOnline = static_cast<guint32>(-1);
 
 std::string Message(const char* what, GError* e) {
-    std::string m = std::string(what) + ": " + (e ? e->message : "unknown error");
-    if (e) g_error_free(e);
-    return m;
+    const BusError why = TakeError(e);
+    return std::string(what) + ": " + (why.Failed() ? why.Text() : "unknown error");
 }
 
 struct Answer {
@@ -140,19 +137,17 @@ EdsContactSource::~EdsContactSource() {
 }
 
 IContactSource::Status EdsContactSource::Read(std::string& vcards) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    std::future<Answer> answer = promise->get_future();
     GCancellable* cancel = g_cancellable_new();
     std::shared_ptr<Book> book = book_;
     g_object_ref(cancel);
-    worker_->Run([book, promise, cancel] {
-        promise->set_value(book->Read(cancel));
-        g_object_unref(cancel);
-    });
     Answer a;
-    if (answer.wait_for(std::chrono::milliseconds(waitMs_)) == std::future_status::ready) {
-        a = answer.get();
-    } else {
+    if (!worker_->Ask<Answer>(
+            [book, cancel] {
+                Answer got = book->Read(cancel);
+                g_object_unref(cancel);
+                return got;
+            },
+            waitMs_, a)) {
         // The worker's call returns once cancelled; its answer is dropped.
         g_cancellable_cancel(cancel);
         a.error = "no answer within " + std::to_string(waitMs_) + " ms";

@@ -68,6 +68,8 @@ ssize_t SystemRead(int fd, void* buf, size_t count, off_t offset) { return ::pre
 
 const char* const kProxy = "net.hadess.SensorProxy";
 const char* const kProxyPath = "/net/hadess/SensorProxy";
+const BusPeer kSensorProxy{kProxy, kProxyPath, kProxy};
+const BusPeer kSensorProxyProperties{kProxy, kProxyPath, "org.freedesktop.DBus.Properties"};
 constexpr int kProxyTimeoutMs = 2000;
 
 // The gravity a phone reads in each orientation the service reports
@@ -84,12 +86,6 @@ bool GravityOf(const std::string& orientation, float g[3]) {
             return true;
         }
     return false;
-}
-
-std::string TakeError(GError* e) {
-    std::string text = e ? e->message : "no answer";
-    if (e) g_error_free(e);
-    return text;
 }
 
 }  // namespace
@@ -109,38 +105,32 @@ struct ProxyOrientation {
     void Start(BusWorker& worker) {
         std::string why;
         bus = worker.System(why);
-        GError* e = nullptr;
-        GVariant* r = bus ? g_dbus_connection_call_sync(bus, kProxy, kProxyPath, kProxy, "ClaimAccelerometer", nullptr,
-                                                        nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kProxyTimeoutMs,
-                                                        nullptr, &e)
-                          : nullptr;
-        if (!r) {
-            if (bus) why = TakeError(e);
-            bus = nullptr;
+        if (!bus) {
             Tell({}, "iio-sensor-proxy: " + why, true);
             return;
         }
-        g_variant_unref(r);
-        signal = g_dbus_connection_signal_subscribe(
-            bus, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", kProxyPath, kProxy,
-            G_DBUS_SIGNAL_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
-               gpointer data) {
-                auto* o = static_cast<ProxyOrientation*>(data);
-                GVariant* changed = nullptr;
-                if (!g_variant_is_of_type(params, G_VARIANT_TYPE("(sa{sv}as)"))) return;
-                g_variant_get(params, "(s@a{sv}@as)", nullptr, &changed, nullptr);
-                const gchar* text = nullptr;
-                if (g_variant_lookup(changed, "AccelerometerOrientation", "&s", &text)) o->Tell(text, {}, false);
-                g_variant_unref(changed);
-            },
-            this, nullptr);
-        r = g_dbus_connection_call_sync(bus, kProxy, kProxyPath, "org.freedesktop.DBus.Properties", "Get",
-                                        g_variant_new("(ss)", kProxy, "AccelerometerOrientation"),
-                                        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kProxyTimeoutMs,
-                                        nullptr, &e);
+        BusError error;
+        GVariant* r = CallSync(bus, kSensorProxy, "ClaimAccelerometer", nullptr, nullptr, kProxyTimeoutMs, error);
         if (!r) {
-            Tell({}, "iio-sensor-proxy: " + TakeError(e), true);
+            bus = nullptr;
+            Tell({}, "iio-sensor-proxy: " + error.Text(), true);
+            return;
+        }
+        g_variant_unref(r);
+        signal = Subscribe(bus, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", kProxyPath, kProxy,
+                           [this](const std::string&, const std::string&, GVariant* params) {
+                               if (!g_variant_is_of_type(params, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+                               GVariant* changed = nullptr;
+                               g_variant_get(params, "(s@a{sv}@as)", nullptr, &changed, nullptr);
+                               const gchar* text = nullptr;
+                               if (g_variant_lookup(changed, "AccelerometerOrientation", "&s", &text))
+                                   Tell(text, {}, false);
+                               g_variant_unref(changed);
+                           });
+        r = CallSync(bus, kSensorProxyProperties, "Get", g_variant_new("(ss)", kProxy, "AccelerometerOrientation"),
+                     "(v)", kProxyTimeoutMs, error);
+        if (!r) {
+            Tell({}, "iio-sensor-proxy: " + error.Text(), true);
             return;
         }
         GVariant* value = nullptr;
@@ -156,10 +146,9 @@ struct ProxyOrientation {
         if (!bus) return;
         if (signal) g_dbus_connection_signal_unsubscribe(bus, signal);
         signal = 0;
-        GVariant* r = g_dbus_connection_call_sync(bus, kProxy, kProxyPath, kProxy, "ReleaseAccelerometer", nullptr,
-                                                  nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kProxyTimeoutMs, nullptr,
-                                                  nullptr);
-        if (r) g_variant_unref(r);
+        BusError ignored;
+        if (GVariant* r = CallSync(bus, kSensorProxy, "ReleaseAccelerometer", nullptr, nullptr, kProxyTimeoutMs, ignored))
+            g_variant_unref(r);
         bus = nullptr;
     }
 

@@ -17,18 +17,21 @@ namespace kv::phone {
 
 namespace {
 
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kLogindPath = "/org/freedesktop/login1";
-constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
+const BusPeer kLogind{"org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager"};
+const BusPeer kPortal{"org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                      "org.freedesktop.portal.Inhibit"};
+const BusPeer kSessionManager{"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager"};
+const BusPeer kPowerManagement{"org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+                               "org.freedesktop.PowerManagement.Inhibit"};
 constexpr const char* kWho = "Kelvora";
+constexpr const char* kAppId = "org.kelvora.Kelvora";
 constexpr const char* kWhy = "Guard mode is armed";
 constexpr int kCallTimeoutMs = 5000;
-
-std::string Message(GError* e) {
-    std::string m = e ? e->message : "unknown error";
-    if (e) g_error_free(e);
-    return m;
-}
+// The portal's and the session manager's flags: suspending, and going idle
+// (which is how Phosh and Plasma Mobile suspend an idle phone; the session
+// manager is asked for both).
+constexpr guint32 kSuspend = 4;
+constexpr guint32 kIdle = 8;
 
 std::int64_t BootTimeMs() {
     timespec ts{};
@@ -47,32 +50,43 @@ std::string JsonList(const std::vector<std::string>& items) {
 
 // A logind inhibitor: the lock lasts as long as we keep the file descriptor.
 int Inhibit(GDBusConnection* bus, const char* mode, std::string& error) {
-    GError* e = nullptr;
+    BusError e;
     GUnixFDList* fds = nullptr;
-    GVariant* r = g_dbus_connection_call_with_unix_fd_list_sync(
-        bus, kLogind, kLogindPath, kLogindManager, "Inhibit", g_variant_new("(ssss)", "sleep", kWho, kWhy, mode),
-        G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &fds, nullptr, &e);
+    GVariant* r = CallSync(bus, kLogind, "Inhibit", g_variant_new("(ssss)", "sleep", kWho, kWhy, mode), "(h)",
+                           kCallTimeoutMs, e, &fds);
     if (!r) {
-        error = "logind " + std::string(mode) + ": " + Message(e);
+        error = "logind " + std::string(mode) + ": " + e.Text();
         return -1;
     }
     gint32 index = -1;
     g_variant_get(r, "(h)", &index);
     g_variant_unref(r);
-    const int fd = fds ? g_unix_fd_list_get(fds, index, &e) : -1;
+    GError* fdError = nullptr;
+    const int fd = fds ? g_unix_fd_list_get(fds, index, &fdError) : -1;
     if (fds) g_object_unref(fds);
-    if (fd < 0) error = "logind " + std::string(mode) + ": no lock handed back" + (e ? ": " + Message(e) : "");
+    if (fd < 0) {
+        const BusError why = TakeError(fdError);
+        error = "logind " + std::string(mode) + ": no lock handed back" + (why.Failed() ? ": " + why.Text() : "");
+    }
     return fd;
 }
 
-GVariant* Call(GDBusConnection* bus, const char* name, const char* path, const char* iface, const char* method,
-               GVariant* args, const char* replyType, std::string& error) {
-    GError* e = nullptr;
-    GVariant* r = g_dbus_connection_call_sync(bus, name, path, iface, method, args,
-                                              replyType ? G_VARIANT_TYPE(replyType) : nullptr,
-                                              G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &e);
-    if (!r) error = Message(e);
+GVariant* Call(GDBusConnection* bus, const BusPeer& to, const char* method, GVariant* args, const char* replyType,
+               std::string& error) {
+    BusError e;
+    GVariant* r = CallSync(bus, to, method, args, replyType, kCallTimeoutMs, e);
+    if (!r) error = e.Text();
     return r;
+}
+
+// The object path the portal gives the request for `token` (its documented
+// form), so that its Response is listened for before it can be sent.
+std::string PortalRequestPath(GDBusConnection* bus, const std::string& token) {
+    std::string sender = g_dbus_connection_get_unique_name(bus);
+    if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);
+    for (char& c : sender)
+        if (c == '.') c = '_';
+    return "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
 }
 
 }  // namespace
@@ -89,6 +103,7 @@ struct LogindPowerHold::Locks {
     std::string desktop;
     std::string portalRequest;
     guint32 cookie = 0;
+    unsigned portalTokens = 0;
     std::int64_t suspendedAt = -1;
     // Only handed on to the loop: the count itself is the loop thread's.
     std::shared_ptr<std::uint64_t> resumes;
@@ -97,6 +112,7 @@ struct LogindPowerHold::Locks {
     void Release();
     void TakeDelay(std::vector<std::string>& errors);
     void TakeDesktop(std::vector<std::string>& held, std::vector<std::string>& errors);
+    bool TakePortal(std::string& error);
     void ReleaseDesktop();
     void OnPrepareForSleep(bool sleeping);
 };
@@ -114,16 +130,14 @@ void LogindPowerHold::Locks::Take(std::vector<std::string>& held, std::vector<st
         TakeDelay(errors);
         if (delay >= 0) held.push_back("logind-delay");
         if (!sleepSignal)
-            sleepSignal = g_dbus_connection_signal_subscribe(
-                system, kLogind, kLogindManager, "PrepareForSleep", kLogindPath, nullptr,
-                G_DBUS_SIGNAL_FLAGS_NONE,
-                [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
-                   gpointer self) {
-                    gboolean sleeping = FALSE;
-                    if (g_variant_is_of_type(params, G_VARIANT_TYPE("(b)"))) g_variant_get(params, "(b)", &sleeping);
-                    static_cast<Locks*>(self)->OnPrepareForSleep(sleeping);
-                },
-                this, nullptr);
+            sleepSignal = Subscribe(system, kLogind.name.c_str(), kLogind.iface.c_str(), "PrepareForSleep",
+                                    kLogind.path.c_str(), nullptr,
+                                    [this](const std::string&, const std::string&, GVariant* params) {
+                                        gboolean sleeping = FALSE;
+                                        if (g_variant_is_of_type(params, G_VARIANT_TYPE("(b)")))
+                                            g_variant_get(params, "(b)", &sleeping);
+                                        OnPrepareForSleep(sleeping);
+                                    });
     }
     TakeDesktop(held, errors);
 }
@@ -142,36 +156,22 @@ void LogindPowerHold::Locks::TakeDesktop(std::vector<std::string>& held, std::ve
         errors.push_back(error);
         return;
     }
-    const guint32 kSuspend = 4;
-    // The portal: the lock lasts until its request is closed.
-    GVariantBuilder options;
-    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kWhy));
-    if (GVariant* r = Call(session, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                           "org.freedesktop.portal.Inhibit", "Inhibit",
-                           g_variant_new("(sua{sv})", "", kSuspend, &options), "(o)", error)) {
-        const gchar* path = nullptr;
-        g_variant_get(r, "(&o)", &path);
-        portalRequest = path ? path : "";
-        g_variant_unref(r);
-        desktop = "portal";
-        held.push_back(desktop);
-        return;
-    }
-    std::string tried = "portal: " + error;
-    if (GVariant* r = Call(session, "org.gnome.SessionManager", "/org/gnome/SessionManager",
-                           "org.gnome.SessionManager", "Inhibit", g_variant_new("(susu)", kWho, 0u, kWhy, kSuspend),
-                           "(u)", error)) {
+    // The session manager's own inhibit is what the shell's idle suspend obeys.
+    if (GVariant* r = Call(session, kSessionManager, "Inhibit",
+                           g_variant_new("(susu)", kAppId, 0u, kWhy, kSuspend | kIdle), "(u)", error)) {
         g_variant_get(r, "(u)", &cookie);
         g_variant_unref(r);
         desktop = "session-manager";
         held.push_back(desktop);
         return;
     }
-    tried += "; session manager: " + error;
-    if (GVariant* r = Call(session, "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
-                           "org.freedesktop.PowerManagement.Inhibit", "Inhibit", g_variant_new("(ss)", kWho, kWhy),
-                           "(u)", error)) {
+    std::string tried = "session manager: " + error;
+    if (TakePortal(error)) {
+        held.push_back(desktop);
+        return;
+    }
+    tried += "; portal: " + error;
+    if (GVariant* r = Call(session, kPowerManagement, "Inhibit", g_variant_new("(ss)", kWho, kWhy), "(u)", error)) {
         g_variant_get(r, "(u)", &cookie);
         g_variant_unref(r);
         desktop = "power-management";
@@ -181,21 +181,71 @@ void LogindPowerHold::Locks::TakeDesktop(std::vector<std::string>& held, std::ve
     errors.push_back(tried + "; power management: " + error);
 }
 
+bool LogindPowerHold::Locks::TakePortal(std::string& error) {
+    GDBusConnection* session = worker->Session(error);
+    if (!session) return false;
+    // The portal hands back its request before its backend has acted; only
+    // the request's Response says whether the lock is held.
+    const std::string token = "kelvora" + std::to_string(++portalTokens);
+    const std::string path = PortalRequestPath(session, token);
+    auto response = std::make_shared<int>(-1);
+    SignalWait wait;
+    wait.Subscribe(session, kPortal.name.c_str(), "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
+                   [response](const std::string&, const std::string&, GVariant* p) {
+                       guint32 code = 2;
+                       if (g_variant_is_of_type(p, G_VARIANT_TYPE("(ua{sv})")))
+                           g_variant_get(p, "(u@a{sv})", &code, nullptr);
+                       *response = static_cast<int>(code);
+                   });
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kWhy));
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+    GVariant* r = Call(session, kPortal, "Inhibit", g_variant_new("(sua{sv})", "", kSuspend, &options), "(o)",
+                       error);
+    const bool asked = r != nullptr;
+    std::string request = path;
+    if (asked) {
+        const gchar* handed = nullptr;
+        g_variant_get(r, "(&o)", &handed);
+        if (handed) request = handed;
+        g_variant_unref(r);
+        if (request != path) {
+            error = "the portal's request is not where it was asked for";
+        } else if (!wait.Until([&] { return *response >= 0; }, kCallTimeoutMs)) {
+            error = "no response from its backend";
+        } else if (*response != 0) {
+            error = *response == 1 ? "cancelled" : "refused by its backend";
+        }
+    }
+    if (!asked || *response != 0) {
+        // A request left open after a time-out is closed, so nothing is held
+        // that the log does not name.
+        if (asked && *response < 0) {
+            std::string ignored;
+            if (GVariant* c = Call(session, {kPortal.name, request, "org.freedesktop.portal.Request"}, "Close", nullptr,
+                                   nullptr, ignored))
+                g_variant_unref(c);
+        }
+        return false;
+    }
+    portalRequest = request;
+    desktop = "portal";
+    return true;
+}
+
 void LogindPowerHold::Locks::ReleaseDesktop() {
     std::string error, ignored;
     GDBusConnection* session = desktop.empty() ? nullptr : worker->Session(error);
     GVariant* r = nullptr;
     if (!session) {
     } else if (desktop == "portal") {
-        r = Call(session, "org.freedesktop.portal.Desktop", portalRequest.c_str(), "org.freedesktop.portal.Request",
-                 "Close", nullptr, nullptr, ignored);
-    } else if (desktop == "session-manager") {
-        r = Call(session, "org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager",
-                 "Uninhibit", g_variant_new("(u)", cookie), nullptr, ignored);
-    } else if (desktop == "power-management") {
-        r = Call(session, "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
-                 "org.freedesktop.PowerManagement.Inhibit", "UnInhibit", g_variant_new("(u)", cookie), nullptr,
+        r = Call(session, {kPortal.name, portalRequest, "org.freedesktop.portal.Request"}, "Close", nullptr, nullptr,
                  ignored);
+    } else if (desktop == "session-manager") {
+        r = Call(session, kSessionManager, "Uninhibit", g_variant_new("(u)", cookie), nullptr, ignored);
+    } else if (desktop == "power-management") {
+        r = Call(session, kPowerManagement, "UnInhibit", g_variant_new("(u)", cookie), nullptr, ignored);
     }
     if (r) g_variant_unref(r);
     desktop.clear();

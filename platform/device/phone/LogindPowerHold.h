@@ -1,6 +1,7 @@
 // Keeps a Linux phone awake while guard mode is armed: a logind "sleep" block
-// lock, the desktop's own inhibit where one answers (the portal, else the
-// session manager, else PowerManagement), and a logind "delay" lock with
+// lock, the desktop's own inhibit where one answers (the session manager's,
+// which the shell's idle suspend obeys, else the portal's once its backend
+// has said it holds, else PowerManagement), and a logind "delay" lock with
 // PrepareForSleep, so that a suspend that happens anyway is noticed: it is
 // logged and the guard's next sample reads as movement. The display hold
 // stays the window's (its screen-saver inhibit).

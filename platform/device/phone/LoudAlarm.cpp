@@ -114,11 +114,7 @@ private:
     pa_context* context_ = nullptr;
 };
 
-std::string Message(GError* e) {
-    std::string m = e ? e->message : "unknown error";
-    if (e) g_error_free(e);
-    return m;
-}
+const BusPeer kFeedback{"org.sigxcpu.Feedback", "/org/sigxcpu/Feedback", "org.sigxcpu.Feedback"};
 
 }  // namespace
 
@@ -257,14 +253,13 @@ std::string SystemAlarmBoost::Saved::StartVibration() {
     std::string error;
     GDBusConnection* bus = worker->Session(error);
     if (!bus) return error;
-    GError* e = nullptr;
+    BusError e;
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE_VARDICT);
-    GVariant* r = g_dbus_connection_call_sync(
-        bus, "org.sigxcpu.Feedback", "/org/sigxcpu/Feedback", "org.sigxcpu.Feedback", "TriggerFeedback",
-        g_variant_new("(ssa{sv}i)", "org.kelvora.Kelvora", "alarm-clock-elapsed", &hints, 0), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &e);
-    if (!r) return "feedbackd: " + Message(e);
+    GVariant* r = CallSync(bus, kFeedback, "TriggerFeedback",
+                           g_variant_new("(ssa{sv}i)", "org.kelvora.Kelvora", "alarm-clock-elapsed", &hints, 0), "(u)",
+                           kCallTimeoutMs, e);
+    if (!r) return "feedbackd: " + e.Text();
     g_variant_get(r, "(u)", &feedback);
     g_variant_unref(r);
     vibrating = true;
@@ -277,10 +272,9 @@ void SystemAlarmBoost::Saved::StopVibration() {
     std::string error;
     GDBusConnection* bus = worker->Session(error);
     if (!bus) return;
-    GVariant* r = g_dbus_connection_call_sync(bus, "org.sigxcpu.Feedback", "/org/sigxcpu/Feedback",
-                                              "org.sigxcpu.Feedback", "EndFeedback", g_variant_new("(u)", feedback),
-                                              nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr,
-                                              nullptr);
+    BusError ignored;
+    GVariant* r = CallSync(bus, kFeedback, "EndFeedback", g_variant_new("(u)", feedback), nullptr, kCallTimeoutMs,
+                           ignored);
     if (r) g_variant_unref(r);
 }
 

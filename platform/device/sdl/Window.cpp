@@ -199,13 +199,6 @@ bool Window::Pump(EventLoop& loop, std::int64_t nextDueMs) {
     consider(nextMinuteMs_);
     consider(panel_.NextTickMs(now));
     if (sound_) consider(sound_->CloseDueMs());
-    // Answers from the bus arrive on the transport's own context: look often
-    // while one is due, now and then while anything is outstanding.
-    if (ISmsTransport* sms = Runtime::Get().device.sms) {
-        sms->Dispatch();
-        if (sms->Awaiting()) consider(now + 10);
-        else if (sms->Busy()) consider(now + 250);
-    }
 
     SDL_Event e;
     int got;

@@ -1,5 +1,6 @@
 #include "core/Outside.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,11 +10,20 @@ namespace kv::outside {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+struct Pending {
+    Call id;
+    Clock::time_point holdsUntil;
+    bool byId;  // ended by End(id), not by a finishing Post
+};
+
 struct Inbox {
     std::mutex mutex;
     std::condition_variable settled;
     std::vector<Task> tasks;
-    int pending = 0;
+    std::vector<Pending> pending;  // in the order begun
+    Call next = 0;
     std::function<void()> wake;
 };
 
@@ -22,32 +32,80 @@ Inbox& TheInbox() {
     return *inbox;
 }
 
+// Caller holds the lock.
+void Deliver(Inbox& in, Task task, std::function<void()>& wake) {
+    if (task) in.tasks.push_back(std::move(task));
+    wake = in.wake;
+}
+
+void Notify(Inbox& in, const std::function<void()>& wake, bool posted) {
+    in.settled.notify_all();
+    if (posted && wake) wake();
+}
+
 }  // namespace
 
-void Begin() {
+namespace {
+
+Call Add(int holdMs, bool byId) {
     Inbox& in = TheInbox();
     std::lock_guard<std::mutex> lock(in.mutex);
-    ++in.pending;
+    const Call id = ++in.next;
+    in.pending.push_back({id, Clock::now() + std::chrono::milliseconds(holdMs < 0 ? 0 : holdMs), byId});
+    return id;
 }
+
+}  // namespace
+
+Call Begin(int holdMs) { return Add(holdMs, true); }
+
+void Begin() { Add(kDefaultHoldMs, false); }
 
 void Post(Task task, bool finished) {
     Inbox& in = TheInbox();
     std::function<void()> wake;
     {
         std::lock_guard<std::mutex> lock(in.mutex);
-        in.tasks.push_back(std::move(task));
-        if (finished && in.pending > 0) --in.pending;
-        wake = in.wake;
+        Deliver(in, std::move(task), wake);
+        if (finished) {
+            auto oldest = std::find_if(in.pending.begin(), in.pending.end(), [](const Pending& p) { return !p.byId; });
+            if (oldest != in.pending.end()) in.pending.erase(oldest);
+        }
     }
-    in.settled.notify_all();
-    if (wake) wake();
+    Notify(in, wake, true);
+}
+
+void End(Call call, Task task) {
+    Inbox& in = TheInbox();
+    std::function<void()> wake;
+    const bool posted = static_cast<bool>(task);
+    {
+        std::lock_guard<std::mutex> lock(in.mutex);
+        Deliver(in, std::move(task), wake);
+        auto it = std::find_if(in.pending.begin(), in.pending.end(), [call](const Pending& p) { return p.id == call; });
+        if (it != in.pending.end()) in.pending.erase(it);
+    }
+    Notify(in, wake, posted);
 }
 
 bool Settle(int maxMs) {
     Inbox& in = TheInbox();
     std::unique_lock<std::mutex> lock(in.mutex);
-    const bool waited = in.pending > 0;
-    in.settled.wait_for(lock, std::chrono::milliseconds(maxMs), [&] { return in.pending == 0; });
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(maxMs);
+    bool waited = false;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        Clock::time_point next = until;
+        bool holding = false;
+        for (const Pending& p : in.pending)
+            if (p.holdsUntil > now) {
+                holding = true;
+                next = std::min(next, p.holdsUntil);
+            }
+        if (!holding || now >= until) break;
+        waited = true;
+        in.settled.wait_until(lock, next);
+    }
     return waited || !in.tasks.empty();
 }
 
@@ -74,7 +132,7 @@ void Reset() {
     {
         std::lock_guard<std::mutex> lock(in.mutex);
         dropped.swap(in.tasks);
-        in.pending = 0;
+        in.pending.clear();
         in.wake = nullptr;
     }
 }

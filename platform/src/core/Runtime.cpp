@@ -29,7 +29,9 @@ void Runtime::Install(const Device& device, const Paths& paths) {
     Runtime& rt = g_runtime;
     rt.device = device;
     rt.paths = paths;
-    outside::Reset();
+    // What the device's own backends posted while it was being built (a
+    // transport that found no modem) is this device's; Uninstall dropped
+    // what an earlier one left.
     delete rt.loop;
     rt.loop = new EventLoop(*device.clock);
     for (const ServiceReset& s : Services())
@@ -49,11 +51,6 @@ void Runtime::Uninstall() {
     g_installed = false;
 }
 
-void SettleOffLoopWork() {
-    if (!g_installed || !g_runtime.device.sms) return;
-    ISmsTransport& sms = *g_runtime.device.sms;
-    sms.Dispatch();
-    while (sms.Awaiting()) sms.Wait(20);
-}
+void SettleOffLoopWork() { outside::Settle(); }
 
 }  // namespace kv

@@ -160,9 +160,9 @@ struct ServiceReset {
 // Returns true, for a namespace-scope `const bool enrolled = EnrolService(...)`.
 bool EnrolService(ServiceReset reset);
 
-// Lets work done off the loop (the SMS transport's D-Bus calls) answer
-// before device time moves: runs what has arrived and, while an answer is
-// awaited, waits for it in real time (the transport bounds each wait).
+// Lets work done off the loop (D-Bus calls on a worker) answer before device
+// time moves: waits in real time while a call is pending, each within its
+// hold (core/Outside).
 void SettleOffLoopWork();
 
 constexpr int kDisplayWidth = 240;
