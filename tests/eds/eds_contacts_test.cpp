@@ -173,14 +173,14 @@ TEST_F(EdsAddressBook, ThePickerListsTheBooksContactsAndStoresTheTickedOnes) {
 TEST_F(EdsAddressBook, AnEmptyBookAnswersAndListsNothing) {
     StartServices();
     Phone phone(std::vector<kvtest::ContactRow>{{"Ann", "+15550100"}});
-    auto r = phone.dev.Run(kOpenPicker + kClosePicker + kOpenPicker + Tick("Ann"));
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.stderrText.find("no visible list item shows \"Ann\""), std::string::npos) << r.stderrText;
+    // The stored contact the empty book lacks is offered ticked, to be let go.
+    auto r = phone.dev.Run(kOpenPicker + kClosePicker + kOpenPicker + Tick("Ann") + kClosePicker);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     const auto sources = r.Events("contacts");
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources[1].Str("source"), "eds");
     EXPECT_TRUE(r.Events("contacts_error").empty());
-    EXPECT_EQ(phone.Stored(), (Rows{{"Ann", "+15550100"}}));
+    EXPECT_EQ(phone.Stored(), Rows{});
 }
 
 // What the person sees when Evolution Data Server does not answer: the picker

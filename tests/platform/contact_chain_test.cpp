@@ -138,13 +138,15 @@ TEST_F(ContactChainTest, TheLastLinkAnswersOnlyWhenNothingBeforeItDoes) {
     EXPECT_EQ(reads, 1);
 }
 
-TEST_F(ContactChainTest, ALastLinkThatFailsIsTriedAndTheBookIsEmpty) {
+// A book that is there but cannot be read is an unreadable book, not an
+// empty one: the picker must not offer the stored contacts as gone from it.
+TEST_F(ContactChainTest, ALastLinkThatFailsIsTriedAndTheBookIsUnreadable) {
     using Status = kv::IContactSource::Status;
     int reads = 0;
     // Whatever a failing link left behind is not taken for cards.
     kv::phone::ContactChain chain("", data.string(), folder.string(),
                                   std::make_unique<LastLink>(Status::Failed, Card("Half", "+1"), reads));
-    EXPECT_EQ(Book(chain), Names{});
+    EXPECT_EQ(Book(chain, E_IO), Names{});
     EXPECT_NE(LastSource().find("\"tried\":[\"contacts.vcf\",\"" + folder.string() + "\",\"eds\"]"),
               std::string::npos)
         << LastSource();

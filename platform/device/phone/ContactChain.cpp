@@ -104,7 +104,9 @@ IContactSource::Status ContactChain::Read(std::string& vcards) {
     const Status s = ReadFolder(vcards, present);
     if (present) return used(folder_, s);
     if (!folder_.empty()) tried.push_back(folder_);
-    // It tells its own failure; an address book it cannot read is none.
+    // It tells its own failure. A book that is there but cannot be read is
+    // not an empty one: the picker must not take its silence for "nobody".
+    bool edsFailed = false;
     if (eds_) {
         std::string cards;
         if (eds_->Read(cards) == Status::Ok) {
@@ -112,6 +114,7 @@ IContactSource::Status ContactChain::Read(std::string& vcards) {
             return used("eds", Status::Ok);
         }
         tried.push_back("eds");
+        edsFailed = true;
     }
     std::string list = "[";
     for (std::size_t i = 0; i < tried.size(); ++i) {
@@ -119,7 +122,7 @@ IContactSource::Status ContactChain::Read(std::string& vcards) {
         list += EventLog::Quote(tried[i]);
     }
     log.Write("contacts", "\"source\":\"\",\"tried\":" + list + "]");
-    return Status::None;
+    return edsFailed ? Status::Failed : Status::None;
 }
 
 }  // namespace kv::phone
