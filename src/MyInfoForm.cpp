@@ -301,7 +301,13 @@ void MyInfoForm::OnKeyLongPressed(const Control& source, KeyCode keyCode) {}
 
 bool MyInfoForm::CheckDb() {
     SettingsStore::Settings settings;
-    if (store.ReadSettings(settings) == SettingsStore::Found::NOT_OPENED) return false;
+    const SettingsStore::Found found = store.ReadSettings(settings);
+    // Unread is neither "no PIN" nor "no contacts"; and a save that does
+    // nothing must say why.
+    if (found == SettingsStore::Found::NOT_OPENED || found == SettingsStore::Found::FAILED) {
+        ShowTimedMessage(STORE_UNREADABLE_TEXT, STORE_UNREADABLE_TIMEOUT);
+        return false;
+    }
     // The same contacts as the home screen's Start check asks for.
     const bool pinSet = IsPinSet(settings.password);
     const bool contactsSet = store.CheckContacts().Ready();
