@@ -87,7 +87,7 @@ void PinAttempts::Draw(Canvas& canvas) const {
     text.Append(String::FromUtf8(left));
     canvas.FillRectangle(TIME_LEFT_PANEL, TIME_LEFT_RECT);
     SetTextFont(canvas, TIME_LEFT_FONT_SIZE);
-    DrawTextAt(canvas, Point(TIME_LEFT_RECT.x + 10, TIME_LEFT_RECT.y + 12), text, TIME_LEFT_TEXT);
+    DrawTextAt(canvas, Point(TIME_LEFT_RECT.x + 24, TIME_LEFT_RECT.y + 12), text, TIME_LEFT_TEXT);
 }
 
 void PinAttempts::Release() {
