@@ -1,7 +1,7 @@
-// The settings store: one SQLite file with the settings row (PrivateInfo) and
-// the emergency contacts (EMERGENCY_CONTACT). Its schema, its first row and
-// every statement the screens run on it live here; the screens only say what
-// they read or write.
+// The settings store: one SQLite file with the settings row (PrivateInfo), the
+// emergency contacts (EMERGENCY_CONTACT) and the PIN screens' count of wrong
+// PINs (PIN_ATTEMPTS). Its schema, its first row and every statement the
+// screens run on it live here; the screens only say what they read or write.
 #pragma once
 
 #include <osp/base.h>
