@@ -2,6 +2,7 @@
 // in a row the keypad rests, longer each time; the count and the wait outlive
 // the screen and the program. A PIN an older version kept in the clear is
 // kept as a digest once it is accepted.
+#include "GuardScenario.h"
 #include "PinAttempts.h"
 #include "PinDigest.h"
 #include "PinScreenSupport.h"
@@ -103,6 +104,23 @@ TEST(PinGuessing, TheHelpSmsStillGoesOutWhileTheKeypadRests) {
     ASSERT_EQ(r.Events("sms").size(), 1u);
     EXPECT_EQ(r.Events("sms")[0].Field("to"), R"(["+15550100"])");
     EXPECT_EQ(Screens()[0].acceptedAt(r), -1) << "the right PIN typed in the wait was not checked";
+}
+
+// Wrong PINs on the black screen's PIN screen stop nothing of the response
+// (the alarm's text is told first, then the PIN screen is asked for).
+TEST(PinGuessing, TheAlarmTheSmsAndTheRecordingGoOnWhileTheKeypadRests) {
+    Device dev;
+    guardtest::Arrange(dev, guardtest::Store{});
+    RunResult r = dev.Run(guardtest::ToGuardScreen() + guardtest::ArmGuard() + "tilt 0.6 -0.6 0\nwait 400\n" +
+                          "tilt 0 0 1\nwait 2000\n" + guardtest::kTapBlackScreen + "wait 300\n" + Wrong(5) + "wait 62000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(CountTexts(r, kWrong), 5);
+    EXPECT_EQ(guardtest::AlarmPlays(r).size(), 1u);
+    ASSERT_FALSE(r.Events("sms").empty());
+    EXPECT_EQ(r.Events("sms")[0].Field("to"), R"(["+15550100"])");
+    const auto names = guardtest::Recordings(dev);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(guardtest::ReadWav(dev.Home() / "Record" / names[0]).ok);
 }
 
 TEST(PinGuessing, TheCountAndTheWaitOutliveTheProgram) {
