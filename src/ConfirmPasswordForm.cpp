@@ -132,12 +132,16 @@ void ConfirmPasswordForm::InputPassword(int digit) {
     }
     if (typedDigits.GetLength() < PIN_LENGTH) return;
 
-    if (!pinRead && !QueryPrivateDb()) {
-        ShowOver(STORE_UNREADABLE_TEXT, STORE_UNREADABLE_TIMEOUT);
-        ClearPassword();
-        return;
+    if (!pinRead) {
+        if (!QueryPrivateDb() && !pinRead) {
+            ShowOver(STORE_UNREADABLE_TEXT, STORE_UNREADABLE_TIMEOUT);
+            ClearPassword();
+            return;
+        }
+        // Read at last: so is the count of wrong PINs, which may say to wait.
+        attempts.Load(*this, *this);
     }
-    if (storedPin.IsEmpty()) {
+    if (storedPin.IsEmpty() || attempts.Waiting()) {
         ClearPassword();
         return;
     }

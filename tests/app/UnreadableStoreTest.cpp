@@ -5,8 +5,15 @@
 #include "PinDigest.h"
 #include "PinScreenSupport.h"
 #include "support/HeldStore.h"
+#include "support/PrivateBus.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 using kvtest::Device;
 using kvtest::RunResult;
@@ -54,6 +61,45 @@ TEST(UnreadableStore, IsSaidAndNothingIsDecidedOnIt) {
         EXPECT_EQ(r.Forms(), c.forms);
         EXPECT_EQ(pintest::StoredPassword(dev), digest);
     }
+}
+
+// The store let go of while the PIN confirmation screen is up (it opened on a
+// store it could not read): the four digits are checked against the PIN read
+// then, not dropped as if no PIN were set.
+TEST(UnreadableStore, ThePinScreenAsksAgainAtTheFourthDigit) {
+    Device dev;
+    kvtest::MakeStore(dev, "7913", "0", {"Mia"});
+    // Taps beside the keys give the test time to let go of the store.
+    std::string script = "wait 100\nrequest 106\nwait 100\n";
+    for (int i = 0; i < 20000; ++i) script += "tap 10 380\n";
+    script += pintest::TapDigits("7913") + "wait 300\n";
+    const auto scriptPath = dev.Data().parent_path() / (dev.Data().filename().string() + ".kvs");
+    const auto logPath = dev.Data().parent_path() / (dev.Data().filename().string() + ".jsonl");
+    std::ofstream(scriptPath) << script;
+
+    kvtest::HeldStore held(dev.Db());
+    ASSERT_TRUE(held.Held());
+    const pid_t run = kvtest::Spawn({KV_KELVORA_BIN, "--data", dev.Data().string(), "--headless", "--script",
+                                     scriptPath.string(), "--log", logPath.string()});
+    ASSERT_GT(run, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (kvtest::ReadAll(logPath).find(R"("name":"ConfirmPasswordForm")") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    held.Release();
+    int status = 0;
+    while (::waitpid(run, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kvtest::Stop(run);
+
+    const std::string log = kvtest::ReadAll(logPath);
+    EXPECT_EQ(log.find("msgbox"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("name":"GuardStartForm")"), std::string::npos);
+    // Taken, and so kept as a digest from now on.
+    EXPECT_TRUE(PinMatches(Osp::Base::String(pintest::StoredPassword(dev).c_str()), L"7913"));
+    EXPECT_NE(pintest::StoredPassword(dev), "7913");
+    std::filesystem::remove(scriptPath);
+    std::filesystem::remove(logPath);
 }
 
 }  // namespace

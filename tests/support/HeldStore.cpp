@@ -1,5 +1,6 @@
 #include "support/HeldStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,9 +9,11 @@
 namespace kvtest {
 
 HeldStore::HeldStore(const std::filesystem::path& db, const std::string& begin) {
+    // Close-on-exec: a program the test starts meanwhile must not keep the
+    // holder waiting on a pipe end it inherited.
     int ready[2], release[2];
-    if (::pipe(ready) != 0) return;
-    if (::pipe(release) != 0) {
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
+    if (::pipe2(release, O_CLOEXEC) != 0) {
         ::close(ready[0]);
         ::close(ready[1]);
         return;
