@@ -3,6 +3,7 @@
 #include <osp/io.h>
 
 #include "platform/TempHome.h"
+#include "support/HeldStore.h"
 #include "support/StoreFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -69,5 +70,28 @@ void BM_SettingsWrite(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SettingsWrite);
+
+// Another process holds the store (BEGIN EXCLUSIVE, or BEGIN IMMEDIATE for a
+// write): how long one access stands the screen still before it gives up.
+void BM_AccessWhileHeld(benchmark::State& state) {
+    kvtest::TempHome home;
+    MakeSettingsDb(home);
+    const bool write = state.range(0) != 0;
+    kvtest::HeldStore held(home.Home() / "kelvora.db", write ? "BEGIN IMMEDIATE" : "BEGIN EXCLUSIVE");
+    if (!held.Held()) {
+        state.SkipWithError("the lock was not taken");
+        return;
+    }
+    for (auto _ : state) {
+        Database db;
+        const bool done = db.Construct(kDb, false) == E_SUCCESS &&
+                          (!write || (db.BeginTransaction() == E_SUCCESS && db.CommitTransaction() == E_SUCCESS));
+        if (done) {
+            state.SkipWithError("the access went through a held lock");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_AccessWhileHeld)->Arg(0)->Arg(1)->ArgNames({"write"})->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,12 +16,17 @@
 #endif
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -50,17 +55,68 @@ bool MakePrivateFolder(const fs::path& dir, std::error_code& ec) {
     return false;
 }
 
+// The data folder itself (0700 when it is new) and the folders above it.
+fs::path MakeDataFolder(const std::string& dataDir, std::error_code& ec) {
+    fs::path data = fs::path(dataDir).lexically_normal();
+    if (data.filename().empty() && data.has_parent_path()) data = data.parent_path();  // "dir/"
+    if (data.has_parent_path() && data.parent_path() != data) fs::create_directories(data.parent_path(), ec);
+    if (!ec) MakePrivateFolder(data, ec);
+    return data;
+}
+
+// The exit status of a start on a data folder another Kelvora is using.
+constexpr int kFolderInUse = 4;
+
+// One Kelvora per data folder: two would write the same store, outbox and
+// recordings. The lock (flock on "kelvora.lock" in the folder) is held for the
+// whole run and goes with the process however it ends. A folder in use is
+// left exactly as it is. -1 with `error` (and `inUse`) when not held.
+int HoldDataFolder(const std::string& dataDir, std::string& error, bool& inUse) {
+    inUse = false;
+    std::error_code ec;
+    const fs::path data = MakeDataFolder(dataDir, ec);
+    if (ec) {
+        error = "cannot create the data folder " + dataDir + ": " + ec.message();
+        return -1;
+    }
+    const fs::path lockPath = data / "kelvora.lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        char holder[32] = {};
+        const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+        ::close(fd);
+        if (err != EWOULDBLOCK) {
+            error = "cannot lock " + lockPath.string() + ": " + std::strerror(err);
+            return -1;
+        }
+        inUse = true;
+        const long pid = n > 0 ? std::strtol(holder, nullptr, 10) : 0;
+        error = "the data folder " + dataDir + " is in use by another Kelvora" +
+                (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string());
+        return -1;
+    }
+    // Who holds it, for the message a second start gives; should the write
+    // fail, only that message goes without the process number.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    const bool noted = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) > 0;
+    static_cast<void>(noted);
+    return fd;
+}
+
 // The installed layout: "/Home" and "/Home/Record" exist before the first
 // start. What the folder holds is the user's alone (a PIN digest, contacts,
 // recordings): a new data folder is made 0700, and home/ is kept 0700 even
 // when an older version left it open.
 bool PrepareDataFolder(const std::string& dataDir, std::string& error) {
     std::error_code ec;
-    fs::path data = fs::path(dataDir).lexically_normal();
-    if (data.filename().empty() && data.has_parent_path()) data = data.parent_path();  // "dir/"
-    if (data.has_parent_path() && data.parent_path() != data) fs::create_directories(data.parent_path(), ec);
+    const fs::path data = MakeDataFolder(dataDir, ec);
     const fs::path home = data / "home";
-    if (!ec && MakePrivateFolder(data, ec) && MakePrivateFolder(home, ec)) MakePrivateFolder(home / "Record", ec);
+    if (!ec && MakePrivateFolder(home, ec)) MakePrivateFolder(home / "Record", ec);
     if (ec) {
         error = "cannot create the data folder " + dataDir + ": " + ec.message();
         return false;
@@ -125,6 +181,10 @@ int main(int argc, char** argv) {
     if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
     if (o.resourceDir.empty()) o.resourceDir = KV_DEFAULT_RESOURCES;
     if (o.appModule.empty()) o.appModule = KV_DEFAULT_APP_MODULE;
+    bool inUse = false;
+    // Held until the process ends.
+    const int folderLock = HoldDataFolder(o.dataDir, error, inUse);
+    if (folderLock < 0) return Fail(error, inUse ? kFolderInUse : 1);
     if (!PrepareDataFolder(o.dataDir, error)) return Fail(error, 1);
 
     long long wallStart = LocalNowAsUtc();

@@ -31,6 +31,8 @@ constexpr unsigned long MESSAGE_TIMEOUT_MS = 1000;
 ConfirmPasswordForm::ConfirmPasswordForm()
     : displayMode(CONFIRM_PASSWORD_DISPLAY_MODE),
       pBgBitmap(nullptr),
+      pinRead(false),
+      attempts(store),
       pLeaveTimer(nullptr),
       pEmergencyTimer(nullptr),
       pSmsManager(nullptr) {}
@@ -55,8 +57,9 @@ result ConfirmPasswordForm::OnInitializing() {
     pBgBitmap = DecodeImage(image, ImagePath(L"bg_password.png"));
     keypad.DecodeBitmaps(image);
 
-    // A failed read leaves no PIN set; the emergency timer runs regardless.
+    // The emergency timer runs whether or not the store could be read.
     QueryPrivateDb();
+    attempts.Load(*this, *this);
 
     pEmergencyTimer = new Timer();
     pEmergencyTimer->Construct(*this);
@@ -72,6 +75,7 @@ result ConfirmPasswordForm::OnDraw() {
     if (IsPortrait(*this)) {
         DrawScaledBitmap(*canvas, clientArea, pBgBitmap);
         keypad.Draw(*canvas, displayDigits.GetLength());
+        attempts.Draw(*canvas);
     }
     return E_SUCCESS;
 }
@@ -95,6 +99,7 @@ void ConfirmPasswordForm::OnTouchReleased(const Control& source, const Point& cu
 }
 
 void ConfirmPasswordForm::OnTimerExpired(Timer& timer) {
+    if (attempts.OnTimer(timer)) return;
     if (pLeaveTimer != nullptr && timer.Equals(*pLeaveTimer)) {
         Frame* pFrame = Osp::App::Application::GetInstance()->GetAppFrame()->GetFrame();
         Control* pSelf = pFrame->GetControl(L"ConfirmPasswordForm", false);
@@ -115,9 +120,11 @@ void ConfirmPasswordForm::OnSmsMessageSent(result r) {
 void ConfirmPasswordForm::InputPassword(int digit) {
     RequestRedraw(true);
     // No PIN set: the digit is dropped.
-    if (storedPin.IsEmpty()) return;
+    if (pinRead && storedPin.IsEmpty()) return;
     // Accepted already and about to leave: a second 105 would be posted.
     if (pLeaveTimer != nullptr) return;
+    // Resting after wrong PINs: nothing typed now is checked.
+    if (attempts.Waiting()) return;
 
     if (typedDigits.GetLength() < PIN_LENGTH) {
         typedDigits.Append(digit);
@@ -125,7 +132,22 @@ void ConfirmPasswordForm::InputPassword(int digit) {
     }
     if (typedDigits.GetLength() < PIN_LENGTH) return;
 
+    if (!pinRead) {
+        if (!QueryPrivateDb() && !pinRead) {
+            ShowOver(STORE_UNREADABLE_TEXT, STORE_UNREADABLE_TIMEOUT);
+            ClearPassword();
+            return;
+        }
+        // Read at last: so is the count of wrong PINs, which may say to wait.
+        attempts.Load(*this, *this);
+    }
+    if (storedPin.IsEmpty() || attempts.Waiting()) {
+        ClearPassword();
+        return;
+    }
     if (PinMatches(storedPin, typedDigits)) {
+        attempts.Right();
+        KeepPinAsDigest(store, storedPin, typedDigits);
         // Stays in the frame until the leave timer, so the guard screen is
         // current before this one goes.
         RequestScreen(REQUEST_GUARD_START_FORM, L"");
@@ -133,13 +155,18 @@ void ConfirmPasswordForm::InputPassword(int digit) {
         pLeaveTimer->Construct(*this);
         pLeaveTimer->Start(LEAVE_DELAY_MS);
     } else {
-        // Drawn now so the fourth asterisk shows under the box: a requested
-        // redraw waits until the box has closed.
-        Draw();
-        Show();
-        ShowTimedMessage(L"Passwords do not match", MESSAGE_TIMEOUT_MS);
+        attempts.Wrong();
+        ShowOver(L"Passwords do not match", MESSAGE_TIMEOUT_MS);
         ClearPassword();
     }
+}
+
+void ConfirmPasswordForm::ShowOver(const String& text, unsigned long timeoutMs) {
+    // Drawn now so the fourth asterisk shows under the box: a requested
+    // redraw waits until the box has closed.
+    Draw();
+    Show();
+    ShowTimedMessage(text, timeoutMs);
 }
 
 void ConfirmPasswordForm::ClearPassword() {
@@ -147,7 +174,12 @@ void ConfirmPasswordForm::ClearPassword() {
     WipeDigits(displayDigits);
 }
 
-bool ConfirmPasswordForm::QueryPrivateDb() { return ReadGaveRows(ReadStoredPin(store, storedPin), *this); }
+bool ConfirmPasswordForm::QueryPrivateDb() {
+    const SettingsStore::Found found = ReadStoredPin(store, storedPin);
+    // A store without a settings row holds no PIN.
+    pinRead = found == SettingsStore::Found::ROWS || found == SettingsStore::Found::NO_ROWS;
+    return ReadGaveRows(found, *this);
+}
 
 void ConfirmPasswordForm::SendSMS() {
     // A manager from an earlier send is no longer needed: the platform finishes
@@ -173,6 +205,7 @@ result ConfirmPasswordForm::OnTerminating() {
 void ConfirmPasswordForm::ReleaseAll() {
     DeleteAndClear(pBgBitmap);
     keypad.ReleaseBitmaps();
+    attempts.Release();
 
     DeleteAndClear(pLeaveTimer);
     if (pEmergencyTimer != nullptr) {

@@ -10,6 +10,7 @@
 #include <osp/ui.h>
 
 #include "ListenerAdaptors.h"
+#include "PinAttempts.h"
 #include "SettingsStore.h"
 #include "PinKeypad.h"
 
@@ -45,6 +46,8 @@ public:
     int displayMode;
 
 private:
+    // A box over this screen as it is now.
+    void ShowOver(const Osp::Base::String& text, unsigned long timeoutMs);
     void ReleaseAll();
 
     Osp::Graphics::Bitmap* pBgBitmap;
@@ -53,6 +56,10 @@ private:
     Osp::Base::String displayDigits;
     SettingsStore store;
     Osp::Base::String storedPin;
+    // The store gave its settings (a PIN or none); until then four digits
+    // are held and the store asked again.
+    bool pinRead;
+    PinAttempts attempts;
     Osp::Base::Runtime::Timer* pLeaveTimer;
     Osp::Base::Runtime::Timer* pEmergencyTimer;
     // The manager of the help SMS, kept until the screen goes so that its

@@ -136,9 +136,17 @@ void MainForm::OnTouchPressed(const Control& source, const Point& currentPositio
 void MainForm::OnTouchReleased(const Control& source, const Point& currentPosition,
                                const TouchEventInfo& touchInfo) {
     if (startButton.Release(currentPosition)) {
-        if (!QueryPrivateDb()) {
-            ShowTimedMessage(START_CHECK_FAILED_TEXT, START_CHECK_FAILED_TIMEOUT);
-            return;
+        switch (CheckStart()) {
+            case StartCheck::READY: break;
+            case StartCheck::NOT_SET_UP:
+                ShowTimedMessage(START_CHECK_FAILED_TEXT, START_CHECK_FAILED_TIMEOUT);
+                return;
+            case StartCheck::NO_NUMBER:
+                ShowTimedMessage(NO_NUMBER_TEXT, START_CHECK_FAILED_TIMEOUT);
+                return;
+            case StartCheck::UNREADABLE:
+                ShowTimedMessage(STORE_UNREADABLE_TEXT, STORE_UNREADABLE_TIMEOUT);
+                return;
         }
         RequestScreen(REQUEST_CONFIRM_PASSWORD_FORM, L"MainForm", CONFIRM_PASSWORD_DISPLAY_MODE);
         return;
@@ -169,15 +177,25 @@ void MainForm::ToggleEmergencySound() {
     else pPlayer->Play();
 }
 
-bool MainForm::QueryPrivateDb() {
+bool MainForm::QueryPrivateDb() { return CheckStart() == StartCheck::READY; }
+
+MainForm::StartCheck MainForm::CheckStart() {
     SettingsStore::Settings settings;
-    if (!ReadGaveRows(store.ReadSettings(settings), *this)) return false;
+    const SettingsStore::Found found = store.ReadSettings(settings);
+    // A store that could not be read may well hold a PIN and contacts.
+    if (found == SettingsStore::Found::NOT_OPENED || found == SettingsStore::Found::FAILED) {
+        ReadGaveRows(found, *this);
+        return StartCheck::UNREADABLE;
+    }
+    if (!ReadGaveRows(found, *this)) return StartCheck::NOT_SET_UP;
     const SettingsStore::ContactsCheck contacts = store.CheckContacts();
+    if (contacts.failed) return StartCheck::UNREADABLE;
     if (!contacts.readable) {
         RequestRedraw(true);
-        return false;
+        return StartCheck::NOT_SET_UP;
     }
-    return IsPinSet(settings.password) && contacts.Ready();
+    if (!IsPinSet(settings.password) || !contacts.firstNamed) return StartCheck::NOT_SET_UP;
+    return contacts.anyNumber ? StartCheck::READY : StartCheck::NO_NUMBER;
 }
 
 bool MainForm::QueryEmerSoundIdxDb() {

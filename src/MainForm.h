@@ -51,6 +51,9 @@ public:
     static const Osp::Graphics::Rectangle TUTORIAL_RECT;
 
 private:
+    // How the Start check ended, for what the user is told.
+    enum class StartCheck { READY, NOT_SET_UP, NO_NUMBER, UNREADABLE };
+    StartCheck CheckStart();
     void ToggleEmergencySound();
 
     Osp::Graphics::Bitmap* pBgBitmap;

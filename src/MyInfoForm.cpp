@@ -309,10 +309,17 @@ void MyInfoForm::OnKeyLongPressed(const Control& source, KeyCode keyCode) {}
 
 bool MyInfoForm::CheckDb() {
     SettingsStore::Settings settings;
-    if (store.ReadSettings(settings) == SettingsStore::Found::NOT_OPENED) return false;
+    const SettingsStore::Found found = store.ReadSettings(settings);
+    // Unread is neither "no PIN" nor "no contacts"; and a save that does
+    // nothing must say why.
+    if (found == SettingsStore::Found::NOT_OPENED || found == SettingsStore::Found::FAILED) {
+        ShowTimedMessage(STORE_UNREADABLE_TEXT, STORE_UNREADABLE_TIMEOUT);
+        return false;
+    }
     // The same contacts as the home screen's Start check asks for.
     const bool pinSet = IsPinSet(settings.password);
-    const bool contactsSet = store.CheckContacts().Ready();
+    const SettingsStore::ContactsCheck contacts = store.CheckContacts();
+    const bool contactsSet = contacts.Ready();
     if (!pinSet && !contactsSet) {
         ShowTimedMessage(MISSING_BOTH_TEXT, CHECK_MESSAGE_TIMEOUT);
         return false;
@@ -322,7 +329,9 @@ bool MyInfoForm::CheckDb() {
         return false;
     }
     if (!contactsSet) {
-        ShowTimedMessage(MISSING_CONTACTS_TEXT, CHECK_MESSAGE_TIMEOUT);
+        // Contacts were chosen; what they lack is a number to text.
+        const bool noNumber = contacts.firstNamed && !contacts.anyNumber;
+        ShowTimedMessage(noNumber ? NO_NUMBER_TEXT : MISSING_CONTACTS_TEXT, CHECK_MESSAGE_TIMEOUT);
         return false;
     }
     return true;

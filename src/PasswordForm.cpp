@@ -22,7 +22,7 @@ namespace {
 constexpr int PIN_LENGTH = 4;
 constexpr int PROMPT_DELAY_MS = 10;
 constexpr int LEAVE_DELAY_MS = 10;
-constexpr unsigned long MESSAGE_TIMEOUT_MS = 1000;
+constexpr unsigned long NOT_SAVED_TIMEOUT_MS = 2000;
 const Osp::Graphics::Rectangle CLOSE_RECT(182, 24, 53, 27);
 
 }  // namespace
@@ -31,9 +31,11 @@ PasswordForm::PasswordForm()
     : pBgBitmap(nullptr),
       pTitleBarBitmap(nullptr),
       closeButton(CLOSE_RECT),
+      attempts(store),
       pPromptTimer(nullptr),
       pLeaveTimer(nullptr),
-      prompted(false) {
+      prompted(false),
+      storeRead(false) {
 }
 
 PasswordForm::~PasswordForm() {
@@ -57,6 +59,7 @@ result PasswordForm::OnInitializing() {
     pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
     closeButton.DecodeBitmaps(image, L"btn_Close");
     keypad.DecodeBitmaps(image);
+    attempts.Load(*this, *this);
 
     // The first prompt is a modal box, shown once the screen is up.
     pPromptTimer = new Timer();
@@ -79,6 +82,7 @@ result PasswordForm::OnDraw() {
         // Counts the first entry while it is typed, the re-entry from zero after.
         int count = displayDigits.GetLength() >= 1 ? displayDigits.GetLength() : secondEntry.GetLength();
         keypad.Draw(*canvas, count);
+        if (!storedPin.IsEmpty()) attempts.Draw(*canvas);
     }
     return E_SUCCESS;
 }
@@ -110,9 +114,15 @@ void PasswordForm::OnTouchReleased(const Control& source, const Point& currentPo
 }
 
 void PasswordForm::OnTimerExpired(Timer& timer) {
+    if (attempts.OnTimer(timer)) return;
     if (pPromptTimer != nullptr && timer.Equals(*pPromptTimer)) {
-        // A store that cannot be read counts as no PIN set.
-        QueryPrivateDb();
+        if (!QueryPrivateDb() && !storeRead) {
+            // Unread is not "no PIN set": asking for a new PIN now would let
+            // anyone replace the one that may be stored.
+            ShowMessage(STORE_UNREADABLE_TEXT, STORE_UNREADABLE_TIMEOUT);
+            RequestScreen(REQUEST_MY_INFO_FORM, L"PasswordForm");
+            return;
+        }
         prompted = true;
         ShowMessage(storedPin.IsEmpty() ? L"New Password" : L"Enter current password");
         return;
@@ -129,7 +139,9 @@ void PasswordForm::InputPassword(int digit) {
     if (!prompted || pLeaveTimer != nullptr) return;
 
     if (!storedPin.IsEmpty()) {
-        // Asking for the current PIN.
+        // Asking for the current PIN; resting after wrong ones, nothing typed
+        // is checked.
+        if (attempts.Waiting()) return;
         if (firstEntry.GetLength() < PIN_LENGTH) {
             firstEntry.Append(digit);
             displayDigits.Append(digit);
@@ -137,10 +149,13 @@ void PasswordForm::InputPassword(int digit) {
         if (firstEntry.GetLength() != PIN_LENGTH) return;
 
         if (PinMatches(storedPin, firstEntry)) {
+            attempts.Right();
+            KeepPinAsDigest(store, storedPin, firstEntry);
             ShowMessage(L"Enter a new password");
             WipeDigits(storedPin);
         } else {
             // The stored PIN stays: the next four digits are another attempt.
+            attempts.Wrong();
             ShowMessage(L"Passwords do not match");
         }
         WipeDigits(firstEntry);
@@ -173,7 +188,7 @@ void PasswordForm::InputPassword(int digit) {
             pLeaveTimer->Start(LEAVE_DELAY_MS);
         } else {
             // Not claimed as saved: the user may type the new PIN again or close.
-            ShowMessage(L"Password not saved");
+            ShowMessage(L"Password not saved", NOT_SAVED_TIMEOUT_MS);
         }
     } else {
         ShowMessage(L"Passwords do not match");
@@ -181,12 +196,12 @@ void PasswordForm::InputPassword(int digit) {
     }
 }
 
-void PasswordForm::ShowMessage(const String& text) {
+void PasswordForm::ShowMessage(const String& text, unsigned long timeoutMs) {
     // Drawn now so what was just typed shows under the box: a requested redraw
     // waits until the box has closed.
     Draw();
     Show();
-    ShowTimedMessage(text, MESSAGE_TIMEOUT_MS);
+    ShowTimedMessage(text, timeoutMs);
 }
 
 void PasswordForm::ClearPassword() {
@@ -195,7 +210,12 @@ void PasswordForm::ClearPassword() {
     WipeDigits(displayDigits);
 }
 
-bool PasswordForm::QueryPrivateDb() { return ReadGaveRows(ReadStoredPin(store, storedPin), *this); }
+bool PasswordForm::QueryPrivateDb() {
+    const SettingsStore::Found found = ReadStoredPin(store, storedPin);
+    // A store without a settings row holds no PIN.
+    storeRead = found == SettingsStore::Found::ROWS || found == SettingsStore::Found::NO_ROWS;
+    return ReadGaveRows(found, *this);
+}
 
 bool PasswordForm::UpdatePrivateDb() {
     String digest = MakePinDigest(secondEntry);
@@ -215,6 +235,7 @@ void PasswordForm::ReleaseAll() {
     DeleteAndClear(pTitleBarBitmap);
     closeButton.ReleaseBitmaps();
     keypad.ReleaseBitmaps();
+    attempts.Release();
 
     DeleteAndClear(pPromptTimer);
     DeleteAndClear(pLeaveTimer);

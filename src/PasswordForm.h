@@ -9,6 +9,7 @@
 
 #include "ImageButton.h"
 #include "ListenerAdaptors.h"
+#include "PinAttempts.h"
 #include "SettingsStore.h"
 #include "PinKeypad.h"
 
@@ -38,7 +39,7 @@ public:
     bool UpdatePrivateDb();
 
 private:
-    void ShowMessage(const Osp::Base::String& text);
+    void ShowMessage(const Osp::Base::String& text, unsigned long timeoutMs = 1000);
     void ReleaseAll();
 
     Osp::Graphics::Bitmap* pBgBitmap;
@@ -50,8 +51,11 @@ private:
     Osp::Base::String displayDigits;
     SettingsStore store;
     Osp::Base::String storedPin;
+    PinAttempts attempts;
     Osp::Base::Runtime::Timer* pPromptTimer;
     Osp::Base::Runtime::Timer* pLeaveTimer;
     // Set once the prompt timer has read the stored PIN.
     bool prompted;
+    // The last read gave the settings (a PIN or none).
+    bool storeRead;
 };

@@ -44,6 +44,8 @@ private:
 
 bool IsPinSet(const String& stored) { return !stored.IsEmpty() && stored != String(L"0"); }
 
+bool IsLegacyPin(const String& stored) { return IsFourDigits(stored); }
+
 String MakePinDigest(const String& fourDigits) {
     if (!IsFourDigits(fourDigits) || !SodiumReady()) return String();
     WipedUtf8 digits(fourDigits);

@@ -7,6 +7,9 @@
 // False for the sentinel "0" and for an empty value.
 bool IsPinSet(const Osp::Base::String& stored);
 
+// The PIN as older versions kept it: the four digits themselves.
+bool IsLegacyPin(const Osp::Base::String& stored);
+
 // A salted Argon2id digest of exactly four decimal digits, in libsodium's
 // encoded form (salt and parameters inside; never "0", never four characters).
 // Empty when the input is not four digits or hashing failed: store nothing then.

@@ -74,6 +74,12 @@ SettingsStore::Found ReadStoredPin(const SettingsStore& store, String& storedPin
     return found;
 }
 
+void KeepPinAsDigest(const SettingsStore& store, const String& storedPin, const String& typed) {
+    if (!IsLegacyPin(storedPin)) return;
+    const String digest = MakePinDigest(typed);
+    if (!digest.IsEmpty()) store.WriteSetting(SettingsStore::PASSWORD, digest);
+}
+
 PinKeypad::PinKeypad() : asteriskOrigin(ASTERISK_X, ASTERISK_Y) {
     const std::array<Rectangle, PIN_KEY_COUNT> rects = ComputePinKeyRects();
     for (int i = 0; i < PIN_KEY_COUNT; ++i) keys[i].SetBounds(rects[i]);

@@ -32,6 +32,11 @@ void WipeDigits(Osp::Base::String& digits);
 // PIN is set ("0"), and no copy of it left behind.
 SettingsStore::Found ReadStoredPin(const SettingsStore& store, Osp::Base::String& storedPin);
 
+// After `typed` was accepted for `storedPin`: a PIN kept in the clear by an
+// older version is kept as a digest from now on. One that cannot be written
+// now is tried again the next time it is accepted.
+void KeepPinAsDigest(const SettingsStore& store, const Osp::Base::String& storedPin, const Osp::Base::String& typed);
+
 class PinKeypad {
 public:
     // What a release did.

@@ -2,6 +2,7 @@
 
 #include <osp/system.h>
 
+#include <climits>
 #include <limits>
 #include <memory>
 
@@ -18,6 +19,15 @@ const wchar_t* const SQL_CREATE_PRIVATE_INFO =
 const wchar_t* const SQL_CREATE_EMERGENCY_CONTACT =
     L"CREATE TABLE IF NOT EXISTS EMERGENCY_CONTACT ( _ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20), "
     L"PHONE VARCHAR(20) )";
+// Kept apart from the settings row, whose columns readers take by position.
+const wchar_t* const SQL_CREATE_PIN_ATTEMPTS =
+    L"CREATE TABLE IF NOT EXISTS PIN_ATTEMPTS ( _ID INTEGER PRIMARY KEY, WRONG_IN_A_ROW VARCHAR(10), "
+    L"WAIT_UNTIL VARCHAR(20) )";
+const wchar_t* const SQL_HAS_PIN_ATTEMPTS =
+    L"select name from sqlite_master where type = 'table' and name = 'PIN_ATTEMPTS'";
+const wchar_t* const SQL_SELECT_PIN_ATTEMPTS = L"select WRONG_IN_A_ROW, WAIT_UNTIL from PIN_ATTEMPTS where _ID = 1";
+const wchar_t* const SQL_WRITE_PIN_ATTEMPTS =
+    L"INSERT OR REPLACE INTO PIN_ATTEMPTS ( _ID, WRONG_IN_A_ROW, WAIT_UNTIL ) VALUES ( 1, ?, ? )";
 const wchar_t* const SQL_INSERT_FIRST_ROW =
     L"INSERT INTO PrivateInfo ( _ID, PASSWORD, EMER_SOUND_IDX, EMER_MSG, SENSOR_ADJUST, MSG_POPUP ) "
     L"VALUES ( '1', '0', '0', '0', '0', '1' )";
@@ -143,6 +153,7 @@ bool SettingsStore::CreateTables() const {
         if (db.Construct(path, true) == E_SUCCESS && db.BeginTransaction() == E_SUCCESS &&
             db.ExecuteSql(SQL_CREATE_PRIVATE_INFO, true) == E_SUCCESS &&
             db.ExecuteSql(SQL_CREATE_EMERGENCY_CONTACT, true) == E_SUCCESS &&
+            db.ExecuteSql(SQL_CREATE_PIN_ATTEMPTS, true) == E_SUCCESS &&
             (existed || db.ExecuteSql(SQL_INSERT_FIRST_ROW, true) == E_SUCCESS) &&
             db.CommitTransaction() == E_SUCCESS)
             made = true;
@@ -210,6 +221,40 @@ bool SettingsStore::SettingIs(Setting column, const String& value) const {
            stored == value;
 }
 
+SettingsStore::Found SettingsStore::ReadPinAttempts(PinAttempts& attempts) const {
+    Database db;
+    std::unique_ptr<DbEnumerator> rows;
+    Found found = Query(path, SQL_HAS_PIN_ATTEMPTS, db, rows);
+    if (found != Found::ROWS) return found;
+    rows.reset(db.QueryN(SQL_SELECT_PIN_ATTEMPTS));
+    if (rows == nullptr) return GetLastResult() == E_SUCCESS ? Found::NO_ROWS : Found::FAILED;
+    if (rows->MoveNext() != E_SUCCESS) return Found::FAILED;
+    long long wrong = 0, until = 0;
+    // A value that is not a number counts as nothing kept.
+    if (rows->GetInt64At(0, wrong) != E_SUCCESS || wrong < 0 || wrong > INT_MAX) wrong = 0;
+    if (rows->GetInt64At(1, until) != E_SUCCESS || until < 0) until = 0;
+    attempts.wrongInARow = static_cast<int>(wrong);
+    attempts.waitUntilMs = until;
+    return Found::ROWS;
+}
+
+bool SettingsStore::WritePinAttempts(const PinAttempts& attempts) const {
+    Database db;
+    if (db.Construct(path, false) != E_SUCCESS) return false;
+    if (db.BeginTransaction() != E_SUCCESS) return false;
+    if (db.ExecuteSql(SQL_CREATE_PIN_ATTEMPTS, true) != E_SUCCESS) return false;
+    std::unique_ptr<DbStatement> statement(db.CreateStatementN(SQL_WRITE_PIN_ATTEMPTS));
+    if (statement == nullptr) return false;
+    String wrong, until;
+    wrong.Append(attempts.wrongInARow);
+    until.Append(attempts.waitUntilMs);
+    if (statement->BindString(0, wrong) != E_SUCCESS || statement->BindString(1, until) != E_SUCCESS ||
+        !Execute(db, *statement))
+        return false;
+    statement.reset();
+    return db.CommitTransaction() == E_SUCCESS;
+}
+
 SettingsStore::Found SettingsStore::ReadContacts(std::vector<Contact>& contacts) const {
     Database db;
     std::unique_ptr<DbEnumerator> rows;
@@ -228,7 +273,9 @@ SettingsStore::Found SettingsStore::ReadContacts(std::vector<Contact>& contacts)
 SettingsStore::ContactsCheck SettingsStore::CheckContacts() const {
     ContactsCheck check;
     std::vector<Contact> contacts;
-    if (ReadContacts(contacts) != Found::ROWS) return check;
+    const Found found = ReadContacts(contacts);
+    check.failed = found == Found::NOT_OPENED || found == Found::FAILED;
+    if (found != Found::ROWS) return check;
     check.readable = true;
     check.firstNamed = !contacts.empty() && !contacts.front().name.IsEmpty();
     // A contact picked from a card without a number has none to send to.

@@ -1,7 +1,7 @@
-// The settings store: one SQLite file with the settings row (PrivateInfo) and
-// the emergency contacts (EMERGENCY_CONTACT). Its schema, its first row and
-// every statement the screens run on it live here; the screens only say what
-// they read or write.
+// The settings store: one SQLite file with the settings row (PrivateInfo), the
+// emergency contacts (EMERGENCY_CONTACT) and the PIN screens' count of wrong
+// PINs (PIN_ATTEMPTS). Its schema, its first row and every statement the
+// screens run on it live here; the screens only say what they read or write.
 #pragma once
 
 #include <osp/base.h>
@@ -51,9 +51,17 @@ public:
         Osp::Base::String phone;
     };
 
+    // The wrong PINs typed in a row on the PIN screens and when (ms of the
+    // device's wall clock) the wait they imposed ends; none when nothing is kept.
+    struct PinAttempts {
+        int wrongInARow = 0;
+        long long waitUntilMs = 0;
+    };
+
     // The emergency contacts as the set-up checks need them.
     struct ContactsCheck {
         bool readable = false;     // the query gave rows to look at
+        bool failed = false;       // the store could not be read (not: holds none)
         bool firstNamed = false;   // the first row has a name
         bool anyNumber = false;    // some row has a phone number to send to
         // Guard mode can reach someone.
@@ -95,8 +103,9 @@ public:
     // A store damaged beyond reading is renamed "<path>.damaged-YYYYMMDD-hhmmss"
     // (true then); a busy or briefly unreadable one stays where it is.
     bool MoveAsideIfDamaged() const;
-    // Makes sure the file and both tables exist; a file this call created and
-    // could not complete is removed again.
+    // Makes sure the file and its tables exist (a store of an older version
+    // gets the tables it lacks); a file this call created and could not
+    // complete is removed again.
     bool CreateTables() const;
     // The settings table yields at least one row (creating the file if missing).
     bool HasSettingsRow() const;
@@ -110,6 +119,12 @@ public:
     bool WriteSetting(Setting column, const Osp::Base::String& value) const;
     // The row whose _ID is '1' holds exactly this value.
     bool SettingIs(Setting column, const Osp::Base::String& value) const;
+
+    // ---- the PIN screens' count of wrong PINs ----
+    // A store without the table (an older version's) reads as NO_ROWS.
+    Found ReadPinAttempts(PinAttempts& attempts) const;
+    // Makes the table first where an older version's store lacks it.
+    bool WritePinAttempts(const PinAttempts& attempts) const;
 
     // ---- the emergency contacts ----
     // Every row, in row order.

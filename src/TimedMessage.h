@@ -6,3 +6,11 @@
 
 // Returns when the box has closed, after `timeoutMs` (1000, 2000 or 4000).
 void ShowTimedMessage(const Osp::Base::String& text, unsigned long timeoutMs);
+
+// What a screen says when the settings store cannot be read (another program
+// holds it, or it cannot be opened): nothing is decided on what was not read.
+inline constexpr const wchar_t* STORE_UNREADABLE_TEXT = L"Settings could not be read. Try again.";
+inline constexpr unsigned long STORE_UNREADABLE_TIMEOUT = 2000;
+
+// Contacts are stored, but none of them has a number a text could go to.
+inline constexpr const wchar_t* NO_NUMBER_TEXT = L"Your emergency contacts have no phone number.";

@@ -183,6 +183,9 @@ TEST(ContactPicker, AnUntouchedPickerWritesNothing) {
         for (const auto& row : stored)
             dev.Sql("INSERT INTO EMERGENCY_CONTACT ( _ID, NAME, PHONE ) VALUES ( " + row[0] + ", " +
                     kvtest::SqlText(row[1]) + ", " + kvtest::SqlText(row[2]) + " );");
+        // A first start brings the file up to this version's schema; what
+        // the picker does is measured from there.
+        ASSERT_EQ(dev.Run("wait 100\n").exitCode, 0);
         const std::string before = kvtest::ReadAll(dev.Db());
         auto r = dev.Run(kOpenPicker + c.actions + kTapClose);
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;

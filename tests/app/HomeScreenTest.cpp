@@ -21,6 +21,7 @@ namespace {
 const char* const kStartRefused =
     "To activate Kelvora, create a password and set up an emergency contact list first under Personal Info "
     "menu.";
+const char* const kNoNumber = "Your emergency contacts have no phone number.";
 
 // Centres of the home screen's buttons.
 std::string TapStart() { return places::Tap(home::Start); }
@@ -36,6 +37,7 @@ TEST(HomeScreen, StartNeedsAPinAndANamedFirstContact) {
         Names contacts;
         bool admitted;
         const char* numbers = nullptr;  // SQL that changes the stored numbers
+        const char* refusal = kStartRefused;
     } cases[] = {
         {"no PIN", "0", {"Ann"}, false},
         {"empty PIN column", "", {"Ann"}, false},
@@ -47,10 +49,11 @@ TEST(HomeScreen, StartNeedsAPinAndANamedFirstContact) {
         {"name with an apostrophe", Digest(L"0000"), {"O'Brien"}, true},
         {"name in other scripts", Digest(L"0000"), {"Zoë 王小明"}, true},
         {"the only contact has no number", Digest(L"1234"), {"Ann"}, false,
-         "UPDATE EMERGENCY_CONTACT SET PHONE = ''"},
+         "UPDATE EMERGENCY_CONTACT SET PHONE = ''", kNoNumber},
         {"no contact has a number", Digest(L"1234"), {"Ann", "Bob"}, false,
-         "UPDATE EMERGENCY_CONTACT SET PHONE = NULL"},
-        {"a blank number", Digest(L"1234"), {"Ann"}, false, "UPDATE EMERGENCY_CONTACT SET PHONE = '  '"},
+         "UPDATE EMERGENCY_CONTACT SET PHONE = NULL", kNoNumber},
+        {"a blank number", Digest(L"1234"), {"Ann"}, false, "UPDATE EMERGENCY_CONTACT SET PHONE = '  '", kNoNumber},
+        {"no PIN and no number", "0", {"Ann"}, false, "UPDATE EMERGENCY_CONTACT SET PHONE = ''"},
         {"a later contact has the number", Digest(L"1234"), {"Ann", "Bob"}, true,
          "UPDATE EMERGENCY_CONTACT SET PHONE = '' WHERE NAME = 'Ann'"},
     };
@@ -65,7 +68,7 @@ TEST(HomeScreen, StartNeedsAPinAndANamedFirstContact) {
             EXPECT_TRUE(r.MessageTexts().empty());
             EXPECT_EQ(r.Forms(), (Forms{"MainForm", "ConfirmPasswordForm"}));
         } else {
-            EXPECT_EQ(r.MessageTexts(), std::vector<std::string>{kStartRefused});
+            EXPECT_EQ(r.MessageTexts(), std::vector<std::string>{c.refusal});
             const auto* box = r.First("msgbox");
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->Int("style"), 0);

@@ -46,6 +46,7 @@ const char* const kBox = "wait 2100\n";
 const char* const kMissingBoth = "You must choose a password and select emergency contacts.";
 const char* const kMissingPin = "You must choose a password.";
 const char* const kMissingContacts = "You must select emergency contacts.";
+const char* const kNoNumber = "Your emergency contacts have no phone number.";
 
 std::string Digest(const wchar_t* pin) { return MakePinDigest(pin).ToUtf8(); }
 
@@ -136,7 +137,7 @@ TEST(MyInfoForm, SaveTellsWhatIsStillMissing) {
         {"PIN, first contact unnamed", false, Digest(L"1234"), {"", "Bob"}, kMissingContacts},
         {"PIN and contacts", false, Digest(L"1234"), {"Ann"}, nullptr},
         {"legacy PIN and contacts", false, "1234", {"O'Brien"}, nullptr},
-        {"PIN, the only contact has no number", false, Digest(L"1234"), {"Ann"}, kMissingContacts,
+        {"PIN, the only contact has no number", false, Digest(L"1234"), {"Ann"}, kNoNumber,
          "UPDATE EMERGENCY_CONTACT SET PHONE = ''"},
         {"no PIN, no contact has a number", false, "0", {"Ann", "Bob"}, kMissingBoth,
          "UPDATE EMERGENCY_CONTACT SET PHONE = NULL"},

@@ -116,11 +116,39 @@ TEST_F(SettingsStoreTest, AContactsChangeKeepsTheOldListUntilItIsCommitted) {
               (Rows{{"Bob", "+15550101"}, {"Cy", "+15550102"}}));
 }
 
+// The count of wrong PINs: nothing kept in an older version's store (no
+// table), made there by the first write; what is not a count reads as none.
+TEST_F(SettingsStoreTest, TheWrongPinCountIsKeptInATableOfItsOwn) {
+    Arrange(kvtest::StoreSql(kvtest::SettingsRow{}));
+    SettingsStore::PinAttempts attempts;
+    attempts.wrongInARow = 9;
+    EXPECT_EQ(store.ReadPinAttempts(attempts), Found::NO_ROWS);
+    EXPECT_EQ(attempts.wrongInARow, 9) << "left as it was";
+
+    SettingsStore::PinAttempts kept;
+    kept.wrongInARow = 10;
+    kept.waitUntilMs = 1299315660000LL;
+    ASSERT_TRUE(store.WritePinAttempts(kept));
+    ASSERT_EQ(store.ReadPinAttempts(attempts), Found::ROWS);
+    EXPECT_EQ(attempts.wrongInARow, 10);
+    EXPECT_EQ(attempts.waitUntilMs, 1299315660000LL);
+    EXPECT_EQ(Query(File(), "select * from PIN_ATTEMPTS"), (Rows{{"1", "10", "1299315660000"}}));
+    EXPECT_EQ(Query(File(), "select * from PrivateInfo"), (Rows{{"1", "0", "0", "0", "0", "1"}}));
+
+    for (const char* odd : {"'ten'", "'-4'", "NULL", "'99999999999'"}) {
+        SCOPED_TRACE(odd);
+        Arrange(std::string("UPDATE PIN_ATTEMPTS SET WRONG_IN_A_ROW = ") + odd + ", WAIT_UNTIL = " + odd + ";");
+        ASSERT_EQ(store.ReadPinAttempts(attempts), Found::ROWS);
+        EXPECT_EQ(attempts.wrongInARow, 0);
+    }
+}
+
 TEST_F(SettingsStoreTest, NoStoreIsMadeByAReadAWriteOrAContactsChange) {
     SettingsStore::Settings settings;
     EXPECT_EQ(store.ReadSettings(settings), Found::NOT_OPENED);
     EXPECT_FALSE(store.WriteSetting(SettingsStore::MSG_POPUP, L"0"));
     EXPECT_FALSE(SettingsStore::ContactsEdit(store).Ready());
+    EXPECT_FALSE(store.WritePinAttempts({}));
     EXPECT_FALSE(store.Exists());
 }
 

@@ -24,7 +24,7 @@ TEST(Startup, FirstStartMakesBothTablesAndTheInitialRow) {
     auto r = dev.Run("wait 100\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Forms(), std::vector<std::string>{"MainForm"});
-    EXPECT_EQ(Tables(dev), (Rows{{"EMERGENCY_CONTACT"}, {"PrivateInfo"}}));
+    EXPECT_EQ(Tables(dev), (Rows{{"EMERGENCY_CONTACT"}, {"PIN_ATTEMPTS"}, {"PrivateInfo"}}));
     EXPECT_EQ(dev.Query("select * from PrivateInfo"), kInitialRow);
     EXPECT_TRUE(dev.Query("select * from EMERGENCY_CONTACT").empty());
 }
@@ -64,7 +64,7 @@ TEST(Startup, MissingContactTableIsAddedAndSettingsKept) {
     Device dev;
     dev.Sql(std::string(kvtest::SETTINGS_TABLE_SQL) + kvtest::SettingsRowSql({"1234", "2", "0", "3", "0"}));
     ASSERT_EQ(dev.Run("wait 10\n").exitCode, 0);
-    EXPECT_EQ(Tables(dev), (Rows{{"EMERGENCY_CONTACT"}, {"PrivateInfo"}}));
+    EXPECT_EQ(Tables(dev), (Rows{{"EMERGENCY_CONTACT"}, {"PIN_ATTEMPTS"}, {"PrivateInfo"}}));
     EXPECT_EQ(dev.Query("select * from PrivateInfo"), (Rows{{"1", "1234", "2", "0", "3", "0"}}));
 }
 
@@ -75,6 +75,26 @@ const char* const kStoreReset =
 // beside, byte for byte, under the time it was found; a fresh store takes its
 // place so settings can be made and kept again, and the home screen says so
 // once.
+// The wrong-PIN count of the PIN screens is a table of its own, added to a
+// store an older version made; nothing that was there changes.
+TEST(Startup, AStoreOfAnOlderVersionGetsTheWrongPinTableAndKeepsTheRest) {
+    Device dev;
+    kvtest::SettingsRow settings;
+    settings.password = "1357";
+    settings.emerMsg = "Call me";
+    dev.Sql(kvtest::StoreSql(settings, {{"Ann", "+15550100"}, {"Bob", "+15550101"}}));
+    const Rows before = dev.Query("select * from PrivateInfo");
+    const Rows contacts = dev.Query("select * from EMERGENCY_CONTACT");
+    for (int run = 0; run < 2; ++run) {
+        auto r = dev.Run("wait 10\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(Tables(dev), (Rows{{"EMERGENCY_CONTACT"}, {"PIN_ATTEMPTS"}, {"PrivateInfo"}}));
+        EXPECT_EQ(dev.Query("select * from PrivateInfo"), before);
+        EXPECT_EQ(dev.Query("select * from EMERGENCY_CONTACT"), contacts);
+        EXPECT_TRUE(dev.Query("select * from PIN_ATTEMPTS").empty());
+    }
+}
+
 TEST(Startup, DamagedStoreIsMovedAsideByteForByteAndAFreshOneMade) {
     Device dev;
     dev.options = {"--clock", "2011-03-05 09:07:04"};
@@ -96,7 +116,7 @@ TEST(Startup, DamagedStoreIsMovedAsideByteForByteAndAFreshOneMade) {
 
     const auto aside = dev.Home() / "kelvora.db.damaged-20110305-090704";
     EXPECT_EQ(kvtest::ReadAll(aside), garbage);
-    EXPECT_EQ(Tables(dev), (Rows{{"EMERGENCY_CONTACT"}, {"PrivateInfo"}}));
+    EXPECT_EQ(Tables(dev), (Rows{{"EMERGENCY_CONTACT"}, {"PIN_ATTEMPTS"}, {"PrivateInfo"}}));
     EXPECT_EQ(dev.Query("select * from PrivateInfo"), kInitialRow);
 
     // Told once: the next start finds a healthy store and says nothing, and

@@ -2,6 +2,7 @@
 
 #include "platform/TempHome.h"
 #include "support/Files.h"
+#include "support/HeldStore.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -297,6 +298,31 @@ TEST_F(IoTest, AStatementBelongsToItsOwnDatabase) {
     EXPECT_EQ(GetLastResult(), E_INVALID_ARG);
     std::unique_ptr<DbEnumerator> rows(a.ExecuteStatementN(*st));
     EXPECT_NE(rows, nullptr);
+}
+
+// Another process writing (its lock taken, not yet committed): reads go on,
+// a write is waited for only briefly and then fails without a change. Once
+// the lock goes, the same write works.
+TEST_F(IoTest, AWriteLockAnotherProcessHoldsFailsTheWriteNotTheRead) {
+    MakeRealDb(DbFile());
+    const std::string bytes = kvtest::ReadAll(DbFile());
+    {
+        kvtest::HeldStore held(DbFile(), "BEGIN IMMEDIATE");
+        ASSERT_TRUE(held.Held());
+        Database db;
+        ASSERT_EQ(db.Construct(kDb, false), E_SUCCESS) << "readers still get in";
+        std::unique_ptr<DbEnumerator> rows(db.QueryN(L"select PASSWORD from PrivateInfo"));
+        EXPECT_NE(rows, nullptr);
+        rows.reset();
+        EXPECT_NE(db.BeginTransaction(), E_SUCCESS);
+        EXPECT_NE(db.ExecuteSql(L"UPDATE PrivateInfo SET PASSWORD = '1'", true), E_SUCCESS);
+    }
+    EXPECT_EQ(kvtest::ReadAll(DbFile()), bytes);
+    Database db;
+    ASSERT_EQ(db.Construct(kDb, false), E_SUCCESS);
+    ASSERT_EQ(db.BeginTransaction(), E_SUCCESS);
+    EXPECT_EQ(db.ExecuteSql(L"UPDATE PrivateInfo SET PASSWORD = '1'", true), E_SUCCESS);
+    EXPECT_EQ(db.CommitTransaction(), E_SUCCESS);
 }
 
 TEST_F(IoTest, ConstructRefusesWhatIsNotAHealthyDatabaseAndLeavesItAlone) {

@@ -1,11 +1,22 @@
 // The launcher's interface: options, script errors, the data folder layout.
 // (That a replayed script gives the same log and pictures is tested where the
 // application's screens are known: tests/app/ReplayTest.cpp.)
+#include "support/Files.h"
 #include "support/Headless.h"
+#include "support/PrivateBus.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -106,6 +117,82 @@ TEST(Launcher, FirstRunCreatesTheDataFolderLayout) {
     EXPECT_TRUE(fs::is_directory(dev.Home() / "Record"));
     EXPECT_EQ(r.log.back().ev, "exit");
     EXPECT_EQ(r.log.back().Int("code"), 0);
+}
+
+// Every file and folder under `dir` with its size and time of change.
+std::map<std::string, std::pair<long long, long long>> Tree(const fs::path& dir) {
+    std::map<std::string, std::pair<long long, long long>> tree;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        struct stat st {};
+        if (::lstat(e.path().c_str(), &st) != 0) continue;
+        tree[e.path().string()] = {static_cast<long long>(st.st_size),
+                                   st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    return tree;
+}
+
+// A second start on a data folder in use ends at once, with status 4 and one
+// line, and leaves the folder exactly as it was: no log, no store, no outbox.
+// (With the first one running, only what the second would have made is looked for.)
+void ExpectRefusedUntouched(const fs::path& data, const std::string& holder, bool firstRunning) {
+    const fs::path outside = data.parent_path() / (data.filename().string() + "-second");
+    fs::create_directories(outside);
+    const fs::path script = outside / "script.kvs";
+    std::ofstream(script) << "wait 10\nshot a.png\n";
+    const auto before = Tree(data);
+    kvtest::RunResult r = kvtest::RunKelvora({"--data", data.string(), "--headless", "--script", script.string(),
+                                              "--log", (data / "second.jsonl").string()});
+    EXPECT_EQ(r.exitCode, 4) << r.stderrText;
+    EXPECT_EQ(Lines(r.stderrText), 1) << r.stderrText;
+    EXPECT_EQ(r.stderrText, "kelvora: the data folder " + data.string() + " is in use by another Kelvora" + holder +
+                                "\n");
+    if (!firstRunning) {
+        EXPECT_EQ(Tree(data), before);
+    }
+    EXPECT_FALSE(fs::exists(data / "second.jsonl"));
+    EXPECT_FALSE(fs::exists(data / "shots" / "a.png"));
+    fs::remove_all(outside);
+}
+
+TEST(Launcher, ADataFolderInUseIsRefusedAndLeftAlone) {
+    kvtest::Device dev;
+    ASSERT_EQ(dev.Run("wait 10\n").exitCode, 0);
+    // Whoever holds the folder's lock, the folder is in use.
+    const int fd = ::open((dev.Data() / "kelvora.lock").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the last run let go of its lock";
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
+    ExpectRefusedUntouched(dev.Data(), "", false);
+    ::close(fd);
+    // Let go, the folder is free again.
+    EXPECT_EQ(dev.Run("wait 10\n").exitCode, 0);
+}
+
+TEST(Launcher, ARunningKelvoraHoldsItsDataFolder) {
+    kvtest::Device dev;
+    // The first one is kept busy for a good while by a long script.
+    const fs::path script = dev.Data().parent_path() / (dev.Data().filename().string() + ".kvs");
+    {
+        std::ofstream out(script);
+        for (int i = 0; i < 100000; ++i) out << "tap 10 300\n";
+    }
+    const pid_t first =
+        kvtest::Spawn({KV_KELVORA_BIN, "--data", dev.Data().string(), "--headless", "--script", script.string()});
+    ASSERT_GT(first, 0);
+    const std::string pid = std::to_string(first) + "\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (kvtest::ReadAll(dev.Data() / "kelvora.lock") != pid && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(kvtest::ReadAll(dev.Data() / "kelvora.lock"), pid);
+
+    ExpectRefusedUntouched(dev.Data(), " (process " + std::to_string(first) + ")", true);
+    int status = 0;
+    EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0) << "the first one was still running";
+
+    kvtest::Stop(first);
+    // However it ended, the folder is free after it.
+    EXPECT_EQ(dev.Run("wait 10\n").exitCode, 0);
+    fs::remove(script);
 }
 
 }  // namespace

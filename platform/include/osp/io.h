@@ -84,8 +84,13 @@ public:
     DbEnumerator* ExecuteStatementN(const DbStatement& statement);
 
 private:
+    // Waits a little for another process's lock, within what is left of
+    // this connection's budget.
+    static int WaitForLock(void* database, int attempts);
+
     sqlite3* db_ = nullptr;
     bool inTransaction_ = false;
+    long long lockWaitedUs_ = 0;  // spent waiting for locks, over the connection's life
 };
 
 class DirEntry : public Osp::Base::Object {

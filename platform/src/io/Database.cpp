@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 namespace Osp::Io {
 
@@ -69,6 +72,13 @@ result PrepareOne(sqlite3* db, const String& sql, sqlite3_stmt*& stmt) {
     }
     return E_SUCCESS;
 }
+
+// How long one connection, all its statements together, may wait for a lock
+// another process holds. Every access runs on the screen's thread, so this is
+// how long the screen can stand still; past it the access fails as busy.
+constexpr long long kLockBudgetUs = 250 * 1000;
+// Each wait between attempts, growing to the last step.
+constexpr long long kLockStepsUs[] = {1000, 2000, 5000, 10000, 20000};
 
 // The files SQLite keeps beside a database while writing it.
 const char* const kSideSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -277,7 +287,8 @@ result Database::Construct(const String& dbPath, bool createIfNotExist) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(real.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) return fail(db, OpenFailure(rc));
-    sqlite3_busy_timeout(db, 2000);
+    lockWaitedUs_ = 0;
+    sqlite3_busy_handler(db, &Database::WaitForLock, this);
 
     // SQLite reads the file lazily; read every page now so that a file that
     // is not a database, or is damaged, fails here, before any write could
@@ -301,6 +312,19 @@ result Database::Construct(const String& dbPath, bool createIfNotExist) {
     db_ = db;
     inTransaction_ = false;
     return E_SUCCESS;
+}
+
+int Database::WaitForLock(void* database, int attempts) {
+    auto* self = static_cast<Database*>(database);
+    const long long left = kLockBudgetUs - self->lockWaitedUs_;
+    if (left <= 0) return 0;
+    constexpr int kSteps = sizeof kLockStepsUs / sizeof kLockStepsUs[0];
+    const long long step = std::min(left, kLockStepsUs[attempts < kSteps ? attempts : kSteps - 1]);
+    const auto before = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::microseconds(step));
+    self->lockWaitedUs_ +=
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before).count();
+    return 1;
 }
 
 bool Database::Exists(const String& dbPath) {
@@ -347,7 +371,7 @@ result Database::Move(const String& fromPath, const String& toPath) {
 
 result Database::BeginTransaction() {
     if (db_ == nullptr || !sqlite3_get_autocommit(db_)) return E_INVALID_STATE;
-    // IMMEDIATE takes the write lock now (waiting up to the busy time-out),
+    // IMMEDIATE takes the write lock now (waiting within the lock budget),
     // so a later statement cannot fail on a lock upgrade.
     const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     inTransaction_ = !sqlite3_get_autocommit(db_);

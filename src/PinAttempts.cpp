@@ -1,0 +1,115 @@
+#include "PinAttempts.h"
+
+#include <osp/system.h>
+
+#include "ScreenDrawing.h"
+
+using namespace Osp::Base;
+using namespace Osp::Base::Runtime;
+using namespace Osp::Graphics;
+
+namespace {
+
+const Color TIME_LEFT_PANEL(24, 34, 56, 255);
+const Color TIME_LEFT_TEXT(255, 255, 255, 255);
+constexpr int TIME_LEFT_FONT_SIZE = 22;
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+long long DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+long long WallClockMs() {
+    DateTime now;
+    if (Osp::System::SystemTime::GetCurrentTime(now) != E_SUCCESS) return 0;
+    const long long days = DaysFromCivil(now.GetYear(), now.GetMonth(), now.GetDay());
+    return ((days * 24 + now.GetHour()) * 60 + now.GetMinute()) * 60000LL + now.GetSecond() * 1000LL;
+}
+
+long long Ticks() {
+    long long ticks = 0;
+    Osp::System::SystemTime::GetTicks(ticks);
+    return ticks;
+}
+
+}  // namespace
+
+const Rectangle PinAttempts::TIME_LEFT_RECT(34, 101, 172, 52);
+
+PinAttempts::PinAttempts(const SettingsStore& store) : store(store) {}
+
+PinAttempts::~PinAttempts() { Release(); }
+
+void PinAttempts::Load(Osp::Ui::Control& screen, ITimerEventListener& listener) {
+    pScreen = &screen;
+    wallOffsetMs = WallClockMs() - Ticks();
+    pTickTimer = std::make_unique<Timer>();
+    pTickTimer->Construct(listener);
+    SettingsStore::PinAttempts kept;
+    // Unreadable counts as nothing kept: the store then cannot give the PIN
+    // either, and nothing is checked until it can.
+    store.ReadPinAttempts(kept);
+    lockout = PinLockout(kept.wrongInARow, kept.waitUntilMs, Now());
+    Tick();
+}
+
+bool PinAttempts::Waiting() const { return lockout.Waiting(Now()); }
+
+void PinAttempts::Wrong() {
+    const bool waits = lockout.Wrong(Now());
+    Keep();
+    if (waits) Tick();
+}
+
+void PinAttempts::Right() {
+    const bool kept = lockout.WrongInARow() != 0;
+    lockout.Right();
+    if (kept) Keep();
+}
+
+bool PinAttempts::OnTimer(Timer& timer) {
+    if (pTickTimer == nullptr || !timer.Equals(*pTickTimer)) return false;
+    Tick();
+    if (pScreen != nullptr) pScreen->RequestRedraw(true);
+    return true;
+}
+
+void PinAttempts::Draw(Canvas& canvas) const {
+    if (!Waiting()) return;
+    char left[16];
+    FormatTimeLeft(lockout.RemainingMs(Now()), left);
+    String text(L"Try again in ");
+    text.Append(String::FromUtf8(left));
+    canvas.FillRectangle(TIME_LEFT_PANEL, TIME_LEFT_RECT);
+    SetTextFont(canvas, TIME_LEFT_FONT_SIZE);
+    DrawTextAt(canvas, Point(TIME_LEFT_RECT.x + 24, TIME_LEFT_RECT.y + 12), text, TIME_LEFT_TEXT);
+}
+
+void PinAttempts::Release() {
+    if (pTickTimer != nullptr) pTickTimer->Cancel();
+    pTickTimer.reset();
+    pScreen = nullptr;
+}
+
+long long PinAttempts::Now() const { return wallOffsetMs + Ticks(); }
+
+void PinAttempts::Keep() const {
+    SettingsStore::PinAttempts kept;
+    kept.wrongInARow = lockout.WrongInARow();
+    kept.waitUntilMs = lockout.WaitEndMs();
+    // A store that cannot take it now still holds the wait on this screen.
+    store.WritePinAttempts(kept);
+}
+
+void PinAttempts::Tick() {
+    // Next when the shown second changes, or when the wait is over.
+    const long long left = lockout.RemainingMs(Now());
+    if (pTickTimer == nullptr || left <= 0) return;
+    const long long step = left % 1000 == 0 ? 1000 : left % 1000;
+    pTickTimer->Start(static_cast<int>(step));
+}
