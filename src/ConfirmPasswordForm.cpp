@@ -25,6 +25,7 @@ constexpr int PIN_LENGTH = 4;
 constexpr int LEAVE_DELAY_MS = 20;
 constexpr int EMERGENCY_DELAY_MS = 40000;
 constexpr unsigned long MESSAGE_TIMEOUT_MS = 1000;
+constexpr int SMS_COUNT_WAIT_MS = 10000;
 
 }  // namespace
 
@@ -112,9 +113,14 @@ void ConfirmPasswordForm::OnTimerExpired(Timer& timer) {
     }
 }
 
-// Only a help SMS that went out is claimed; the platform logs a failure.
-void ConfirmPasswordForm::OnSmsMessageSent(result r) {
-    if (!IsFailed(r)) ShowTimedMessage(L"Emergency message sent.", MESSAGE_TIMEOUT_MS);
+// The count says it; OnSmsRecipientsCounted follows.
+void ConfirmPasswordForm::OnSmsMessageSent(result r) {}
+
+// Only a help SMS that went out is claimed, and only as far as it went; the
+// platform logs a failure.
+void ConfirmPasswordForm::OnSmsRecipientsCounted(int sent, int total) {
+    const String text = SmsSentText(sent, total);
+    if (!text.IsEmpty()) ShowTimedMessage(text, MESSAGE_TIMEOUT_MS);
 }
 
 void ConfirmPasswordForm::InputPassword(int digit) {
@@ -187,13 +193,15 @@ void ConfirmPasswordForm::SendSMS() {
     delete pSmsManager;
     pSmsManager = new SmsManager();
     pSmsManager->Construct(*this);
+    // A modem that keeps one text unanswered does not keep the others untold.
+    pSmsManager->SetCountWait(SMS_COUNT_WAIT_MS);
 
     RecipientList recipients;
     for (const String& phone : store.ReadPhoneNumbers()) recipients.Add(RECIPIENT_TYPE_TO, phone);
 
     SmsMessage message;
     message.SetText(L"HELP! I'm in danger. Please contact me ASAP.");
-    // Accepted is not sent: OnSmsMessageSent tells how it went.
+    // Accepted is not sent: OnSmsRecipientsCounted tells how far it went.
     pSmsManager->Send(message, recipients, true);
 }
 

@@ -35,6 +35,7 @@ public:
                          const Osp::Ui::TouchEventInfo& touchInfo) override;
     void OnTimerExpired(Osp::Base::Runtime::Timer& timer) override;
     void OnSmsMessageSent(Osp::Base::result r) override;
+    void OnSmsRecipientsCounted(int sent, int total) override;
 
     void InputPassword(int digit);
     void ClearPassword();

@@ -268,16 +268,8 @@ void GuardSession::OnSmsMessageSent(result r) {}
 void GuardSession::OnSmsRecipientsCounted(int sent, int total) {
     if (!smsCountPending) return;
     smsCountPending = false;
-    if (sent > 0 && sent == total) {
-        ShowTimedMessage(L"Emergency message sent.", 1000);
-    } else if (sent > 0) {
-        String text(L"Emergency message sent to ");
-        text.Append(sent);
-        text.Append(L" of ");
-        text.Append(total);
-        text.Append(L" contacts.");
-        ShowTimedMessage(text, 1000);
-    }
+    const String text = SmsSentText(sent, total);
+    if (!text.IsEmpty()) ShowTimedMessage(text, 1000);
     StartAlarmTimer();
 }
 

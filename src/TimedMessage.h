@@ -14,3 +14,8 @@ inline constexpr unsigned long STORE_UNREADABLE_TIMEOUT = 2000;
 
 // Contacts are stored, but none of them has a number a text could go to.
 inline constexpr const wchar_t* NO_NUMBER_TEXT = L"Your emergency contacts have no phone number.";
+
+// What a text to the emergency contacts reached, as the user is told it:
+// "Emergency message sent." when every one was sent it, "... to N of M
+// contacts." when only some were, empty (nothing to show) when none was.
+Osp::Base::String SmsSentText(int sent, int total);

@@ -85,6 +85,31 @@ TEST(GuardModem, TheHelpSmsLeavesThroughTheModemToo) {
     EXPECT_EQ(RecipientStates(r).size(), 6u);
 }
 
+// The PIN screen's help SMS, left unanswered, says how far it went as the
+// alarm's text does.
+TEST(GuardModem, TheHelpSmsSaysHowManyContactsWereSentIt) {
+    const struct {
+        int refused;
+        Names messages;
+    } cases[] = {
+        {0, {"Emergency message sent."}},
+        {1, {"Emergency message sent to 2 of 3 contacts."}},
+        {3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        kvtest::ModemMock mock(R"({"send_error": "org.freedesktop.ModemManager1.Error.Core.InvalidArgs", "send_failures": )" +
+                               std::to_string(c.refused) + "}");
+        kvtest::Device dev;
+        dev.options = {"--sms", "modemmanager"};
+        Arrange(dev, ThreeContacts());
+        auto r = dev.Run(places::Wait(300) + places::Tap(places::home::Start) + places::Wait(43000));
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(mock.Sent().size(), 3u - c.refused);
+        EXPECT_EQ(r.MessageTexts(), c.messages);
+    }
+}
+
 TEST(GuardModem, NoModemFailsEveryContactWithTheReasonInTheLog) {
     kvtest::ModemMock mock(R"({"modems": 0})");
     kvtest::Device dev;
