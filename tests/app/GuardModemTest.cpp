@@ -28,6 +28,19 @@ Store ThreeContacts() {
 
 const std::vector<std::string> kNumbers = {"+15550100", "+15550101", "+15550102"};
 
+// Runs `script` on the three contacts against a modem that refuses the first
+// `refused` texts for good (no retry mends them); `sent`: how many it sent.
+kvtest::RunResult RunRefusing(int refused, const std::string& script, std::size_t& sent) {
+    kvtest::ModemMock mock(R"({"send_error": "org.freedesktop.ModemManager1.Error.Core.InvalidArgs", "send_failures": )" +
+                           std::to_string(refused) + "}");
+    kvtest::Device dev;
+    dev.options = {"--sms", "modemmanager"};
+    Arrange(dev, ThreeContacts());
+    auto r = dev.Run(script);
+    sent = mock.Sent().size();
+    return r;
+}
+
 // The network is back after the first refusal.
 const char* const kNoNetworkOnce =
     R"({"send_error": "org.freedesktop.ModemManager1.Error.Message.NoNetwork", "send_failures": 1})";
@@ -98,14 +111,10 @@ TEST(GuardModem, TheHelpSmsSaysHowManyContactsWereSentIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused);
-        kvtest::ModemMock mock(R"({"send_error": "org.freedesktop.ModemManager1.Error.Core.InvalidArgs", "send_failures": )" +
-                               std::to_string(c.refused) + "}");
-        kvtest::Device dev;
-        dev.options = {"--sms", "modemmanager"};
-        Arrange(dev, ThreeContacts());
-        auto r = dev.Run(places::Wait(300) + places::Tap(places::home::Start) + places::Wait(43000));
+        std::size_t sent = 0;
+        auto r = RunRefusing(c.refused, places::Wait(300) + places::Tap(places::home::Start) + places::Wait(43000), sent);
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-        EXPECT_EQ(mock.Sent().size(), 3u - c.refused);
+        EXPECT_EQ(sent, 3u - c.refused);
         EXPECT_EQ(r.MessageTexts(), c.messages);
     }
 }
@@ -206,14 +215,10 @@ TEST(GuardModem, TheConfirmationSaysHowManyContactsWereSentTheText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
-        kvtest::ModemMock mock(R"({"send_error": "org.freedesktop.ModemManager1.Error.Core.InvalidArgs", "send_failures": )" +
-                               std::to_string(c.refused) + "}");
-        kvtest::Device dev;
-        dev.options = {"--sms", "modemmanager"};
-        Arrange(dev, ThreeContacts());
-        auto r = dev.Run(ToGuardScreen() + ArmGuard() + "tilt 0.6 -0.6 0\nwait 33000\n");
+        std::size_t sent = 0;
+        auto r = RunRefusing(c.refused, ToGuardScreen() + ArmGuard() + "tilt 0.6 -0.6 0\nwait 33000\n", sent);
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-        EXPECT_EQ(mock.Sent().size(), 3u - c.refused);
+        EXPECT_EQ(sent, 3u - c.refused);
         EXPECT_EQ(r.MessageTexts(), c.messages);
         EXPECT_EQ(r.First("sms_pending"), nullptr);
         auto plays = AlarmPlays(r);
