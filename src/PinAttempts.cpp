@@ -2,6 +2,7 @@
 
 #include <osp/system.h>
 
+#include "PinKeypad.h"
 #include "ScreenDrawing.h"
 
 using namespace Osp::Base;
@@ -12,6 +13,8 @@ namespace {
 
 const Color TIME_LEFT_PANEL(24, 34, 56, 255);
 const Color TIME_LEFT_TEXT(255, 255, 255, 255);
+// Over the keys while they take nothing, so that they look as dead as they are.
+const Color KEYS_RESTING(10, 16, 30, 160);
 constexpr int TIME_LEFT_FONT_SIZE = 22;
 
 // Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
@@ -85,6 +88,11 @@ void PinAttempts::Draw(Canvas& canvas) const {
     FormatTimeLeft(lockout.RemainingMs(Now()), left);
     String text(L"Try again in ");
     text.Append(String::FromUtf8(left));
+    const std::array<Rectangle, PIN_KEY_COUNT> keys = ComputePinKeyRects();
+    const Rectangle& first = keys.front();
+    const Rectangle& last = keys.back();
+    canvas.FillRectangle(KEYS_RESTING, Rectangle(first.x, first.y, last.x + last.width - first.x,
+                                                 last.y + last.height - first.y));
     canvas.FillRectangle(TIME_LEFT_PANEL, TIME_LEFT_RECT);
     SetTextFont(canvas, TIME_LEFT_FONT_SIZE);
     DrawTextAt(canvas, Point(TIME_LEFT_RECT.x + 24, TIME_LEFT_RECT.y + 12), text, TIME_LEFT_TEXT);

@@ -174,10 +174,12 @@ TEST(PinGuessing, TheTimeLeftCountsDown) {
     EXPECT_FALSE(a.SameInside(row, rect));
     EXPECT_FALSE(a.SameInside(b, rect)) << "a second later another time is shown";
     EXPECT_TRUE(c.SameInside(row, rect)) << "after the wait the empty row is back";
-    // The keys are drawn as ever.
+    // The keys rest dimmed while they take nothing, and come back with the row.
     const auto keys = ComputePinKeyRects();
-    EXPECT_TRUE(a.SameInside(row, keys[0].x, keys[0].y, keys[2].x + keys[2].width - keys[0].x,
-                             keys[10].y + keys[10].height - keys[0].y));
+    const int kx = keys[0].x, ky = keys[0].y, kw = keys[2].x + keys[2].width - keys[0].x,
+              kh = keys[10].y + keys[10].height - keys[0].y;
+    EXPECT_FALSE(a.SameInside(row, kx, ky, kw, kh));
+    EXPECT_TRUE(c.SameInside(row, kx, ky, kw, kh));
 }
 
 TEST(PinGuessing, APinKeptInTheClearIsKeptAsADigestOnceAccepted) {
