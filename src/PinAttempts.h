@@ -2,7 +2,7 @@
 // impose (PinLockout): kept in the settings store as they happen, so that
 // leaving the screen or restarting the application changes nothing. While a
 // wait lasts the keypad's asterisk row shows the time left instead, redrawn
-// each second by a timer of its own.
+// each second by a timer of its own, and the keys rest dimmed.
 #pragma once
 
 #include <osp/base.h>
