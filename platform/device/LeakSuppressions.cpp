@@ -1,7 +1,9 @@
-// Linked into the executables (launcher, tests). Under LeakSanitizer,
-// fontconfig's live caches look like leaks: it keeps its patterns' element
-// arrays behind relative offsets rather than pointers. Pango and glib keep
-// one-time type and font-map data until exit by design.
+// Linked into the executables (launcher, tests): what the sanitizers are not
+// to report of the libraries under us.
+//
+// Under LeakSanitizer, fontconfig's live caches look like leaks: it keeps its
+// patterns' element arrays behind relative offsets rather than pointers. Pango
+// and glib keep one-time type and font-map data until exit by design.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
            "leak:libpango\n"
@@ -12,3 +14,11 @@ extern "C" const char* __lsan_default_suppressions() {
 
 // Keeps stderr to what the program itself says.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+// Under ThreadSanitizer (KV_TSAN): the libraries under us (GLib, GDBus,
+// fontconfig, pango, libpulse, SDL) are not instrumented, so what they touch
+// through the libc calls it intercepts (memset, strlen, free) looks like races
+// with their own threads, whose locks it cannot see. Those accesses are let
+// go; their locks and the threads' hand-overs still count, and every access of
+// our code is checked.
+extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
