@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,6 +363,21 @@ TEST_F(EventLoopTest, ACallThatNeverAnswersHoldsTimeOnlyAsLongAsItsHold) {
     EXPECT_EQ(dev.Now(), 1000) << "the silent call did not stop time";
     kv::outside::End(silent);
     kv::outside::End(silent);  // a second end does nothing
+}
+
+// A backend's worker may answer after its device has ended (a sleep lock let
+// go at the end of a run): the answer belongs to no later device.
+TEST(OffLoopWork, AnAnswerAfterItsDeviceEndedReachesNoLaterDevice) {
+    auto first = std::make_unique<kvtest::TestDevice>();
+    const kv::outside::Call call = kv::outside::Begin(10000);
+    first.reset();
+    kvtest::TestDevice next;
+    bool ran = false;
+    std::thread worker([&] { kv::outside::End(call, [&] { ran = true; }); });
+    worker.join();
+    next.Advance(1000);
+    EXPECT_FALSE(ran) << "the ended device's answer ran on the next device's loop";
+    EXPECT_EQ(next.Now(), 1000);
 }
 
 TEST_F(EventLoopTest, InputEndingInsideABoxClosesItAndEveryLaterBox) {

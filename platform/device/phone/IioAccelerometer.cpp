@@ -100,6 +100,7 @@ struct ProxyOrientation {
     // Worker thread only.
     GDBusConnection* bus = nullptr;
     guint signal = 0;
+    outside::Call starting = 0;  // holds device time until the first answer
 
     // Worker thread: claim, follow the changes, read the current one.
     void Start(BusWorker& worker) {
@@ -157,15 +158,16 @@ struct ProxyOrientation {
     void Tell(const std::string& text, const std::string& why, bool finished) {
         float g[3];
         const bool known = GravityOf(text, g);
-        outside::Post(
-            [weak = self, text, why, known] {
-                auto o = weak.lock();
-                if (!o) return;
-                if (known) o->orientation = text;
-                else if (!why.empty()) o->error = why;
-                else o->error = "iio-sensor-proxy: unknown orientation \"" + text + "\"";
-            },
-            finished);
+        auto task = [weak = self, text, why, known] {
+            auto o = weak.lock();
+            if (!o) return;
+            if (known) o->orientation = text;
+            else if (!why.empty()) o->error = why;
+            else o->error = "iio-sensor-proxy: unknown orientation \"" + text + "\"";
+        };
+        if (!finished) return outside::Post(task);
+        outside::End(starting, task);
+        starting = 0;
     }
 };
 
@@ -212,7 +214,7 @@ bool IioAccelerometer::Take(float g[3], int& err) const {
         orientation_ = o;
         worker_ = std::make_unique<BusWorker>();
         BusWorker* worker = worker_.get();
-        outside::Begin();
+        o->starting = outside::Begin(outside::kDefaultHoldMs);
         worker_->Run([o, worker] { o->Start(*worker); });
     }
     return ok;

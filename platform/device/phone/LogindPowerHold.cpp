@@ -307,18 +307,19 @@ void LogindPowerHold::HoldDisplay(bool on) {
 
 void LogindPowerHold::HoldAwake(bool on) {
     std::shared_ptr<Locks> locks = locks_;
-    outside::Begin();
+    const outside::Call call = outside::Begin(outside::kDefaultHoldMs);
     if (!on) {
-        worker_->Run([locks] {
+        worker_->Run([locks, call] {
             locks->Release();
-            outside::Post([] { Runtime::Get().log.Write("sleep_lock", "\"held\":false,\"locks\":[]"); }, true);
+            outside::End(call, [] { Runtime::Get().log.Write("sleep_lock", "\"held\":false,\"locks\":[]"); });
         });
         return;
     }
-    worker_->Run([locks] {
+    worker_->Run([locks, call] {
         std::vector<std::string> held, errors;
         locks->Take(held, errors);
-        outside::Post(
+        outside::End(
+            call,
             [held, errors] {
                 std::string fields = std::string("\"held\":") + (held.empty() ? "false" : "true") +
                                      ",\"locks\":" + JsonList(held);
@@ -327,8 +328,7 @@ void LogindPowerHold::HoldAwake(bool on) {
                 if (held.empty())
                     std::fprintf(stderr, "kelvora: no sleep lock (%s); the phone may suspend while guard mode is armed\n",
                                  errors.empty() ? "" : errors.front().c_str());
-            },
-            true);
+            });
     });
 }
 

@@ -293,13 +293,14 @@ SystemAlarmBoost::~SystemAlarmBoost() {
 
 void SystemAlarmBoost::Raise() {
     std::shared_ptr<Saved> saved = saved_;
-    outside::Begin();
-    worker_->Run([saved] {
+    const outside::Call call = outside::Begin(outside::kDefaultHoldMs);
+    worker_->Run([saved, call] {
         const std::string sinkError = saved->RaiseSink();
         const std::string vibrationError = saved->StartVibration();
         const std::string sink = saved->sink;
         const bool stream = saved->streamRaised;
-        outside::Post(
+        outside::End(
+            call,
             [sinkError, vibrationError, sink, stream] {
                 auto& log = Runtime::Get().log;
                 log.Write("alarm_volume", sinkError.empty()
@@ -309,27 +310,26 @@ void SystemAlarmBoost::Raise() {
                 log.Write("vibration", vibrationError.empty()
                                            ? std::string("\"on\":true")
                                            : "\"on\":false,\"error\":" + EventLog::Quote(vibrationError));
-            },
-            true);
+            });
     });
 }
 
 void SystemAlarmBoost::Restore() {
     std::shared_ptr<Saved> saved = saved_;
-    outside::Begin();
-    worker_->Run([saved] {
+    const outside::Call call = outside::Begin(outside::kDefaultHoldMs);
+    worker_->Run([saved, call] {
         const bool wasRaised = saved->raised, wasVibrating = saved->vibrating;
         const std::string error = saved->RestoreSink();
         saved->StopVibration();
-        outside::Post(
+        outside::End(
+            call,
             [wasRaised, wasVibrating, error] {
                 auto& log = Runtime::Get().log;
                 if (wasRaised)
                     log.Write("alarm_volume", error.empty() ? std::string("\"restored\":true")
                                                             : "\"restored\":false,\"error\":" + EventLog::Quote(error));
                 if (wasVibrating) log.Write("vibration", "\"on\":false");
-            },
-            true);
+            });
     });
 }
 

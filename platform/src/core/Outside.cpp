@@ -81,9 +81,11 @@ void End(Call call, Task task) {
     const bool posted = static_cast<bool>(task);
     {
         std::lock_guard<std::mutex> lock(in.mutex);
-        Deliver(in, std::move(task), wake);
         auto it = std::find_if(in.pending.begin(), in.pending.end(), [call](const Pending& p) { return p.id == call; });
-        if (it != in.pending.end()) in.pending.erase(it);
+        // A result for a device that has gone (Reset) must not reach the next one.
+        if (it == in.pending.end()) return;
+        in.pending.erase(it);
+        Deliver(in, std::move(task), wake);
     }
     Notify(in, wake, posted);
 }

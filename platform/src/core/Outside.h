@@ -28,7 +28,8 @@ void Begin();
 // oldest call begun by Begin().
 void Post(Task task, bool finished = false);
 // From any thread: ends `call`, and runs `task` (when given) on the loop.
-// Ending a call twice, or one that Reset dropped, does nothing.
+// Ending a call twice, or one that Reset dropped, does nothing: its task is
+// dropped.
 void End(Call call, Task task = nullptr);
 // Blocks until no pending call still holds time back (each has ended or
 // outlived its hold), or `maxMs` of real time has passed. True when it had
