@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +235,40 @@ TEST(SleepLockDesktop, OnlyAnInhibitTheDesktopConfirmedIsCounted) {
             EXPECT_EQ(bus.Call(kPortal, kPortalPath, mock + ".GetRequests"), "([],)");
         }
     }
+}
+
+// The lock let go as a device ends (the session manager taking its time to
+// answer) is that device's news: the next device on the same platform is told
+// nothing of it.
+TEST(SleepLockDesktop, ALockLetGoAsItsDeviceEndsIsNoLaterDevicesNews) {
+    const std::string mock = "org.freedesktop.DBus.Mock";
+    const std::string kSession = "org.gnome.SessionManager", kSessionPath = "/org/gnome/SessionManager";
+    kvtest::BusMock bus;
+    std::string error;
+    ASSERT_TRUE(bus.Start({"--template", "logind"}, "org.freedesktop.login1", error)) << error;
+    ASSERT_TRUE(bus.Start({"--session", kSession, kSessionPath, kSession}, kSession, error)) << error;
+    ASSERT_EQ(bus.Call(kSession, kSessionPath, mock + ".AddMethod", "('', 'Inhibit', 'susu', 'u', 'ret = 42')"), "()");
+    ASSERT_EQ(bus.Call(kSession, kSessionPath, mock + ".AddMethod",
+                       "('', 'Uninhibit', 'u', '', \"__import__('time').sleep(0.3)\")"),
+              "()");
+    auto power = std::make_unique<kv::phone::LogindPowerHold>();
+    {
+        kvtest::TestDevice dev;
+        kv::Runtime::Get().device.power = power.get();
+        SensorManager sensors;
+        ASSERT_EQ(sensors.Construct(), E_SUCCESS);
+        Samples listener;
+        ASSERT_EQ(sensors.AddSensorListener(listener, SENSOR_TYPE_ACCELERATION, 50, false), E_SUCCESS);
+        dev.Advance(0);
+        ASSERT_EQ(dev.LogLines("sleep_lock").size(), 1u);
+        ASSERT_EQ(sensors.RemoveSensorListener(listener), E_SUCCESS);  // the release is on its way
+    }
+    power.reset();  // it has answered
+    EXPECT_TRUE(InhibitorsBecome(bus, {}));
+    kvtest::TestDevice next;
+    next.Advance(1000);
+    EXPECT_EQ(next.LogLines("sleep_lock"), Strings{});
+    EXPECT_EQ(next.Now(), 1000);
 }
 
 TEST(SleepLockMissing, NoLogindIsLoggedAndToldOnStderr) {
