@@ -16,9 +16,10 @@ extern "C" const char* __lsan_default_suppressions() {
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 // Under ThreadSanitizer (KV_TSAN): the libraries under us (GLib, GDBus,
-// fontconfig, pango, libpulse, SDL) are not instrumented, so what they touch
-// through the libc calls it intercepts (memset, strlen, free) looks like races
-// with their own threads, whose locks it cannot see. Those accesses are let
-// go; their locks and the threads' hand-overs still count, and every access of
-// our code is checked.
+// fontconfig, pango, libpulse, SDL) are not instrumented. It sees only the
+// libc calls they make (memset, strlen, free), not their futex locks, so those
+// calls look like races among their own threads (GDBus's worker, pango's font
+// threads, libpulse's and SDL's). The accesses of those calls are let go; the
+// hand-overs it does see in them (an eventfd's wake-up, a pthread lock) still
+// order our code, and every access our code makes is checked.
 extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
