@@ -53,26 +53,34 @@ void PinAttempts::Load(Osp::Ui::Control& screen, ITimerEventListener& listener) 
     wallOffsetMs = WallClockMs() - Ticks();
     pTickTimer = std::make_unique<Timer>();
     pTickTimer->Construct(listener);
-    SettingsStore::PinAttempts kept;
-    // Unreadable counts as nothing kept: the store then cannot give the PIN
-    // either, and nothing is checked until it can.
-    store.ReadPinAttempts(kept);
-    lockout = PinLockout(kept.wrongInARow, kept.waitUntilMs, Now());
+    // Unreadable counts as nothing kept for now; it is asked again at the
+    // next PIN checked.
+    known = Read();
     Tick();
+}
+
+bool PinAttempts::Read() {
+    SettingsStore::PinAttempts kept;
+    const SettingsStore::Found found = store.ReadPinAttempts(kept);
+    if (found != SettingsStore::Found::ROWS && found != SettingsStore::Found::NO_ROWS) return false;
+    lockout = PinLockout(kept.wrongInARow, kept.waitUntilMs, Now());
+    return true;
 }
 
 bool PinAttempts::Waiting() const { return lockout.Waiting(Now()); }
 
 void PinAttempts::Wrong() {
+    // Counted on from what is kept, never from a count that missed it.
+    if (!known) known = Read();
     const bool waits = lockout.Wrong(Now());
-    Keep();
+    if (known) Keep();
     if (waits) Tick();
 }
 
 void PinAttempts::Right() {
-    const bool kept = lockout.WrongInARow() != 0;
+    const bool kept = lockout.WrongInARow() != 0 || !known;
     lockout.Right();
-    if (kept) Keep();
+    if (kept) known = Keep();
 }
 
 bool PinAttempts::OnTimer(Timer& timer) {
@@ -106,12 +114,12 @@ void PinAttempts::Release() {
 
 long long PinAttempts::Now() const { return wallOffsetMs + Ticks(); }
 
-void PinAttempts::Keep() const {
+bool PinAttempts::Keep() const {
     SettingsStore::PinAttempts kept;
     kept.wrongInARow = lockout.WrongInARow();
     kept.waitUntilMs = lockout.WaitEndMs();
     // A store that cannot take it now still holds the wait on this screen.
-    store.WritePinAttempts(kept);
+    return store.WritePinAttempts(kept);
 }
 
 void PinAttempts::Tick() {

@@ -40,11 +40,17 @@ public:
 
 private:
     long long Now() const;
-    void Keep() const;
+    // Takes up the kept count and wait; false when the store could not say.
+    bool Read();
+    // False when the store did not take it.
+    bool Keep() const;
     void Tick();
 
     const SettingsStore& store;
     PinLockout lockout;
+    // The kept count was read. Until it is, nothing is written over it: a
+    // count started over on a busy moment would undo the waits.
+    bool known = false;
     // The wall clock less the device ticks, taken once: times are kept on
     // the wall clock and measured on the ticks.
     long long wallOffsetMs = 0;
