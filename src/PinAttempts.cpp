@@ -103,7 +103,12 @@ void PinAttempts::Draw(Canvas& canvas) const {
                                                  last.y + last.height - first.y));
     canvas.FillRectangle(TIME_LEFT_PANEL, TIME_LEFT_RECT);
     SetTextFont(canvas, TIME_LEFT_FONT_SIZE);
-    DrawTextAt(canvas, Point(TIME_LEFT_RECT.x + 24, TIME_LEFT_RECT.y + 12), text, TIME_LEFT_TEXT);
+    // In the middle of the panel, however many digits the time has.
+    const Rectangle extent = TextBounds(Point(0, 0), text, TIME_LEFT_FONT_SIZE);
+    const int x = extent.width > 0 && extent.width < TIME_LEFT_RECT.width
+                      ? TIME_LEFT_RECT.x + (TIME_LEFT_RECT.width - extent.width) / 2
+                      : TIME_LEFT_RECT.x + 24;
+    DrawTextAt(canvas, Point(x, TIME_LEFT_RECT.y + 12), text, TIME_LEFT_TEXT);
 }
 
 void PinAttempts::Release() {
