@@ -60,7 +60,8 @@ result ConfirmPasswordForm::OnInitializing() {
 
     // The emergency timer runs whether or not the store could be read.
     QueryPrivateDb();
-    store.ReadPhoneNumbers(recipients);
+    // A store too busy to give the PIN is not asked again at once.
+    if (pinRead) store.ReadPhoneNumbers(recipients);
     attempts.Load(*this, *this);
 
     pEmergencyTimer = new Timer();
