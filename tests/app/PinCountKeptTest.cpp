@@ -4,6 +4,7 @@
 // in-process, so that the store can be held while the screen opens and let
 // go before the PIN is asked for.
 #include "PasswordForm.h"
+#include "PinAttempts.h"
 #include "PinDigest.h"
 #include "support/HeldStore.h"
 #include "support/StoreFixture.h"
@@ -33,13 +34,19 @@ std::string WrongInARow(const std::filesystem::path& db) {
 }
 
 TEST(PinCountKept, AStoreBusyAsThePinScreenOpensLosesNoWrongPinKept) {
+    // The device's wall clock at its start, in ms.
+    const long long start = (1299315620LL - 20) * 1000;
     const struct {
         const char* name;
-        const char* digits;  // typed once the PIN is asked for
+        int wrong;            // WRONG_IN_A_ROW before
+        long long waitMs;     // how long the wait kept has still to go (0: none)
+        const char* digits;   // typed once the PIN is asked for
         const char* count;   // WRONG_IN_A_ROW afterwards
+        bool accepted;       // the PIN was taken (a new one is asked for)
     } cases[] = {
-        {"a wrong PIN counts on from the seven kept", "2580", "8"},
-        {"the right PIN starts the count over", "7913", "0"},
+        {"a wrong PIN counts on from the seven kept", 7, 0, "2580", "8", false},
+        {"the right PIN starts the count over", 7, 0, "7913", "0", true},
+        {"the wait kept goes on: the right PIN in it is not checked", 5, 30000, "7913", "5", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,7 +55,8 @@ TEST(PinCountKept, AStoreBusyAsThePinScreenOpensLosesNoWrongPinKept) {
         ASSERT_TRUE(kvtest::WriteStore(
             db, kvtest::StoreSql(kvtest::SettingsRow{.password = MakePinDigest(L"7913").ToUtf8()}, {{"Mia", "+15550100"}}) +
                     "CREATE TABLE PIN_ATTEMPTS ( _ID INTEGER PRIMARY KEY, WRONG_IN_A_ROW VARCHAR(10), "
-                    "WAIT_UNTIL VARCHAR(20) ); INSERT INTO PIN_ATTEMPTS VALUES ( 1, '7', '0' );"));
+                    "WAIT_UNTIL VARCHAR(20) ); INSERT INTO PIN_ATTEMPTS VALUES ( 1, '" + std::to_string(c.wrong) + "', '" +
+                    std::to_string(c.waitMs > 0 ? start + c.waitMs : 0) + "' );"));
 
         PasswordForm form;
         ASSERT_TRUE(form.Initialize());
@@ -62,8 +70,51 @@ TEST(PinCountKept, AStoreBusyAsThePinScreenOpensLosesNoWrongPinKept) {
         for (const char* d = c.digits; *d != '\0'; ++d) form.InputPassword(*d - '0');
         dev.Advance(1100);
         EXPECT_EQ(WrongInARow(db), c.count);
+        bool asked = false;
+        for (const auto& box : dev.LogLines("msgbox"))
+            asked = asked || box.find("Enter a new password") != std::string::npos;
+        EXPECT_EQ(asked, c.accepted);
         form.OnTerminating();
         dev.Drain();
+    }
+}
+
+// The same for the count on its own, as the PIN confirmation screen reads it
+// apart from the PIN: unread when the screen opened, it is read before the
+// next wrong PIN is counted and kept, and the right PIN starts it over.
+TEST(PinCountKept, ACountUnreadAtOpeningIsReadBeforeTheNextPinCounts) {
+    struct NoTimers : Osp::Base::Runtime::ITimerEventListener {
+        void OnTimerExpired(Osp::Base::Runtime::Timer&) override {}
+    };
+    const struct {
+        const char* name;
+        bool right;
+        const char* count;
+    } cases[] = {
+        {"wrong", false, "8"},
+        {"right", true, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::TestDevice dev;
+        const auto db = dev.HomeDir() / "kelvora.db";
+        ASSERT_TRUE(kvtest::WriteStore(db, kvtest::StoreSql(kvtest::SettingsRow{}, {}) +
+                                               "CREATE TABLE PIN_ATTEMPTS ( _ID INTEGER PRIMARY KEY, WRONG_IN_A_ROW "
+                                               "VARCHAR(10), WAIT_UNTIL VARCHAR(20) ); INSERT INTO PIN_ATTEMPTS "
+                                               "VALUES ( 1, '7', '0' );"));
+        SettingsStore store;
+        PinAttempts attempts(store);
+        NoTimers timers;
+        {
+            kvtest::HeldStore held(db);
+            ASSERT_TRUE(held.Held());
+            attempts.Load(dev.AddScreen(), timers);
+        }
+        if (c.right) attempts.Right();
+        else attempts.Wrong();
+        EXPECT_EQ(WrongInARow(db), c.count);
+        attempts.Release();
+        dev.DropFrame();
     }
 }
 
