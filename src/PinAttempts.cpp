@@ -59,6 +59,13 @@ void PinAttempts::Load(Osp::Ui::Control& screen, ITimerEventListener& listener) 
     Tick();
 }
 
+void PinAttempts::ReadIfUnread() {
+    if (known) return;
+    known = Read();
+    // A wait found only now is shown counting down too.
+    if (known) Tick();
+}
+
 bool PinAttempts::Read() {
     SettingsStore::PinAttempts kept;
     const SettingsStore::Found found = store.ReadPinAttempts(kept);
@@ -67,11 +74,14 @@ bool PinAttempts::Read() {
     return true;
 }
 
-bool PinAttempts::Waiting() const { return lockout.Waiting(Now()); }
+bool PinAttempts::Waiting() {
+    ReadIfUnread();
+    return lockout.Waiting(Now());
+}
 
 void PinAttempts::Wrong() {
     // Counted on from what is kept, never from a count that missed it.
-    if (!known) known = Read();
+    ReadIfUnread();
     const bool waits = lockout.Wrong(Now());
     if (known) Keep();
     if (waits) Tick();
@@ -91,7 +101,7 @@ bool PinAttempts::OnTimer(Timer& timer) {
 }
 
 void PinAttempts::Draw(Canvas& canvas) const {
-    if (!Waiting()) return;
+    if (!lockout.Waiting(Now())) return;
     char left[16];
     FormatTimeLeft(lockout.RemainingMs(Now()), left);
     String text(L"Try again in ");

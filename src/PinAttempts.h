@@ -23,8 +23,8 @@ public:
 
     // Takes up what is kept; `screen` is redrawn as the time left changes.
     void Load(Osp::Ui::Control& screen, Osp::Base::Runtime::ITimerEventListener& listener);
-    // Digits typed now are not checked.
-    bool Waiting() const;
+    // Digits typed now are not checked. A count unread so far is read first.
+    bool Waiting();
     // A PIN that was checked and is wrong: counted, kept, maybe a wait.
     void Wrong();
     // The right PIN: the count starts over.
@@ -42,6 +42,7 @@ private:
     long long Now() const;
     // Takes up the kept count and wait; false when the store could not say.
     bool Read();
+    void ReadIfUnread();
     // False when the store did not take it.
     bool Keep() const;
     void Tick();

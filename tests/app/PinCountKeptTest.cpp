@@ -81,18 +81,24 @@ TEST(PinCountKept, AStoreBusyAsThePinScreenOpensLosesNoWrongPinKept) {
 
 // The same for the count on its own, as the PIN confirmation screen reads it
 // apart from the PIN: unread when the screen opened, it is read before the
-// next wrong PIN is counted and kept, and the right PIN starts it over.
+// next PIN is checked or counted, so a wait kept holds, a wrong PIN counts on
+// from it and the right one starts it over.
 TEST(PinCountKept, ACountUnreadAtOpeningIsReadBeforeTheNextPinCounts) {
     struct NoTimers : Osp::Base::Runtime::ITimerEventListener {
         void OnTimerExpired(Osp::Base::Runtime::Timer&) override {}
     };
+    // The device's wall clock at its start, in ms.
+    const long long start = (1299315620LL - 20) * 1000;
     const struct {
         const char* name;
+        long long waitMs;  // the wait kept still to go (0: none)
+        bool waiting;      // digits are not checked now
         bool right;
         const char* count;
     } cases[] = {
-        {"wrong", false, "8"},
-        {"right", true, "0"},
+        {"wrong", 0, false, false, "8"},
+        {"right", 0, false, true, "0"},
+        {"in a wait kept", 30000, true, false, "5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +107,8 @@ TEST(PinCountKept, ACountUnreadAtOpeningIsReadBeforeTheNextPinCounts) {
         ASSERT_TRUE(kvtest::WriteStore(db, kvtest::StoreSql(kvtest::SettingsRow{}, {}) +
                                                "CREATE TABLE PIN_ATTEMPTS ( _ID INTEGER PRIMARY KEY, WRONG_IN_A_ROW "
                                                "VARCHAR(10), WAIT_UNTIL VARCHAR(20) ); INSERT INTO PIN_ATTEMPTS "
-                                               "VALUES ( 1, '7', '0' );"));
+                                               "VALUES ( 1, '" + std::string(c.waitMs > 0 ? "5" : "7") + "', '" +
+                                               std::to_string(c.waitMs > 0 ? start + c.waitMs : 0) + "' );"));
         SettingsStore store;
         PinAttempts attempts(store);
         NoTimers timers;
@@ -110,8 +117,11 @@ TEST(PinCountKept, ACountUnreadAtOpeningIsReadBeforeTheNextPinCounts) {
             ASSERT_TRUE(held.Held());
             attempts.Load(dev.AddScreen(), timers);
         }
-        if (c.right) attempts.Right();
-        else attempts.Wrong();
+        EXPECT_EQ(attempts.Waiting(), c.waiting);
+        if (!c.waiting) {
+            if (c.right) attempts.Right();
+            else attempts.Wrong();
+        }
         EXPECT_EQ(WrongInARow(db), c.count);
         attempts.Release();
         dev.DropFrame();
