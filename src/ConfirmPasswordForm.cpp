@@ -60,6 +60,8 @@ result ConfirmPasswordForm::OnInitializing() {
 
     // The emergency timer runs whether or not the store could be read.
     QueryPrivateDb();
+    // A store too busy to give the PIN is not asked again at once.
+    if (pinRead) store.ReadPhoneNumbers(recipients);
     attempts.Load(*this, *this);
 
     pEmergencyTimer = new Timer();
@@ -196,13 +198,15 @@ void ConfirmPasswordForm::SendSMS() {
     // A modem that keeps one text unanswered does not keep the others untold.
     pSmsManager->SetCountWait(SMS_COUNT_WAIT_MS);
 
-    RecipientList recipients;
-    for (const String& phone : store.ReadPhoneNumbers()) recipients.Add(RECIPIENT_TYPE_TO, phone);
+    // Read again now, with what the screen read when it opened to fall back on.
+    store.ReadPhoneNumbers(recipients);
+    RecipientList list;
+    for (const String& phone : recipients) list.Add(RECIPIENT_TYPE_TO, phone);
 
     SmsMessage message;
     message.SetText(L"HELP! I'm in danger. Please contact me ASAP.");
     // Accepted is not sent: OnSmsRecipientsCounted tells how far it went.
-    pSmsManager->Send(message, recipients, true);
+    pSmsManager->Send(message, list, true);
 }
 
 result ConfirmPasswordForm::OnTerminating() {

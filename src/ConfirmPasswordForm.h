@@ -3,6 +3,8 @@
 // a help SMS to every emergency contact.
 #pragma once
 
+#include <vector>
+
 #include <osp/base.h>
 #include <osp/controls.h>
 #include <osp/graphics.h>
@@ -60,6 +62,9 @@ private:
     // The store gave its settings (a PIN or none); until then four digits
     // are held and the store asked again.
     bool pinRead;
+    // Whom the help SMS goes to, as last read: a store that cannot be read
+    // when it goes out still reaches them.
+    std::vector<Osp::Base::String> recipients;
     PinAttempts attempts;
     Osp::Base::Runtime::Timer* pLeaveTimer;
     Osp::Base::Runtime::Timer* pEmergencyTimer;

@@ -59,7 +59,6 @@ result PasswordForm::OnInitializing() {
     pTitleBarBitmap = DecodeImage(image, ImagePath(L"bg_title_bar.png"));
     closeButton.DecodeBitmaps(image, L"btn_Close");
     keypad.DecodeBitmaps(image);
-    attempts.Load(*this, *this);
 
     // The first prompt is a modal box, shown once the screen is up.
     pPromptTimer = new Timer();
@@ -123,6 +122,8 @@ void PasswordForm::OnTimerExpired(Timer& timer) {
             RequestScreen(REQUEST_MY_INFO_FORM, L"PasswordForm");
             return;
         }
+        // Read with the PIN it counts against, so that a wait kept holds.
+        attempts.Load(*this, *this);
         prompted = true;
         ShowMessage(storedPin.IsEmpty() ? L"New Password" : L"Enter current password");
         return;

@@ -53,26 +53,44 @@ void PinAttempts::Load(Osp::Ui::Control& screen, ITimerEventListener& listener) 
     wallOffsetMs = WallClockMs() - Ticks();
     pTickTimer = std::make_unique<Timer>();
     pTickTimer->Construct(listener);
-    SettingsStore::PinAttempts kept;
-    // Unreadable counts as nothing kept: the store then cannot give the PIN
-    // either, and nothing is checked until it can.
-    store.ReadPinAttempts(kept);
-    lockout = PinLockout(kept.wrongInARow, kept.waitUntilMs, Now());
+    // Unreadable counts as nothing kept for now; it is asked again at the
+    // next PIN checked.
+    known = Read();
     Tick();
 }
 
-bool PinAttempts::Waiting() const { return lockout.Waiting(Now()); }
+void PinAttempts::ReadIfUnread() {
+    if (known) return;
+    known = Read();
+    // A wait found only now is shown counting down too.
+    if (known) Tick();
+}
+
+bool PinAttempts::Read() {
+    SettingsStore::PinAttempts kept;
+    const SettingsStore::Found found = store.ReadPinAttempts(kept);
+    if (found != SettingsStore::Found::ROWS && found != SettingsStore::Found::NO_ROWS) return false;
+    lockout = PinLockout(kept.wrongInARow, kept.waitUntilMs, Now());
+    return true;
+}
+
+bool PinAttempts::Waiting() {
+    ReadIfUnread();
+    return lockout.Waiting(Now());
+}
 
 void PinAttempts::Wrong() {
+    // Counted on from what is kept, never from a count that missed it.
+    ReadIfUnread();
     const bool waits = lockout.Wrong(Now());
-    Keep();
+    if (known) Keep();
     if (waits) Tick();
 }
 
 void PinAttempts::Right() {
-    const bool kept = lockout.WrongInARow() != 0;
+    const bool kept = lockout.WrongInARow() != 0 || !known;
     lockout.Right();
-    if (kept) Keep();
+    if (kept) known = Keep();
 }
 
 bool PinAttempts::OnTimer(Timer& timer) {
@@ -83,7 +101,7 @@ bool PinAttempts::OnTimer(Timer& timer) {
 }
 
 void PinAttempts::Draw(Canvas& canvas) const {
-    if (!Waiting()) return;
+    if (!lockout.Waiting(Now())) return;
     char left[16];
     FormatTimeLeft(lockout.RemainingMs(Now()), left);
     String text(L"Try again in ");
@@ -95,7 +113,12 @@ void PinAttempts::Draw(Canvas& canvas) const {
                                                  last.y + last.height - first.y));
     canvas.FillRectangle(TIME_LEFT_PANEL, TIME_LEFT_RECT);
     SetTextFont(canvas, TIME_LEFT_FONT_SIZE);
-    DrawTextAt(canvas, Point(TIME_LEFT_RECT.x + 24, TIME_LEFT_RECT.y + 12), text, TIME_LEFT_TEXT);
+    // In the middle of the panel, however many digits the time has.
+    const Rectangle extent = TextBounds(Point(0, 0), text, TIME_LEFT_FONT_SIZE);
+    const int x = extent.width > 0 && extent.width < TIME_LEFT_RECT.width
+                      ? TIME_LEFT_RECT.x + (TIME_LEFT_RECT.width - extent.width) / 2
+                      : TIME_LEFT_RECT.x + 24;
+    DrawTextAt(canvas, Point(x, TIME_LEFT_RECT.y + 12), text, TIME_LEFT_TEXT);
 }
 
 void PinAttempts::Release() {
@@ -106,12 +129,12 @@ void PinAttempts::Release() {
 
 long long PinAttempts::Now() const { return wallOffsetMs + Ticks(); }
 
-void PinAttempts::Keep() const {
+bool PinAttempts::Keep() const {
     SettingsStore::PinAttempts kept;
     kept.wrongInARow = lockout.WrongInARow();
     kept.waitUntilMs = lockout.WaitEndMs();
     // A store that cannot take it now still holds the wait on this screen.
-    store.WritePinAttempts(kept);
+    return store.WritePinAttempts(kept);
 }
 
 void PinAttempts::Tick() {

@@ -23,8 +23,8 @@ public:
 
     // Takes up what is kept; `screen` is redrawn as the time left changes.
     void Load(Osp::Ui::Control& screen, Osp::Base::Runtime::ITimerEventListener& listener);
-    // Digits typed now are not checked.
-    bool Waiting() const;
+    // Digits typed now are not checked. A count unread so far is read first.
+    bool Waiting();
     // A PIN that was checked and is wrong: counted, kept, maybe a wait.
     void Wrong();
     // The right PIN: the count starts over.
@@ -40,11 +40,18 @@ public:
 
 private:
     long long Now() const;
-    void Keep() const;
+    // Takes up the kept count and wait; false when the store could not say.
+    bool Read();
+    void ReadIfUnread();
+    // False when the store did not take it.
+    bool Keep() const;
     void Tick();
 
     const SettingsStore& store;
     PinLockout lockout;
+    // The kept count was read. Until it is, nothing is written over it: a
+    // count started over on a busy moment would undo the waits.
+    bool known = false;
     // The wall clock less the device ticks, taken once: times are kept on
     // the wall clock and measured on the ticks.
     long long wallOffsetMs = 0;

@@ -3,6 +3,7 @@
 // screen between the send and its completion, so it is driven in-process
 // (run under AddressSanitizer to see a late callback).
 #include "ConfirmPasswordForm.h"
+#include "support/HeldStore.h"
 #include "support/StoreFixture.h"
 #include "support/TestDevice.h"
 
@@ -57,6 +58,31 @@ TEST(ConfirmPasswordSms, ScreenDeletedWithoutTerminatingReleasesItsManagerToo) {
     delete form;
     dev.Drain();
     EXPECT_EQ(dev.smsSent.size(), 1u);
+}
+
+// The store is busy when the help SMS goes out (another process holds it):
+// the text still goes to the contacts the screen read when it opened, never
+// to nobody.
+TEST(ConfirmPasswordSms, AStoreBusyAtTheSendStillReachesTheContactsReadAtOpening) {
+    kvtest::TestDevice dev;
+    MakeStoreWithContacts(dev);
+
+    ConfirmPasswordForm form;
+    ASSERT_TRUE(form.Initialize());
+    form.OnInitializing();
+    {
+        kvtest::HeldStore held(dev.HomeDir() / "kelvora.db");
+        ASSERT_TRUE(held.Held());
+        SendHelpSms(form);
+    }
+    dev.Drain();
+
+    auto sms = dev.LogLines("sms");
+    ASSERT_EQ(sms.size(), 1u);
+    EXPECT_NE(sms[0].find(R"("to":["+15550100","+15550101"])"), std::string::npos) << sms[0];
+    ASSERT_EQ(dev.smsSent.size(), 1u);
+    EXPECT_EQ(dev.smsSent[0], (std::vector<std::string>{"+15550100", "+15550101"}));
+    form.OnTerminating();
 }
 
 }  // namespace

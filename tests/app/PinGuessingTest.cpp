@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 using kvtest::Device;
@@ -180,6 +181,45 @@ TEST(PinGuessing, TheTimeLeftCountsDown) {
               kh = keys[10].y + keys[10].height - keys[0].y;
     EXPECT_FALSE(a.SameInside(row, kx, ky, kw, kh));
     EXPECT_TRUE(c.SameInside(row, kx, ky, kw, kh));
+}
+
+// The time left stands in the middle of its panel, the longest wait's too.
+TEST(PinGuessing, TheTimeLeftIsCentredInItsPanel) {
+    const struct {
+        const char* shown;
+        int wrong;      // kept wrong PINs in a row
+        long long left;  // ms of the wait still to come
+    } cases[] = {
+        {"0:30", 5, 30000},
+        {"15:00", 30, 900000},
+    };
+    // 2011-03-05 09:00, the clock Arrange starts the device at, in ms.
+    const long long start = 1299315600000LL;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Device dev;
+        Arrange(dev);
+        dev.Sql("CREATE TABLE PIN_ATTEMPTS ( _ID INTEGER PRIMARY KEY, WRONG_IN_A_ROW VARCHAR(10), WAIT_UNTIL "
+                "VARCHAR(20) ); INSERT INTO PIN_ATTEMPTS VALUES ( 1, '" + std::to_string(c.wrong) + "', '" +
+                std::to_string(start + c.left) + "' );");
+        RunResult r = dev.Run(Screens()[0].open + "shot left.png\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        kvtest::Shot shot(dev.Shots() / "left.png");
+        ASSERT_TRUE(shot.Ok());
+        // The white text's columns inside the panel.
+        const auto& rect = PinAttempts::TIME_LEFT_RECT;
+        int first = -1, last = -1;
+        for (int x = rect.x; x < rect.x + rect.width; ++x)
+            for (int y = rect.y; y < rect.y + rect.height; ++y)
+                if (((shot.Pixel(x, y) >> 16) & 0xFF) > 160) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        ASSERT_GE(first, 0) << "the time left is shown";
+        const int leftMargin = first - rect.x, rightMargin = rect.x + rect.width - 1 - last;
+        EXPECT_LE(std::abs(leftMargin - rightMargin), 4) << leftMargin << " px left, " << rightMargin << " px right";
+        EXPECT_GE(rightMargin, 8);
+    }
 }
 
 TEST(PinGuessing, APinKeptInTheClearIsKeptAsADigestOnceAccepted) {

@@ -7,6 +7,7 @@
 #include "device/headless/HeadlessDevice.h"
 #include "device/sdl/MixerAudio.h"
 #include "platform/MediaFixtures.h"
+#include "support/ScopedEnv.h"
 
 #include <SDL_mixer.h>
 
@@ -205,6 +206,48 @@ TEST_F(MixerAudio, TheGuardsAlarmHasAnOutputInTheAlarmRole) {
     out.Play(preview, 30, false);
     ASSERT_TRUE(out.OutputOpen(&role));
     EXPECT_EQ(role, "") << "the next stream is no alarm's";
+}
+
+// An alarm whose output will not open when it starts (the sound server
+// away for a moment) is tried again until it sounds, not left silent. SDL's
+// disk driver writes the output to a file: with the file's folder gone the
+// output cannot open.
+TEST_F(MixerAudio, AnAlarmWhoseOutputWillNotOpenIsTriedAgainUntilItSounds) {
+    const fs::path folder = dir_ / "out";
+    fs::create_directories(folder);
+    kvtest::ScopedEnv env("SDL_AUDIODRIVER", "disk");
+    env.Set("SDL_DISKAUDIOFILE", (folder / "sound.raw").string());
+    const struct {
+        const char* name;
+        bool guard;  // the guard's alarm (its own stream) or the home screen's
+    } cases[] = {{"the guard's alarm", true}, {"Emergency on the home screen", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(folder);
+        kv::sdl::MixerAudioOut out(clock_);
+        ASSERT_TRUE(out.Audible());
+        const int alarm = OpenAlarmSound(out, "alert_sound.mp3");
+        ASSERT_GT(alarm, 0);
+        fs::remove_all(folder);
+        if (c.guard) out.PlayAlarm(alarm, 90);
+        else out.Play(alarm, 90, true);
+        EXPECT_FALSE(out.OutputOpen());
+        // Still away at the next try; back at the one after.
+        const std::int64_t first = out.CloseDueMs();
+        ASSERT_GT(first, clock_.NowMs()) << "a try is due";
+        clock_.Set(first);
+        out.CloseIfIdle();
+        EXPECT_FALSE(out.OutputOpen());
+        fs::create_directories(folder);
+        clock_.Set(out.CloseDueMs());
+        out.CloseIfIdle();
+        std::string role;
+        EXPECT_TRUE(out.OutputOpen(&role));
+        EXPECT_EQ(role, c.guard ? "alarm" : "");
+        EXPECT_GT(Mix_Playing(-1), 0);
+        EXPECT_LE(clock_.NowMs() - first, 1000) << "tried again within a second";
+        out.Close(alarm);
+    }
 }
 
 TEST_F(MixerAudio, WithoutAnInputDeviceTheMicrophoneRefusesAndReadsSilence) {

@@ -213,12 +213,35 @@ void MixerAudioOut::Play(int handle, int volume0to100, bool looping) {
     if (!mixer_) return fallback_.Play(handle, volume0to100, looping);
     auto it = clips_.find(handle);
     if (it == clips_.end()) return;
-    if (!open_ && !OpenOutput("")) {
-        if (!warned_) std::fprintf(stderr, "kelvora: cannot open the sound output (%s)\n", SDL_GetError());
-        warned_ = true;
+    if (owed_ == handle) owed_ = 0;
+    if (!open_ && !OpenOutput("")) return CannotOpen(handle, MixerVolume(volume0to100), looping, "");
+    Start(it->second, MixerVolume(volume0to100), looping);
+}
+
+void MixerAudioOut::CannotOpen(int handle, int level, bool looping, const std::string& role) {
+    if (!warned_) std::fprintf(stderr, "kelvora: cannot open the sound output (%s)\n", SDL_GetError());
+    warned_ = true;
+    // An alarm is never left silent: the server may be back in a moment.
+    if (!looping) return;
+    owed_ = handle;
+    owedLevel_ = level;
+    owedRole_ = role;
+    owedTryMs_ = clock_.NowMs() + kRetryMs;
+}
+
+void MixerAudioOut::TryOwed() {
+    auto it = clips_.find(owed_);
+    if (it == clips_.end()) {
+        owed_ = 0;
         return;
     }
-    Start(it->second, MixerVolume(volume0to100), looping);
+    if (!OpenOutput(owedRole_) && (owedRole_.empty() || !OpenOutput(""))) {
+        owedTryMs_ = clock_.NowMs() + kRetryMs;
+        return;
+    }
+    owed_ = 0;
+    warned_ = false;
+    Start(it->second, owedLevel_, true);
 }
 
 void MixerAudioOut::PlayAlarm(int handle, int volume0to100) {
@@ -232,11 +255,9 @@ void MixerAudioOut::PlayAlarm(int handle, int volume0to100) {
         for (auto& [h, clip] : clips_)
             if (h != handle && clip.looping && PlayingOn(clip)) loops.push_back({&clip, clip.chunk->volume});
         CloseOutput();
-        if (!OpenOutput(kAlarmRole) && !OpenOutput("")) {
-            if (!warned_) std::fprintf(stderr, "kelvora: cannot open the sound output (%s)\n", SDL_GetError());
-            warned_ = true;
-            return;
-        }
+        if (owed_ == handle) owed_ = 0;
+        if (!OpenOutput(kAlarmRole) && !OpenOutput(""))
+            return CannotOpen(handle, MixerVolume(volume0to100), true, kAlarmRole);
         for (auto& [clip, level] : loops) Start(*clip, level, true);
     }
     Start(it->second, MixerVolume(volume0to100), true);
@@ -245,13 +266,16 @@ void MixerAudioOut::PlayAlarm(int handle, int volume0to100) {
 void MixerAudioOut::SetVolume(int handle, int volume0to100) {
     if (!mixer_) return fallback_.SetVolume(handle, volume0to100);
     auto it = clips_.find(handle);
-    if (it != clips_.end()) Mix_VolumeChunk(it->second.chunk, MixerVolume(volume0to100));
+    if (it == clips_.end()) return;
+    Mix_VolumeChunk(it->second.chunk, MixerVolume(volume0to100));
+    if (owed_ == handle) owedLevel_ = MixerVolume(volume0to100);
 }
 
 void MixerAudioOut::Stop(int handle) {
     if (!mixer_) return fallback_.Stop(handle);
     auto it = clips_.find(handle);
     if (it == clips_.end()) return;
+    if (owed_ == handle) owed_ = 0;
     if (PlayingOn(it->second)) Mix_HaltChannel(it->second.channel);
     if (it->second.endsMs >= 0) lastEndMs_ = std::max(lastEndMs_, std::min(it->second.endsMs, clock_.NowMs()));
     it->second.channel = -1;
@@ -269,6 +293,7 @@ void MixerAudioOut::Close(int handle) {
 }
 
 std::int64_t MixerAudioOut::CloseDueMs() const {
+    if (owed_ != 0) return owedTryMs_;
     if (!open_) return -1;
     std::int64_t last = lastEndMs_;
     for (const auto& [handle, clip] : clips_) {
@@ -279,6 +304,10 @@ std::int64_t MixerAudioOut::CloseDueMs() const {
 }
 
 void MixerAudioOut::CloseIfIdle() {
+    if (owed_ != 0) {
+        if (clock_.NowMs() >= owedTryMs_) TryOwed();
+        return;
+    }
     const std::int64_t due = CloseDueMs();
     if (due < 0 || clock_.NowMs() < due) return;
     // A clip a little longer than its file said: look again a moment later.

@@ -43,10 +43,15 @@ public:
     void Close(int handle) override;
 
     // When the open output, with nothing left playing, is to close (device
-    // ms); -1 while something plays or the output is closed.
+    // ms); -1 while something plays or the output is closed. While a loop
+    // waits for an output that would not open: when it is tried again.
     std::int64_t CloseDueMs() const;
-    // Closes the output once it is due (the window calls it as time passes).
+    // Closes the output once it is due, or tries again to open it for a loop
+    // that waits (the window calls it as time passes).
     void CloseIfIdle();
+
+    // How soon an output that would not open for a loop is tried again.
+    static constexpr std::int64_t kRetryMs = 500;
     // The media role the output is open with ("" for none); false when closed.
     bool OutputOpen(std::string* role = nullptr) const;
 
@@ -70,6 +75,10 @@ private:
     void CloseOutput();
     void Start(Clip& clip, int level, bool looping);  // level: the mixer's 0..128
     bool PlayingOn(const Clip& clip) const;
+    // An output that would not open: said once; a loop (an alarm) waits for
+    // it and is started as soon as it opens.
+    void CannotOpen(int handle, int level, bool looping, const std::string& role);
+    void TryOwed();
 
     const IClock& clock_;
     std::map<int, Clip> clips_;
@@ -81,6 +90,11 @@ private:
     std::string role_;
     std::int64_t lastEndMs_ = -1;  // when the last clip stopped or is to end
     bool warned_ = false;
+    // The loop waiting for the output (0: none), its level and role.
+    int owed_ = 0;
+    int owedLevel_ = 0;
+    std::string owedRole_;
+    std::int64_t owedTryMs_ = -1;
     // When even the dummy driver cannot be opened the clips are still decoded
     // and timed, as on the headless device.
     SilentAudioOut fallback_;
@@ -105,6 +119,11 @@ private:
     SDL_AudioDeviceID device_ = 0;
     std::string name_;
     bool warned_ = false;
+    // The loop waiting for the output (0: none), its level and role.
+    int owed_ = 0;
+    int owedLevel_ = 0;
+    std::string owedRole_;
+    std::int64_t owedTryMs_ = -1;
 };
 
 }  // namespace kv::sdl
