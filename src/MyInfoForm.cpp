@@ -319,6 +319,10 @@ bool MyInfoForm::CheckDb() {
     // The same contacts as the home screen's Start check asks for.
     const bool pinSet = IsPinSet(settings.password);
     const SettingsStore::ContactsCheck contacts = store.CheckContacts();
+    if (contacts.failed) {
+        ShowTimedMessage(STORE_UNREADABLE_TEXT, STORE_UNREADABLE_TIMEOUT);
+        return false;
+    }
     const bool contactsSet = contacts.Ready();
     if (!pinSet && !contactsSet) {
         ShowTimedMessage(MISSING_BOTH_TEXT, CHECK_MESSAGE_TIMEOUT);

@@ -165,6 +165,19 @@ TEST(MyInfoForm, SaveTellsWhatIsStillMissing) {
     }
 }
 
+// The settings row reads, the contacts do not: that is a store that could not
+// be read, not one without contacts.
+TEST(MyInfoForm, SaveOnContactsThatCannotBeReadSaysSo) {
+    Device dev;
+    MakeStore(dev, Digest(L"1234"), "0", {"Ann"});
+    dev.Sql("DROP TABLE EMERGENCY_CONTACT; CREATE TABLE GONE ( X ); "
+            "CREATE VIEW EMERGENCY_CONTACT AS SELECT X AS _ID, X AS NAME, X AS PHONE FROM GONE; DROP TABLE GONE;");
+    auto r = dev.Run(Open() + kTapSave + kBox);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.MessageTexts(), Strings{"Settings could not be read. Try again."});
+    EXPECT_EQ(r.Forms(), (Forms{"MainForm", "MyInfoForm"}));
+}
+
 TEST(MyInfoForm, AfterARefusedSaveTheScreenStaysUsable) {
     Device dev;
     auto r = dev.Run(Open() + kTapSave + kBox + kTapSave + kBox + kTapBack + "wait 300\n");
