@@ -25,7 +25,6 @@ constexpr int PIN_LENGTH = 4;
 constexpr int LEAVE_DELAY_MS = 20;
 constexpr int EMERGENCY_DELAY_MS = 40000;
 constexpr unsigned long MESSAGE_TIMEOUT_MS = 1000;
-constexpr int SMS_COUNT_WAIT_MS = 10000;
 
 }  // namespace
 

@@ -26,9 +26,6 @@ const int SENSOR_INTERVAL_MS = 50;
 const int ALARM_MS = 30000;
 const int RECORD_DELAY_MS = 500;
 const int RECORD_MS = 30000;
-// The alarm's thirty seconds wait for the SMS outcome no longer than this, so
-// a modem that does not answer never holds the recording back.
-const int SMS_COUNT_WAIT_MS = 10000;
 
 // A fresh timer in place of the old one, already counting.
 void Restart(Timer*& timer, ITimerEventListener& listener, int ms) {
@@ -244,6 +241,8 @@ void GuardSession::ReadRecipients() {
 void GuardSession::SendSMS() {
     SmsManager* manager = new SmsManager();
     manager->Construct(*this);
+    // The alarm's thirty seconds wait for the count no longer than this, so a
+    // modem that does not answer never holds the recording back.
     manager->SetCountWait(SMS_COUNT_WAIT_MS);
     smsManagers.push_back(manager);
 

@@ -19,3 +19,6 @@ inline constexpr const wchar_t* NO_NUMBER_TEXT = L"Your emergency contacts have 
 // "Emergency message sent." when every one was sent it, "... to N of M
 // contacts." when only some were, empty (nothing to show) when none was.
 Osp::Base::String SmsSentText(int sent, int total);
+// How long a sender waits for the texts' outcomes before it says how far
+// they went: a modem that keeps one unanswered holds nothing back longer.
+inline constexpr int SMS_COUNT_WAIT_MS = 10000;

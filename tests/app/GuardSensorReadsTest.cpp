@@ -4,6 +4,7 @@
 // accelerometer the device's tilt or the IIO reader over a fake sysfs tree.
 #include "GuardScenario.h"
 #include "GuardStartForm.h"
+#include "SessionSetup.h"
 #include "device/phone/IioAccelerometer.h"
 #include "support/BusMock.h"
 #include "support/Places.h"
@@ -60,17 +61,7 @@ struct NoOwner : GuardSession::Owner {
 // IIO reader.
 class Guard : public testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(dev.ResourcePath("Res/mp3"));
-        fs::copy_file(fs::path(KV_SOURCE_DIR) / "Res/mp3/alert_sound.mp3",
-                      dev.ResourcePath("Res/mp3/alert_sound.mp3"));
-        ASSERT_TRUE(kvtest::WriteStore(dev.HomeDir() / "kelvora.db",
-                                       kvtest::StoreSql(kvtest::SettingsRow{}, {{"Mia", "+15550100"}})));
-        SettingsStore::Settings settings;
-        ASSERT_EQ(store.ReadSettings(settings), SettingsStore::Found::ROWS);
-        session.UseSettings(settings);
-        session.Begin();
-    }
+    void SetUp() override { sessiontest::BeginOnOneContact(dev, store, session); }
     void TearDown() override {
         session.End();
         dev.Drain();

@@ -3,6 +3,7 @@
 // the device's accelerometer, and what comes out is the event log, the SMS
 // handed to the device and the WAV file in the recording folder.
 #include "GuardSession.h"
+#include "SessionSetup.h"
 #include "support/PrivateBus.h"
 #include "support/StoreFixture.h"
 #include "support/TestDevice.h"
@@ -81,16 +82,8 @@ pid_t HoldStoreLock(const fs::path& db) {
 class ArmedSession : public testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(dev.ResourcePath("Res/mp3"));
-        fs::copy_file(fs::path(KV_SOURCE_DIR) / "Res/mp3/alert_sound.mp3",
-                      dev.ResourcePath("Res/mp3/alert_sound.mp3"));
-        ASSERT_TRUE(kvtest::WriteStore(dev.HomeDir() / "kelvora.db",
-                                       kvtest::StoreSql(kvtest::SettingsRow{.emerMsg = "At the back door"},
-                                                        {{"Mia", "+15550100"}})));
-        SettingsStore::Settings settings;
-        ASSERT_EQ(store.ReadSettings(settings), SettingsStore::Found::ROWS);
-        session.UseSettings(settings);
-        session.Begin();
+        sessiontest::BeginOnOneContact(dev, store, session, kvtest::SettingsRow{.emerMsg = "At the back door"});
+        if (HasFatalFailure()) return;
         session.GuardOn();
     }
     void TearDown() override {

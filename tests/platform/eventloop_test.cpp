@@ -337,10 +337,10 @@ TEST_F(EventLoopTest, AReplyOnItsWayArrivesInsideABoxBeforeItsTimeOut) {
     MessageBox box;
     box.Construct("", "Sending", MSGBOX_STYLE_NONE, 1000);
     long long repliedAt = -1;
-    kv::outside::Begin();
+    const kv::outside::Call call = kv::outside::Begin(kv::outside::kDefaultHoldMs);
     std::thread peer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the other process takes its time
-        kv::outside::Post([&] { repliedAt = dev.Now(); }, true);
+        kv::outside::End(call, [&] { repliedAt = dev.Now(); });
     });
     int result = -1;
     box.ShowAndWait(result);

@@ -15,7 +15,6 @@ using Clock = std::chrono::steady_clock;
 struct Pending {
     Call id;
     Clock::time_point holdsUntil;
-    bool byId;  // ended by End(id), not by a finishing Post
 };
 
 struct Inbox {
@@ -45,32 +44,20 @@ void Notify(Inbox& in, const std::function<void()>& wake, bool posted) {
 
 }  // namespace
 
-namespace {
-
-Call Add(int holdMs, bool byId) {
+Call Begin(int holdMs) {
     Inbox& in = TheInbox();
     std::lock_guard<std::mutex> lock(in.mutex);
     const Call id = ++in.next;
-    in.pending.push_back({id, Clock::now() + std::chrono::milliseconds(holdMs < 0 ? 0 : holdMs), byId});
+    in.pending.push_back({id, Clock::now() + std::chrono::milliseconds(holdMs < 0 ? 0 : holdMs)});
     return id;
 }
 
-}  // namespace
-
-Call Begin(int holdMs) { return Add(holdMs, true); }
-
-void Begin() { Add(kDefaultHoldMs, false); }
-
-void Post(Task task, bool finished) {
+void Post(Task task) {
     Inbox& in = TheInbox();
     std::function<void()> wake;
     {
         std::lock_guard<std::mutex> lock(in.mutex);
         Deliver(in, std::move(task), wake);
-        if (finished) {
-            auto oldest = std::find_if(in.pending.begin(), in.pending.end(), [](const Pending& p) { return !p.byId; });
-            if (oldest != in.pending.end()) in.pending.erase(oldest);
-        }
     }
     Notify(in, wake, true);
 }

@@ -21,12 +21,8 @@ inline constexpr int kDefaultHoldMs = 30000;
 // On the headless device time does not pass while it is pending, for at most
 // `holdMs` of real time (a peer that never answers does not stop time).
 Call Begin(int holdMs);
-// The same for a call whose result comes through Post(task, true), held
-// for kDefaultHoldMs.
-void Begin();
-// From any thread: runs `task` on the event loop. `finished` ends the
-// oldest call begun by Begin().
-void Post(Task task, bool finished = false);
+// From any thread: runs `task` on the event loop (news no call waits for).
+void Post(Task task);
 // From any thread: ends `call`, and runs `task` (when given) on the loop.
 // Ending a call twice, or one that Reset dropped, does nothing: its task is
 // dropped.
