@@ -163,6 +163,52 @@ public:
     virtual Status Read(std::string& vcards) = 0;
 };
 
+// Where the phone is, as a location source learned it.
+struct LocationFix {
+    // Degrees (WGS 84) and metres; set unless only the serving cell is known.
+    bool hasCoordinates = true;
+    double latitude = 0, longitude = 0;
+    double accuracyM = 0;
+    std::int64_t epochMs = 0;  // when it was measured: wall clock, ms since the epoch (UTC)
+    // The serving cell (a modem's 3GPP location), when the source knows it.
+    struct Cell {
+        std::string mcc, mnc, lac, cellId;
+    };
+    std::optional<Cell> cell;
+};
+
+// Where fixes come from. Start begins looking; `onFix` runs on the event loop
+// for each new fix, `onError` once when the source gives up (denied, turned
+// off, gone) with the reason for the log. Stop ends it; nothing runs after.
+class ILocationSource {
+public:
+    using FixReport = std::function<void(const LocationFix&)>;
+    using ErrorReport = std::function<void(const std::string& reason)>;
+    virtual ~ILocationSource() = default;
+    // The log's `source`: "geoclue", "modem", "script", "window".
+    virtual std::string Name() const = 0;
+    virtual void Start(FixReport onFix, ErrorReport onError) = 0;
+    virtual void Stop() = 0;
+};
+
+// What a thief does to a phone besides moving it, as the phone's services
+// report it. Arm reads the state to compare against (the SIM in, the charger
+// plugged in) and then reports on the event loop, `what` one of
+// "sim-removed", "sim-changed", "modem-off", "charger-unplugged", "power-off";
+// and "sim-inserted" when a SIM comes in after one of those (not a trigger:
+// what is still to be sent goes through it, and the texts say so).
+class ITamperWatch {
+public:
+    using Report = std::function<void(const std::string& what)>;
+    virtual ~ITamperWatch() = default;
+    virtual void Arm(Report onTamper) = 0;
+    virtual void Disarm() = 0;
+    // After "power-off": the last texts are out or given up, the switch-off
+    // may go on. The watch also lets go by itself shortly before the time
+    // the system allows for it is over.
+    virtual void ShutdownMayProceed() {}
+};
+
 // What keeps the phone on: the display while the black screen shows, the
 // whole system while guard mode is armed (a sensor listener is registered).
 class IPowerHold {
@@ -200,6 +246,8 @@ struct Device {
     IContactSource* contacts = nullptr;   // null: the vCard file (social/ContactsPath.h)
     IPowerHold* power = nullptr;          // null: the display hold is shown, nothing else
     IDeviceObserver* observer = nullptr;  // may be null
+    ILocationSource* location = nullptr;  // null: the device has no location source
+    ITamperWatch* tamper = nullptr;       // null: no triggers besides movement
     int orientationStatus = 1;            // 1..4
 };
 
