@@ -56,6 +56,20 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
     }
 }
 
+TEST(Launcher, AScaleOtherThanOneToFourIsRefusedNamingTheScalesItTakes) {
+    kvtest::Device dev;
+    const fs::path script = dev.Data() / "ok.kvs";
+    std::ofstream(script) << "shot s.png\n";
+    for (const char* bad : {"0", "5", "-1", "two", "2.5", "03", "", "1 "}) {
+        kvtest::RunResult r = kvtest::RunKelvora(
+            {"--data", dev.Data().string(), "--headless", "--script", script.string(), "--scale", bad});
+        EXPECT_EQ(r.exitCode, 2) << '"' << bad << '"';
+        EXPECT_EQ(Lines(r.stderrText), 1) << r.stderrText;
+        EXPECT_EQ(r.stderrText, std::string("kelvora: --scale wants 1, 2, 3 or 4, not \"") + bad + "\"\n");
+        EXPECT_FALSE(fs::exists(dev.Data() / "shots" / "s.png")) << bad;
+    }
+}
+
 TEST(Launcher, BadScriptLineNamesTheLineAndNothingAfterItRuns) {
     struct Case {
         std::string line;

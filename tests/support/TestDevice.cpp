@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace kvtest {
 
-TestDevice::TestDevice(long long wallStartEpochSec) : clock_(wallStartEpochSec) {
+TestDevice::TestDevice(long long wallStartEpochSec, int scale) : clock_(wallStartEpochSec) {
     std::string tmpl = (fs::temp_directory_path() / "kvdev-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     data_ = tmpl;
@@ -30,6 +30,7 @@ TestDevice::TestDevice(long long wallStartEpochSec) : clock_(wallStartEpochSec) 
     device.audioIn = &mic;
     device.accel = &accel;
     device.observer = this;
+    device.scale = scale;
     kv::Paths paths;
     paths.dataDir = data_.string();
     paths.homeDir = (data_ / "home").string();

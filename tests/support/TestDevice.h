@@ -19,8 +19,9 @@ namespace kvtest {
 
 class TestDevice : public kv::IEventSource, public kv::IDeviceObserver {
 public:
-    // wallStart: local wall time as if UTC (default 2011-03-05 09:07:00).
-    explicit TestDevice(long long wallStartEpochSec = 1299315620 - 20);
+    // wallStart: local wall time as if UTC (default 2011-03-05 09:07:00);
+    // scale: display pixels per application pixel (1..4).
+    explicit TestDevice(long long wallStartEpochSec = 1299315620 - 20, int scale = 1);
     ~TestDevice() override;
     TestDevice(const TestDevice&) = delete;
     TestDevice& operator=(const TestDevice&) = delete;

@@ -13,9 +13,11 @@
 
 namespace {
 
+using kv::sdl::CentredDisplay;
 using kv::sdl::DisplayPixelAt;
 using kv::sdl::FillingDisplay;
 using kv::sdl::FingerPixel;
+using kv::sdl::FittingDisplayScale;
 using kv::sdl::FittingScale;
 using kv::sdl::Layout;
 using kv::sdl::LayoutFor;
@@ -23,6 +25,7 @@ using kv::sdl::Point;
 using kv::sdl::Rect;
 using kv::sdl::ToDisplay;
 using kv::sdl::ToDisplayPixel;
+using kv::sdl::WindowDisplayScale;
 
 TEST(WindowLayout, TheScaleShrinksUntilTheWindowFits) {
     const Layout two = LayoutFor(2), one = LayoutFor(1);
@@ -120,6 +123,43 @@ TEST(FullScreenLayout, TheDisplayFillsTheOutputWithItsOwnShapeCentred) {
         EXPECT_EQ(r.w, c.expected.w) << at;
         EXPECT_EQ(r.h, c.expected.h) << at;
     }
+}
+
+TEST(FullScreenLayout, TheDisplayIsComposedAtTheLargestScaleThatFitsAndCentred) {
+    struct Case {
+        int outputW, outputH;
+        int scale;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {720, 1440, 3, {0, 120, 720, 1200}},     // the phone this is for: 3x, bars above and below
+        {1080, 2280, 4, {60, 340, 960, 1600}},   // 4x at most
+        {1280, 1024, 2, {400, 112, 480, 800}},   // landscape
+        {480, 800, 2, {0, 0, 480, 800}},
+        {479, 800, 1, {119, 200, 240, 400}},     // a pixel short of 2x
+        {200, 300, 1, {10, 0, 180, 300}},        // smaller than the display: shrunk to fit
+    };
+    for (const Case& c : cases) {
+        const std::string at = std::to_string(c.outputW) + "x" + std::to_string(c.outputH);
+        EXPECT_EQ(FittingDisplayScale(c.outputW, c.outputH), c.scale) << at;
+        const Rect r = CentredDisplay(c.outputW, c.outputH, c.scale);
+        EXPECT_EQ(r.x, c.expected.x) << at;
+        EXPECT_EQ(r.y, c.expected.y) << at;
+        EXPECT_EQ(r.w, c.expected.w) << at;
+        EXPECT_EQ(r.h, c.expected.h) << at;
+    }
+    // A scale asked for that the screen cannot hold is shown shrunk to fit.
+    const Rect big = CentredDisplay(1280, 1024, 3);
+    EXPECT_EQ(big.h, 1024);
+    EXPECT_EQ(big.x, 333);
+}
+
+TEST(WindowLayout, TheWindowComposesAtItsOwnPixelsPerDisplayPixel) {
+    EXPECT_EQ(WindowDisplayScale(0, LayoutFor(2).scale), 2);  // the window's default
+    EXPECT_EQ(WindowDisplayScale(0, 1), 1);                   // a small screen's window
+    EXPECT_EQ(WindowDisplayScale(0, 4), 4);                   // a high-density screen
+    EXPECT_EQ(WindowDisplayScale(0, 8), 4);                   // the platform draws at 4 at most
+    EXPECT_EQ(WindowDisplayScale(3, 2), 3);                   // --scale 3
 }
 
 TEST(FullScreenLayout, AnOutputPixelLandsOnTheDisplayPixelUnderItOrOnNone) {

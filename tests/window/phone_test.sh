@@ -2,8 +2,8 @@
 # The phone device's window as a person meets it on a phone's screen, here a
 # private X server with no system services at all (no logind, no ModemManager,
 # no session bus, no sound server) and an IIO accelerometer in a temporary
-# folder: it fills the screen with the display alone, black bars beside it,
-# sharp pixels; taps land on the display pixel under them at that uneven scale;
+# folder: it shows the display alone, composed at the largest scale that fits
+# the screen and centred on black; taps land on the display pixel under them;
 # it says that no modem answers; it ends cleanly on Ctrl+Q.
 #
 # usage: phone_test.sh KELVORA WINDOW_PROBE
@@ -42,7 +42,7 @@ echo 0.000598 >"$sensor/in_accel_scale"
 
 clock="2026-12-21 09:30"
 KV_LOG="$KV_TMP/log.jsonl"
-kv_reference_home "$clock"
+kv_reference_home "$clock" 2 # 2 x 400 fits the screen's 1024 rows, 3 x 400 does not
 
 kv_start_xvfb # a 1280x1024 screen: wider than the display's shape
 kv_start_window --device phone --accel "iio:$KV_TMP/sys" --data "$KV_TMP/data" --clock "$clock" --log "$KV_LOG"
@@ -52,9 +52,10 @@ read -r _ dx dy dw dh < <(grep '^display ' "$KV_INFO")
 grep -qx 'fullscreen 1' "$KV_INFO" || kv_fail "the window is not full screen: $(cat "$KV_INFO")"
 eval "$(xdotool getwindowgeometry --shell "$KV_WID")"
 [[ "$WIDTH $HEIGHT" == "1280 1024" ]] || kv_fail "the window is ${WIDTH}x${HEIGHT}, not the screen's 1280x1024"
-[[ "$dx $dy $dw $dh" == "333 0 614 1024" ]] || kv_fail "the display is at ($dx, $dy, $dw, $dh), not centred filling the height"
+[[ "$dx $dy $dw $dh" == "400 112 480 800" ]] || kv_fail "the display is at ($dx, $dy, $dw, $dh), not centred at scale 2"
+grep -qx 'display_scale 2' "$KV_INFO" || kv_fail "the display is not composed at scale 2: $(cat "$KV_INFO")"
 
-# A tap at the centre of display pixel (X, Y) at the screen's uneven scale.
+# A tap at the centre of display pixel (X, Y).
 phone_tap() {
   xdotool mousemove --window "$KV_WID" $((dx + (2 * $1 + 1) * dw / 480)) $((dy + (2 * $2 + 1) * dh / 800)) click 1
 }

@@ -76,13 +76,13 @@ kv_cleanup() {
   return 0
 }
 
-# kv_reference_home CLOCK: $KV_TMP/ref/home.png, the display as both window
-# tests must show it at the end (Tutorial, then back), drawn by the headless
-# device.
+# kv_reference_home CLOCK SCALE: $KV_TMP/ref/home.png, the display as both
+# window tests must show it at the end (Tutorial, then back), drawn by the
+# headless device at that display scale.
 kv_reference_home() {
   mkdir -p "$KV_TMP/ref"
   printf 'tap 127 271\nwait 300\ntap 31 37\nwait 300\nshot home.png\n' >"$KV_TMP/ref/steps.kvs"
-  "$KV_BIN" --headless --script "$KV_TMP/ref/steps.kvs" --data "$KV_TMP/ref/data" --clock "$1" \
+  "$KV_BIN" --headless --script "$KV_TMP/ref/steps.kvs" --data "$KV_TMP/ref/data" --clock "$1" --scale "$2" \
     --shots "$KV_TMP/ref" >/dev/null || kv_fail "the headless reference run failed"
 }
 
@@ -135,7 +135,8 @@ kv_find_window() {
 # KV_WINDOW_SCALE) with silent audio (or KV_AUDIODRIVER's), and its statistics in KV_WINDOW_STATS
 # when set; waits for it to show and gives it the keyboard. Sets KV_PID, KV_WID
 # and the layout: KV_DX KV_DY (the display's top-left corner in the window),
-# KV_SCALE, KV_WW KV_WH (the window), KV_PANEL (x y w h).
+# KV_SCALE, KV_DRAWN (the display scale frames are composed at), KV_WW KV_WH (the
+# window), KV_PANEL (x y w h).
 kv_start_window() {
   KV_INFO="$KV_TMP/window.info"
   rm -f "$KV_INFO" "$KV_TMP/f12.png"
@@ -148,6 +149,7 @@ kv_start_window() {
     case $key in
       window) KV_WW=$a KV_WH=$b ;;
       scale) KV_SCALE=$a ;;
+      display_scale) KV_DRAWN=$a ;;
       display) KV_DX=$a KV_DY=$b ;;
       panel) KV_PANEL="$a $b $c $d" ;;
     esac

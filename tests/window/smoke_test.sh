@@ -26,11 +26,14 @@ kv_sanitizers
 
 clock="2026-12-21 09:30"
 KV_LOG="$KV_TMP/log.jsonl"
-kv_reference_home "$clock"
+# The window composes at 2 display pixels per application pixel unless told
+# otherwise: the headless device draws the same at --scale 2.
+kv_reference_home "$clock" 2
 
 kv_start_xvfb
 kv_start_window --data "$KV_TMP/data" --clock "$clock" --log "$KV_LOG"
 kv_wait_forms "MainForm"
+[[ "$KV_DRAWN" == 2 ]] || kv_fail "the window composes at scale $KV_DRAWN, not 2"
 
 # The desktop matches the window to its entry (org.kelvora.Kelvora.desktop)
 # by the window's class.
@@ -43,11 +46,12 @@ kv_wait_forms "MainForm InfoForm"
 kv_tap 31 37 # the back button: (5, 24, 53, 27)
 kv_wait_forms "MainForm InfoForm MainForm"
 
-# What the X server shows: the home screen again, pixel for pixel at scale 2.
+# What the X server shows: the home screen again, pixel for pixel as the
+# headless device draws it at the same scale.
 # The window draws a moment after the log line, so look until it does.
 shows_home() {
   "$KV_PROBE" grab "$KV_WID" "$KV_TMP/x.png" &&
-    "$KV_PROBE" match "$KV_TMP/x.png" "$KV_TMP/ref/home.png" "$KV_DX" "$KV_DY" "$KV_SCALE" >"$KV_TMP/why"
+    "$KV_PROBE" match "$KV_TMP/x.png" "$KV_TMP/ref/home.png" "$KV_DX" "$KV_DY" $((KV_SCALE / KV_DRAWN)) >"$KV_TMP/why"
 }
 kv_wait 30 "home screen in the window" shows_home
 rm -f "$KV_TMP/why"

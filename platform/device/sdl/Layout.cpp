@@ -1,6 +1,7 @@
 #include "device/sdl/Layout.h"
 
 #include "core/Runtime.h"
+#include "graphics/Surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,21 @@ Rect FillingDisplay(int outputW, int outputH) {
     r.x = (outputW - r.w) / 2;
     r.y = (outputH - r.h) / 2;
     return r;
+}
+
+int FittingDisplayScale(int outputW, int outputH) {
+    return std::clamp(std::min(outputW / kDisplayWidth, outputH / kDisplayHeight), 1, graphics::kMaxScale);
+}
+
+Rect CentredDisplay(int outputW, int outputH, int scale) {
+    const int w = kDisplayWidth * scale, h = kDisplayHeight * scale;
+    if (w > outputW || h > outputH) return FillingDisplay(outputW, outputH);
+    return {(outputW - w) / 2, (outputH - h) / 2, w, h};
+}
+
+int WindowDisplayScale(int asked, int pixelScale) {
+    if (asked > 0) return std::min(asked, graphics::kMaxScale);
+    return std::clamp(pixelScale, 1, graphics::kMaxScale);
 }
 
 Point ToDisplayPixel(const Rect& shown, int x, int y) {

@@ -36,6 +36,17 @@ int FittingScale(int wanted, int usableWidth, int usableHeight);
 // black bars.
 Rect FillingDisplay(int outputW, int outputH);
 
+// The most display pixels per application pixel (1..4) whose whole display
+// fits an output of the given size in pixels: 3 on a 720 x 1440 phone.
+int FittingDisplayScale(int outputW, int outputH);
+// Where a display drawn at `scale` is shown on such an output: centred at one
+// output pixel per display pixel where it fits, else filling it as
+// FillingDisplay does.
+Rect CentredDisplay(int outputW, int outputH, int scale);
+// The window's display scale: the one asked for (1..4), else the window's
+// output pixels per application pixel (2 by default), at most 4.
+int WindowDisplayScale(int asked, int pixelScale);
+
 struct Point {
     int x = 0, y = 0;
     bool operator==(const Point&) const = default;

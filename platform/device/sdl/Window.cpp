@@ -47,8 +47,9 @@ void PaintInto(SDL_Texture* texture, int w, int h, double ratio, PaintFn paint) 
 
 }  // namespace
 
-Window::Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir, bool fullScreen)
-    : clock_(clock), accel_(accel), panel_(accel, "trace.csv"), shotsDir_(std::move(shotsDir)), fullScreen_(fullScreen) {}
+Window::Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir, bool fullScreen, int scale)
+    : clock_(clock), accel_(accel), panel_(accel, "trace.csv"), shotsDir_(std::move(shotsDir)), fullScreen_(fullScreen),
+      askedScale_(scale) {}
 
 Window::~Window() {
     if (display_) SDL_DestroyTexture(display_);
@@ -61,8 +62,9 @@ Window::~Window() {
 bool Window::Open(std::string& error) {
     // The scale asked for, else 2 (4 on a high-density X11 screen: X11 windows
     // are not scaled for us, unlike Wayland's and macOS's), made smaller until
-    // the window fits.
+    // the window fits. A display scale asked for sizes the window alike.
     int scale = EnvInt("KV_WINDOW_SCALE", 1, 8, 0);
+    if (scale == 0) scale = askedScale_;
     if (fullScreen_) {
         scale = 1;
     } else if (scale == 0) {
@@ -101,6 +103,10 @@ bool Window::Open(std::string& error) {
     }
     if (fullScreen_) SDL_ShowCursor(SDL_DISABLE);  // a finger needs no pointer
     MeasurePixels();
+    // Fixed from here on: the platform composes every frame at it.
+    displayScale_ = fullScreen_ ? (askedScale_ > 0 ? askedScale_ : FittingDisplayScale(outputW_, outputH_))
+                                : WindowDisplayScale(askedScale_, pixelScale_);
+    MeasurePixels();
     if (!MakeTextures()) {
         error = SDL_GetError();
         return false;
@@ -122,7 +128,7 @@ bool Window::MeasurePixels() {
     if (fullScreen_) {
         layout_.width = ww;
         layout_.height = wh;
-        displayPixels_ = FillingDisplay(ow, oh);
+        displayPixels_ = CentredDisplay(ow, oh, displayScale_);
         return changed;
     }
     // Whole output pixels per display pixel keep the picture sharp.
@@ -134,16 +140,19 @@ bool Window::MeasurePixels() {
 }
 
 bool Window::MakeTextures() {
+    const int frameW = kDisplayWidth * displayScale_, frameH = kDisplayHeight * displayScale_;
     if (!display_) {
-        display_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kDisplayWidth,
-                                     kDisplayHeight);
+        display_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frameW, frameH);
         if (!display_) return false;
-        SDL_SetTextureScaleMode(display_, SDL_ScaleModeNearest);
         SDL_SetTextureBlendMode(display_, SDL_BLENDMODE_NONE);
         // Black until the first frame.
-        std::vector<Uint32> black(kDisplayWidth * kDisplayHeight, 0xFF000000u);
-        SDL_UpdateTexture(display_, nullptr, black.data(), kDisplayWidth * 4);
+        std::vector<Uint32> black(std::size_t(frameW) * frameH, 0xFF000000u);
+        SDL_UpdateTexture(display_, nullptr, black.data(), frameW * 4);
     }
+    // Sharp pixels where each frame pixel is shown as a whole block of output
+    // pixels; smoothed where the output does not fit the frame evenly.
+    const bool even = displayPixels_.w % frameW == 0 && displayPixels_.h % frameH == 0;
+    SDL_SetTextureScaleMode(display_, even ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     if (chrome_) SDL_DestroyTexture(chrome_);
     if (panelTexture_) SDL_DestroyTexture(panelTexture_);
     const Rect p = ToPixels(layout_.panel);
@@ -178,7 +187,8 @@ void Window::WriteInfo() const {
     const Rect display = fullScreen_ ? Rect{pt(displayPixels_.x), pt(displayPixels_.y), pt(displayPixels_.w),
                                             pt(displayPixels_.h)}
                                      : layout_.display;
-    WindowReport::WriteInfo({layout_, outputW_, outputH_, info.name ? info.name : "?", fullScreen_, display});
+    WindowReport::WriteInfo(
+        {layout_, outputW_, outputH_, info.name ? info.name : "?", fullScreen_, display, displayScale_});
 }
 
 // ---- the event source ----

@@ -37,7 +37,10 @@ class Window final : public IEventSource, public IDisplay, public IDeviceObserve
 public:
     // `shotsDir`: where F12 puts pictures of the window. `fullScreen`: the
     // phone's own screen, the display alone filling it (fingers or mouse).
-    Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir, bool fullScreen = false);
+    // `scale`: display pixels per application pixel (1..4), 0: the window's
+    // own (the phone's: the largest that fits its screen).
+    Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir, bool fullScreen = false,
+           int scale = 0);
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -47,6 +50,9 @@ public:
     // The sound output, closed by the window once it has been idle a moment
     // (null: none).
     void SetSound(MixerAudioOut* sound) { sound_ = sound; }
+
+    // The display scale the frames are composed at, settled by Open.
+    int DisplayScale() const { return displayScale_; }
 
     bool Pump(EventLoop& loop, std::int64_t nextDueMs) override;
     void Present(cairo_surface_t* frame) override;
@@ -96,6 +102,8 @@ private:
     Layout layout_;
     double ratio_ = 1.0;   // output pixels per window point
     int pixelScale_ = 2;   // output pixels per display pixel
+    int askedScale_ = 0;   // the display scale asked for, 0: none
+    int displayScale_ = 1; // the frames' pixels per display pixel
     Rect displayPixels_;   // where the display is drawn, in output pixels
     int outputW_ = 0, outputH_ = 0;
 

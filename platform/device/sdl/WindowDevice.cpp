@@ -72,7 +72,7 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
         SteadyClock clock(config.wallStartEpochSec);
         PanelAccelerometer accel(clock);
         Window window(clock, accel, (std::filesystem::path(config.paths.dataDir) / "shots").string(),
-                      config.fullScreen);
+                      config.fullScreen, config.scale);
         std::string error;
         if (!window.Open(error)) {
             std::fprintf(stderr, "kelvora: cannot open a window: %s\n", error.c_str());
@@ -89,6 +89,7 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
             device.accel = &accel;
             device.sms = config.sms;
             device.observer = &window;
+            device.scale = window.DisplayScale();
             if (config.customize) config.customize(device);
             Runtime::Install(device, config.paths);
             // Replies from other threads wake the window's wait for events.

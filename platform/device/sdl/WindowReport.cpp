@@ -24,6 +24,7 @@ void WindowReport::WriteInfo(const Facts& facts) {
     std::fprintf(f, "window %d %d\nscale %d\npixels %d %d\nrenderer %s\n", l.width, l.height, l.scale, facts.outputW,
                  facts.outputH, facts.renderer.c_str());
     if (facts.fullScreen) std::fprintf(f, "fullscreen 1\n");
+    std::fprintf(f, "display_scale %d\n", facts.displayScale);
     rect("display", facts.display);
     rect("volume_up", l.volumeUp);
     rect("volume_down", l.volumeDown);

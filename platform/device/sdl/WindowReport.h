@@ -26,6 +26,7 @@ public:
         std::string renderer;
         bool fullScreen;
         Rect display;  // window points
+        int displayScale;  // the frames' pixels per display pixel
     };
     static void WriteInfo(const Facts& facts);
 

@@ -109,8 +109,10 @@ result Canvas::DrawBitmap(const Rectangle& rect, const Bitmap& bitmap)
     const int bw = bitmap.GetWidth();
     const int bh = bitmap.GetHeight();
     cairo_save(cr_);
-    if (rect.width == bw && rect.height == bh) {
-        // Same size at an integer position: a straight pixel copy.
+    if (rect.width == bw && rect.height == bh &&
+        kv::graphics::ScaleOf(image) == kv::graphics::ScaleOf(cairo_get_target(cr_))) {
+        // Same size at an integer position, at the same scale: a straight
+        // pixel copy. A picture of another scale is resampled below.
         cairo_set_source_surface(cr_, image, rect.x, rect.y);
     } else {
         cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
