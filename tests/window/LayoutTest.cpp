@@ -148,6 +148,15 @@ TEST(FullScreenLayout, TheDisplayIsComposedAtTheLargestScaleThatFitsAndCentred) 
         EXPECT_EQ(r.w, c.expected.w) << at;
         EXPECT_EQ(r.h, c.expected.h) << at;
     }
+    // On the 3x phone every output pixel of a display pixel's 3 x 3 block is
+    // a touch on that application pixel ("Tutorial" at (127, 271)); the bars
+    // are none.
+    const Rect phone = CentredDisplay(720, 1440, 3);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(DisplayPixelAt(phone, 127 * 3 + i, 120 + 271 * 3 + j), (Point{127, 271}));
+    EXPECT_EQ(DisplayPixelAt(phone, 360, 119), std::nullopt);
+    EXPECT_EQ(DisplayPixelAt(phone, 360, 1320), std::nullopt);
     // A scale asked for that the screen cannot hold is shown shrunk to fit.
     const Rect big = CentredDisplay(1280, 1024, 3);
     EXPECT_EQ(big.h, 1024);

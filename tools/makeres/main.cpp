@@ -165,7 +165,9 @@ int Check(const fs::path& root)
         }
     }
     // A folder of pictures for a scale nothing makes would never be checked.
-    for (const auto& entry : fs::directory_iterator(root / "res")) {
+    std::error_code ignored;  // no res/ at all: its pictures are missing, said above
+    for (const auto& entry : fs::directory_iterator(root / "res", fs::directory_options::skip_permission_denied,
+                                                    ignored)) {
         bool made = false;
         for (int scale = 1; scale <= kv::kMaxScale; ++scale)
             made = made || "res" / entry.path().filename() == fs::path(kv::ImageDir(scale));
@@ -194,7 +196,7 @@ int Check(const fs::path& root)
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: kv_makeres ROOT             write ROOT/%s/*.png and ROOT/%s/*.mp3\n"
+                 "usage: kv_makeres ROOT             write ROOT/%s/*.png (and each scale's folder) and ROOT/%s/*.mp3\n"
                  "       kv_makeres --images ROOT    only the pictures\n"
                  "       kv_makeres --sounds ROOT    only the sounds\n"
                  "       kv_makeres --preview DIR    screen mock-ups as DIR/preview_*.png\n"
