@@ -6,12 +6,17 @@
 # the screen and centred on black; taps land on the display pixel under them;
 # it says that no modem answers; it ends cleanly on Ctrl+Q.
 #
-# usage: phone_test.sh KELVORA WINDOW_PROBE
+# usage: phone_test.sh KELVORA WINDOW_PROBE [SCREEN_WxH SCALE]
+#   the screen (default 1280x1024) and the display scale that fits it (2)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 KV_BIN=$1
 KV_PROBE=$2
+screen=${3:-1280x1024}
+scale=${4:-2}
+screen_w=${screen%x*}
+screen_h=${screen#*x}
 
 # shellcheck source=session.sh
 source "$here/session.sh"
@@ -42,18 +47,20 @@ echo 0.000598 >"$sensor/in_accel_scale"
 
 clock="2026-12-21 09:30"
 KV_LOG="$KV_TMP/log.jsonl"
-kv_reference_home "$clock" 2 # 2 x 400 fits the screen's 1024 rows, 3 x 400 does not
+kv_reference_home "$clock" "$scale"
 
-kv_start_xvfb # a 1280x1024 screen: wider than the display's shape
+kv_start_xvfb "$screen"
 kv_start_window --device phone --accel "iio:$KV_TMP/sys" --data "$KV_TMP/data" --clock "$clock" --log "$KV_LOG"
 kv_wait_forms "MainForm"
 
 read -r _ dx dy dw dh < <(grep '^display ' "$KV_INFO")
 grep -qx 'fullscreen 1' "$KV_INFO" || kv_fail "the window is not full screen: $(cat "$KV_INFO")"
 eval "$(xdotool getwindowgeometry --shell "$KV_WID")"
-[[ "$WIDTH $HEIGHT" == "1280 1024" ]] || kv_fail "the window is ${WIDTH}x${HEIGHT}, not the screen's 1280x1024"
-[[ "$dx $dy $dw $dh" == "400 112 480 800" ]] || kv_fail "the display is at ($dx, $dy, $dw, $dh), not centred at scale 2"
-grep -qx 'display_scale 2' "$KV_INFO" || kv_fail "the display is not composed at scale 2: $(cat "$KV_INFO")"
+[[ "$WIDTH $HEIGHT" == "$screen_w $screen_h" ]] || kv_fail "the window is ${WIDTH}x${HEIGHT}, not the screen's $screen"
+# Composed at the scale, shown a screen pixel per frame pixel, centred.
+want="$(((screen_w - 240 * scale) / 2)) $(((screen_h - 400 * scale) / 2)) $((240 * scale)) $((400 * scale))"
+[[ "$dx $dy $dw $dh" == "$want" ]] || kv_fail "the display is at ($dx, $dy, $dw, $dh), not ($want)"
+grep -qx "display_scale $scale" "$KV_INFO" || kv_fail "the display is not composed at scale $scale: $(cat "$KV_INFO")"
 
 # A tap at the centre of display pixel (X, Y).
 phone_tap() {
@@ -64,7 +71,11 @@ kv_wait_forms "MainForm InfoForm"
 phone_tap 31 37 # the back button: (5, 24, 53, 27)
 kv_wait_forms "MainForm InfoForm MainForm"
 # The bars are no part of the display: a tap there goes nowhere.
-xdotool mousemove --window "$KV_WID" 100 500 click 1 mousemove --window "$KV_WID" 1200 900 click 1
+if ((dx > 0)); then
+  xdotool mousemove --window "$KV_WID" $((dx / 2)) 500 click 1 mousemove --window "$KV_WID" $((screen_w - dx / 2)) 900 click 1
+else
+  xdotool mousemove --window "$KV_WID" 100 $((dy / 2)) click 1 mousemove --window "$KV_WID" 600 $((screen_h - dy / 2)) click 1
+fi
 
 shows_home() {
   "$KV_PROBE" grab "$KV_WID" "$KV_TMP/x.png" &&

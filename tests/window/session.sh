@@ -86,11 +86,12 @@ kv_reference_home() {
     --shots "$KV_TMP/ref" >/dev/null || kv_fail "the headless reference run failed"
 }
 
-# A private X server on the first free display; exports DISPLAY.
+# kv_start_xvfb [WxH]: a private X server on the first free display, its
+# screen 1280x1024 unless given; exports DISPLAY.
 kv_start_xvfb() {
   local out="$KV_TMP/xvfb.display"
   : >"$out"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" >"$KV_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$out" >"$KV_TMP/xvfb.log" 2>&1 &
   KV_XVFB_PID=$!
   kv_wait 30 "X server" test -s "$out"
   DISPLAY=":$(head -n1 "$out")"
