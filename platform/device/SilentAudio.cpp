@@ -1,8 +1,11 @@
 #include "device/SilentAudio.h"
 #include "device/SoundFile.h"
+#include "media/Mp3Frames.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -28,25 +31,72 @@ SndPtr OpenSound(const std::string& path, SF_INFO& info) {
     return f;
 }
 
-std::optional<std::int64_t> DecodedLengthMs(const std::string& realPath) {
-    SF_INFO info;
-    SndPtr f = OpenSound(realPath, info);
-    if (!f) return std::nullopt;
-    // Decode every frame: a header alone proves nothing about the data after it.
+namespace {
+
+// The whole file decoded, frame by frame: a length no header can overstate.
+std::optional<std::int64_t> DecodeEveryFrame(SNDFILE* f, const SF_INFO& info) {
     constexpr sf_count_t kChunk = 4096;
     std::vector<float> buf(static_cast<std::size_t>(kChunk * info.channels));
     sf_count_t frames = 0;
     for (;;) {
-        sf_count_t n = sf_readf_float(f.get(), buf.data(), kChunk);
+        sf_count_t n = sf_readf_float(f, buf.data(), kChunk);
         if (n <= 0) break;
         frames += n;
     }
-    if (sf_error(f.get()) != SF_ERR_NO_ERROR || frames == 0) return std::nullopt;
+    if (sf_error(f) != SF_ERR_NO_ERROR || frames == 0) return std::nullopt;
     return frames * 1000 / info.samplerate;
 }
 
+bool IsPlainSamples(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_PCM_16: case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: case SF_FORMAT_DOUBLE: case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether the frame count libsndfile read from the header is the count a
+// full decode would reach. For plain samples in WAV or AIFF libsndfile takes
+// it from the data that is there (a header claiming more is cut to the
+// file); an MPEG stream's comes from its Xing frame, so it holds only when
+// the stream is whole, frame after frame, with as many frames as stated.
+// Any other file is decoded to the end.
+bool HeaderLengthHolds(const std::string& path, const SF_INFO& info) {
+    if (info.frames <= 0) return false;
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    if ((major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_AIFF) &&
+        IsPlainSamples(info.format))
+        return true;
+    if (major != SF_FORMAT_MPEG) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.eof()) return false;
+    const media::Mp3Walk walk = media::WalkMp3Frames(bytes.data(), bytes.size());
+    return walk.whole && walk.stated > 0 && walk.frames == walk.stated && walk.sampleRate == info.samplerate;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> PlayableLengthMs(const std::string& realPath) {
+    SF_INFO info;
+    SndPtr f = OpenSound(realPath, info);
+    if (!f) return std::nullopt;
+    if (!HeaderLengthHolds(realPath, info)) return DecodeEveryFrame(f.get(), info);
+    // An MPEG stream walked whole decodes to its end (the decoder stops only
+    // where frames do): it is not decoded here at all. Plain samples are read
+    // for one block, so that a file that cannot be read is still refused.
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return info.frames * 1000 / info.samplerate;
+    constexpr sf_count_t kChunk = 1024;
+    std::vector<float> buf(static_cast<std::size_t>(kChunk * info.channels));
+    if (sf_readf_float(f.get(), buf.data(), kChunk) <= 0 || sf_error(f.get()) != SF_ERR_NO_ERROR) return std::nullopt;
+    return info.frames * 1000 / info.samplerate;
+}
+
 int SilentAudioOut::Open(const std::string& realPath, std::int64_t& durationMs) {
-    auto length = DecodedLengthMs(realPath);
+    auto length = PlayableLengthMs(realPath);
     if (!length) return 0;
     int handle = nextHandle_++;
     clips_[handle] = Clip{realPath, *length};
