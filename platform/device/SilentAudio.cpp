@@ -2,10 +2,13 @@
 #include "device/SoundFile.h"
 #include "media/Mp3Frames.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -71,10 +74,18 @@ bool HeaderLengthHolds(const std::string& path, const SF_INFO& info) {
         IsPlainSamples(info.format))
         return true;
     if (major != SF_FORMAT_MPEG) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof()) return false;
-    const media::Mp3Walk walk = media::WalkMp3Frames(bytes.data(), bytes.size());
+    // Mapped, not read: only the pages holding frame headers are touched.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    void* bytes = ::fstat(fd, &st) == 0 && st.st_size > 0
+                      ? ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                      : MAP_FAILED;
+    ::close(fd);
+    if (bytes == MAP_FAILED) return false;
+    const media::Mp3Walk walk =
+        media::WalkMp3Frames(static_cast<const unsigned char*>(bytes), static_cast<std::size_t>(st.st_size));
+    ::munmap(bytes, static_cast<std::size_t>(st.st_size));
     return walk.whole && walk.stated > 0 && walk.frames == walk.stated && walk.sampleRate == info.samplerate;
 }
 

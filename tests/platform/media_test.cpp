@@ -197,6 +197,24 @@ long long BytesRead() {
     return -1;
 }
 
+// A long sound opens at once, its length read from its header: an MP3 is
+// neither decoded nor read through.
+TEST(HeadlessAudioOut, ALongMp3OpensWithoutReadingItThrough) {
+    TestDevice dev;
+    const fs::path file = dev.DataDir() / "long.mp3";
+    kvtest::WriteMp3(file, 120000);
+    const std::optional<long long> decoded = FullDecodeMs(file);
+    ASSERT_TRUE(decoded);
+    const long long readBefore = BytesRead();
+    ASSERT_GE(readBefore, 0);
+    std::int64_t ms = -1;
+    const int handle = dev.audioOut.Open(file.string(), ms);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(ms, *decoded);
+    EXPECT_LT(BytesRead() - readBefore, static_cast<long long>(fs::file_size(file) / 2));
+    dev.audioOut.Close(handle);
+}
+
 // A long recording opens at once: its length is in its header.
 TEST(HeadlessAudioOut, ALongWavOpensWithoutReadingItThrough) {
     TestDevice dev;
