@@ -13,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The smallest frame is more than four bytes.
     Check(walk.frames <= static_cast<std::int64_t>(size / 4), "more frames than the bytes hold");
     if (walk.whole) Check(walk.sampleRate >= 8000 && walk.sampleRate <= 48000, "whole without a rate");
+    if (walk.samples >= 0) Check(walk.samples > 0 && walk.samples <= walk.stated * 1152, "more samples than frames");
     return 0;
 }

@@ -163,6 +163,7 @@ TEST(HeadlessAudioOut, LengthAndRefusalAreAFullDecodes) {
     WriteBytes(dir / "noise_after.mp3", alert + noise);
     WriteBytes(dir / "id3v1.mp3", alert + id3v1);
     WriteBytes(dir / "junk_before.mp3", std::string(417, '\0') + alert);
+    WriteBytes(dir / "id3v2.mp3", std::string("ID3\x03\0\0\0\0\0\x0a", 10) + std::string(10, '\0') + alert);
     WriteBytes(dir / "head_only.mp3", alert.substr(0, 500));
     WriteBytes(dir / "wav_claims_more.wav", wav.substr(0, wav.size() / 3));
     WriteBytes(dir / "wav_odd_byte.wav", wav.substr(0, 44) + "x");
@@ -171,7 +172,7 @@ TEST(HeadlessAudioOut, LengthAndRefusalAreAFullDecodes) {
         res / "alert_sound.mp3",  res / "fire_alram.mp3",       res / "police_siren.mp3",
         dir / "tone.mp3",         dir / "stereo.wav",           dir / "half.mp3",
         dir / "last_frame_cut.mp3", dir / "turns_to_noise.mp3", dir / "noise_after.mp3",
-        dir / "id3v1.mp3",        dir / "junk_before.mp3",      dir / "head_only.mp3",
+        dir / "id3v1.mp3",        dir / "junk_before.mp3",      dir / "head_only.mp3",  dir / "id3v2.mp3",
         dir / "wav_claims_more.wav", dir / "wav_odd_byte.wav",
     };
     for (const fs::path& file : files) {

@@ -52,15 +52,28 @@ std::uint32_t Be32(const unsigned char* p) {
 }
 
 // The frame count a Xing or Info frame states (it follows the side
-// information of a layer III frame), -1 when the frame is none.
-std::int64_t XingFrames(const unsigned char* frame, const Header& h) {
+// information of a layer III frame), -1 when the frame is none; `samples`
+// from the LAME tag after it, when there is one.
+std::int64_t XingFrames(const unsigned char* frame, const Header& h, std::int64_t& samples) {
     if (h.layer != 3) return -1;
     const std::size_t at = 4 + (h.version == 3 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17));
     if (at + 12 > h.length) return -1;
     const unsigned char* tag = frame + at;
     if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) return -1;
-    if ((Be32(tag + 4) & 1) == 0) return -1;  // no frame count in it
-    return Be32(tag + 8);
+    const std::uint32_t flags = Be32(tag + 4);
+    if ((flags & 1) == 0) return -1;  // no frame count in it
+    const std::int64_t frames = Be32(tag + 8);
+    // Frames, then bytes, table of contents and quality, each when flagged.
+    const std::size_t lame = at + 8 + 4 + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+    if (lame + 24 <= h.length && std::memcmp(frame + lame, "LAME", 4) == 0) {
+        const unsigned char* d = frame + lame + 21;
+        const int delay = d[0] << 4 | d[1] >> 4;
+        const int padding = (d[1] & 0x0F) << 8 | d[2];
+        const int perFrame = h.layer == 3 && h.version != 3 ? 576 : 1152;
+        const std::int64_t all = frames * perFrame - delay - padding;
+        if (all > 0) samples = all;
+    }
+    return frames;
 }
 
 // The bytes of an ID3v2 tag at the start (0 without one).
@@ -93,7 +106,7 @@ Mp3Walk WalkMp3Frames(const unsigned char* data, std::size_t size) {
             seenFirst = true;
             first = h;
             walk.sampleRate = h.sampleRate;
-            walk.stated = XingFrames(data + at, h);
+            walk.stated = XingFrames(data + at, h, walk.samples);
             if (walk.stated < 0) ++walk.frames;
         } else {
             if (h.version != first.version || h.layer != first.layer || h.sampleRate != first.sampleRate)

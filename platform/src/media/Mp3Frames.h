@@ -12,6 +12,10 @@ struct Mp3Walk {
     bool whole = false;        // frame after frame from the start to the end (or an ID3v1 tag)
     std::int64_t frames = 0;   // audio frames walked (the Xing frame not counted)
     std::int64_t stated = -1;  // the frame count the Xing frame states, -1 without one
+    // The stated frames' samples less the encoder's delay and padding, as a
+    // LAME tag after the Xing frame gives them (what a gapless decoder
+    // plays); -1 without one.
+    std::int64_t samples = -1;
     int sampleRate = 0;
 };
 
