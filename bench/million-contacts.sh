@@ -10,6 +10,8 @@
 #   KV_RUNS: how many runs (default 5)
 #   KV_WRAP: a command put before kelvora, e.g. "heaptrack -o /tmp/kv" (its
 #            own figures then say more than these)
+#   KV_KEEP: a folder to leave the book, the data folder, the script and the
+#            last shot in (for profiling by hand); else all is removed
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-release}
@@ -22,8 +24,14 @@ done
 contacts=${KV_CONTACTS:-1000000}
 runs=${KV_RUNS:-5}
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+if [[ -n "${KV_KEEP:-}" ]]; then
+  tmp=$KV_KEEP
+  rm -rf "$tmp/data" "$tmp/shots"
+  mkdir -p "$tmp"
+else
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+fi
 
 # Cards as a phone exports them (N, FN, one mobile number), with names of
 # ordinary length: a given name, a family name and a number to keep them
@@ -80,7 +88,6 @@ for ((r = 1; r <= runs; r++)); do
   total+=("$(( (end - start) / 1000000 ))")
   printf 'run %d: peak RSS %d MB, first frame %d ms, exit %d ms\n' "$r" "${rss[-1]}" "${shot[-1]}" "${total[-1]}"
 done
-cp "$tmp/shots/picker.png" "${KV_SHOT_COPY:-/dev/null}" 2>/dev/null || true
 
 # min/median/max of each figure
 stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { printf "min %d  median %d  max %d", v[1], v[int((NR + 1) / 2)], v[NR] }'; }

@@ -256,12 +256,12 @@ struct Card {
     bool v21 = false;  // 2.1 folds at white space and keeps it
     std::string fn, family, given, middle, prefix, suffix, org;
     int fnPreference = kNoPreference + 1;  // of the name in fn
-    std::vector<PhoneNumber> phones;
+    std::vector<std::pair<PhoneNumberType, std::string>> phones;
 };
 
 class Reader {
 public:
-    explicit Reader(std::vector<kv::vcard::Card>& out) : out_(out) {}
+    explicit Reader(Cards& out) : out_(out) {}
 
     // Cards begun, whether or not they held a name or a number.
     int CardsSeen() const { return cardsSeen_; }
@@ -343,7 +343,7 @@ private:
         } else if (p.name == "TEL") {
             std::string number = OneLine(Unescape(p.value));
             if (number.size() >= 4 && IEquals(std::string_view(number).substr(0, 4), "tel:")) number.erase(0, 4);
-            if (!number.empty()) card_.phones.emplace_back(PhoneType(p), String::FromUtf8(number));
+            if (!number.empty()) card_.phones.emplace_back(PhoneType(p), std::move(number));
         }
     }
 
@@ -357,14 +357,13 @@ private:
                 if (!s->empty()) display += (display.empty() ? "" : " ") + *s;
         }
         if (display.empty()) display = card_.org;
-        if (display.empty() && !card_.phones.empty()) display = card_.phones.front().GetPhoneNumber().ToUtf8();
+        if (display.empty() && !card_.phones.empty()) display = card_.phones.front().second;
         // A card with neither a name nor a number is nobody.
         if (display.empty()) return;
-        out_.push_back(kv::vcard::Card{String::FromUtf8(display), String::FromUtf8(card_.given),
-                                       String::FromUtf8(card_.family), card_.phones});
+        out_.Add(display, card_.given, card_.family, card_.phones);
     }
 
-    std::vector<kv::vcard::Card>& out_;
+    Cards& out_;
     Card card_;
     int cardsSeen_ = 0;
     std::string pending_;
@@ -390,7 +389,65 @@ bool Blank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
+// Bytes that are not UTF-8 as the strings made of them show them: each bad
+// sequence one U+FFFD.
+void AppendValid(std::string& out, std::string_view value) {
+    if (IsUtf8(value)) out.append(value);
+    else out += kv::utf::Utf16ToUtf8(kv::utf::Utf8ToUtf16(value));
+}
+
+// Marks the kind of a number in the packed text.
+constexpr char kFirstKind = '0';
+
 }  // namespace
+
+void Cards::Add(std::string_view display, std::string_view first, std::string_view last,
+                const std::vector<std::pair<PhoneNumberType, std::string>>& phones) {
+    starts_.push_back(text_.size());
+    for (std::string_view v : {display, first, last}) {
+        AppendValid(text_, v);
+        text_ += '\0';
+    }
+    for (const auto& [type, number] : phones) {
+        text_ += static_cast<char>(kFirstKind + type);
+        AppendValid(text_, number);
+        text_ += '\0';
+    }
+}
+
+void Cards::Done() {
+    text_.shrink_to_fit();
+    starts_.shrink_to_fit();
+}
+
+std::string_view Cards::Value(int i, int field) const {
+    std::size_t at = starts_[i];
+    for (; field > 0; --field) at = text_.find('\0', at) + 1;
+    return std::string_view(text_.data() + at, text_.find('\0', at) - at);
+}
+
+std::vector<Cards::Phone> Cards::Phones(int i) const {
+    std::vector<Phone> out;
+    const std::size_t end = End(i);
+    std::size_t at = starts_[i];
+    for (int field = 0; field < 3; ++field) at = text_.find('\0', at) + 1;
+    while (at < end) {
+        const std::size_t stop = text_.find('\0', at);
+        out.push_back(Phone{static_cast<PhoneNumberType>(text_[at] - kFirstKind),
+                            std::string_view(text_.data() + at + 1, stop - at - 1)});
+        at = stop + 1;
+    }
+    return out;
+}
+
+bool Cards::FirstPhone(int i, Phone& phone) const {
+    std::size_t at = starts_[i];
+    for (int field = 0; field < 3; ++field) at = text_.find('\0', at) + 1;
+    if (at >= End(i)) return false;
+    phone = Phone{static_cast<PhoneNumberType>(text_[at] - kFirstKind),
+                  std::string_view(text_.data() + at + 1, text_.find('\0', at) - at - 1)};
+    return true;
+}
 
 Book Parse(std::string_view bytes) {
     std::string converted;
@@ -413,6 +470,7 @@ Book Parse(std::string_view bytes) {
     }
     if (start < bytes.size()) reader.Feed(bytes.substr(start, std::min(bytes.size() - start, kMaxLineBytes)));
     reader.Finish();
+    book.cards.Done();
     book.blank = reader.CardsSeen() == 0 && Blank(bytes);
     book.isVCard = reader.CardsSeen() > 0 || book.blank;
     return book;
