@@ -109,7 +109,9 @@ result BookUnreadable(const std::string& path, const std::string& reason, result
     return r;
 }
 
-result ReadBook(const std::string& path, std::string& bytes) {
+// Reads and parses the file a block at a time: a big book's text is never
+// held whole beside its cards (UTF-16, which is rare, is read whole).
+result ReadBook(const std::string& path, kv::vcard::Book& book) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         const int e = errno;
@@ -117,19 +119,29 @@ result ReadBook(const std::string& path, std::string& bytes) {
         return BookUnreadable(path, std::strerror(e), e == EACCES ? E_ILLEGAL_ACCESS : E_IO);
     }
     if (!S_ISREG(st.st_mode)) return BookUnreadable(path, "not a file", E_IO);
-    // Grown by doubling, a big book would cost up to twice its size.
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         const int e = errno;
         return BookUnreadable(path, std::strerror(e), e == EACCES ? E_ILLEGAL_ACCESS : E_IO);
     }
-    char buf[64 * 1024];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string block(kBlock, '\0');
+    std::size_t n = std::fread(block.data(), 1, kBlock, f);
+    block.resize(n);
+    std::string whole;
+    kv::vcard::Parser parser;
+    const bool utf16 = kv::vcard::StartsUtf16(block);
+    while (!block.empty()) {
+        if (utf16) whole += block;
+        else parser.Feed(block);
+        block.resize(kBlock);
+        n = std::fread(block.data(), 1, kBlock, f);
+        block.resize(n);
+    }
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) return BookUnreadable(path, "read error", E_IO);
+    book = utf16 ? kv::vcard::Parse(whole) : parser.Finish();
     return E_SUCCESS;
 }
 
@@ -144,7 +156,7 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     cards_.reset();
     constructed_ = false;
     std::string path = BookPath();
-    std::string bytes;
+    kv::vcard::Book book;
     // A file the user named with nothing in it is an export gone wrong, not
     // an address book without contacts.
     bool named = false;
@@ -154,6 +166,7 @@ result Addressbook::Construct(IRecordEventListener* listener) {
         // A file named on the command line is the one it reads.
         named = !kv::social::ContactsPath().empty();
         path = named ? kv::social::ContactsPath() : "the device's address book";
+        std::string bytes;
         const Status status = source->Read(bytes);
         if (status == Status::None) {
             constructed_ = true;
@@ -162,6 +175,7 @@ result Addressbook::Construct(IRecordEventListener* listener) {
         if (status == Status::Missing) return E_FILE_NOT_FOUND;
         if (status == Status::Denied) return E_ILLEGAL_ACCESS;
         if (status != Status::Ok) return E_IO;
+        book = kv::vcard::Parse(bytes);
     } else {
         // A phone without contacts is normal: no book of its own is an empty
         // book. A file the user named that is not there is a fault to tell.
@@ -172,10 +186,8 @@ result Addressbook::Construct(IRecordEventListener* listener) {
             constructed_ = true;
             return E_SUCCESS;
         }
-        if (const result r = ReadBook(path, bytes); r != E_SUCCESS) return r;
+        if (const result r = ReadBook(path, book); r != E_SUCCESS) return r;
     }
-
-    kv::vcard::Book book = kv::vcard::Parse(bytes);
     if (!book.isVCard || (named && book.blank)) return BookUnreadable(path, "no vCard in it", E_UNSUPPORTED_FORMAT);
     cards_ = std::make_shared<const Contact::Cards>(Contact::Cards{std::move(book.cards)});
     constructed_ = true;

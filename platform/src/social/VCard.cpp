@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -415,11 +416,6 @@ void Cards::Add(std::string_view display, std::string_view first, std::string_vi
     }
 }
 
-void Cards::Done() {
-    text_.shrink_to_fit();
-    starts_.shrink_to_fit();
-}
-
 std::string_view Cards::Value(int i, int field) const {
     std::size_t at = starts_[i];
     for (; field > 0; --field) at = text_.find('\0', at) + 1;
@@ -449,31 +445,73 @@ bool Cards::FirstPhone(int i, Phone& phone) const {
     return true;
 }
 
-Book Parse(std::string_view bytes) {
-    std::string converted;
-    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
-        converted = Utf16BytesToUtf8(bytes.substr(2), bytes[0] == '\xFE');
-        bytes = converted;
-    } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
-    }
-
+struct Parser::State {
     Book book;
-    Reader reader(book.cards);
+    Reader reader{book.cards};
+    bool started = false;
+    bool blank = true;
+    bool afterCr = false;  // the last piece ended in CR: an LF next is its line end
+    std::string line;       // the line the last piece ended inside (at most kMaxLineBytes of it)
+};
+
+Parser::Parser(bool utf8Bom) : state_(std::make_unique<State>()) { state_->started = !utf8Bom; }
+
+Parser::~Parser() = default;
+
+void Parser::Feed(std::string_view bytes) {
+    if (bytes.empty()) return;
+    State& st = *state_;
+    if (!st.started && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    st.started = true;
+    if (st.afterCr && !bytes.empty() && bytes[0] == '\n') bytes.remove_prefix(1);
+    st.afterCr = false;
+    if (st.blank) st.blank = Blank(bytes);
     // Lines end in LF, CRLF or a lone CR.
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\n' && bytes[i] != '\r') continue;
-        reader.Feed(bytes.substr(start, std::min(i - start, kMaxLineBytes)));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        const std::string_view piece = bytes.substr(start, i - start);
+        if (st.line.empty()) {
+            st.reader.Feed(piece.substr(0, kMaxLineBytes));
+        } else {
+            st.line.append(piece.substr(0, kMaxLineBytes - std::min(kMaxLineBytes, st.line.size())));
+            st.reader.Feed(st.line);
+            st.line.clear();
+        }
+        if (bytes[i] == '\r') {
+            if (i + 1 == bytes.size()) st.afterCr = true;
+            else if (bytes[i + 1] == '\n') ++i;
+        }
         start = i + 1;
     }
-    if (start < bytes.size()) reader.Feed(bytes.substr(start, std::min(bytes.size() - start, kMaxLineBytes)));
-    reader.Finish();
-    book.cards.Done();
-    book.blank = reader.CardsSeen() == 0 && Blank(bytes);
-    book.isVCard = reader.CardsSeen() > 0 || book.blank;
+    const std::string_view rest = bytes.substr(start);
+    st.line.append(rest.substr(0, kMaxLineBytes - std::min(kMaxLineBytes, st.line.size())));
+}
+
+Book Parser::Finish() {
+    State& st = *state_;
+    if (!st.line.empty()) st.reader.Feed(st.line);
+    st.line.clear();
+    st.reader.Finish();
+    Book book = std::move(st.book);
+    book.blank = st.reader.CardsSeen() == 0 && st.blank;
+    book.isVCard = st.reader.CardsSeen() > 0 || book.blank;
     return book;
+}
+
+bool StartsUtf16(std::string_view bytes) { return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF"; }
+
+Book Parse(std::string_view bytes) {
+    std::string converted;
+    const bool utf16 = StartsUtf16(bytes);
+    if (utf16) {
+        converted = Utf16BytesToUtf8(bytes.substr(2), bytes[0] == '\xFE');
+        bytes = converted;
+    }
+    // Text converted from UTF-16 had its byte order mark already.
+    Parser parser(!utf16);
+    parser.Feed(bytes);
+    return parser.Finish();
 }
 
 }  // namespace kv::vcard

@@ -5,6 +5,7 @@
 #include <osp/social.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,8 +36,6 @@ public:
 
     void Add(std::string_view display, std::string_view first, std::string_view last,
              const std::vector<std::pair<Osp::Social::PhoneNumberType, std::string>>& phones);
-    // Lets go of the room kept for growing, once every card is in.
-    void Done();
 
 private:
     std::string_view Value(int i, int field) const;
@@ -53,6 +52,29 @@ struct Book {
     bool blank = false;
     Cards cards;  // in file order; cards without name or number left out
 };
+
+// Reads UTF-8 text (a byte order mark allowed) given a piece at a time, as a
+// file is read, so that a big book's text is never held whole beside its
+// cards. Pieces may end anywhere, inside a line or between CR and LF.
+class Parser {
+public:
+    // `utf8Bom`: a UTF-8 byte order mark may lead the text (and is skipped).
+    explicit Parser(bool utf8Bom = true);
+    ~Parser();
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+    void Feed(std::string_view bytes);
+    // The book, once every piece was fed.
+    Book Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Whether text starting so is UTF-16 (with its byte order mark), which only
+// Parse reads.
+bool StartsUtf16(std::string_view bytes);
 
 // UTF-8 text (a byte order mark allowed), or UTF-16 with its byte order mark.
 Book Parse(std::string_view bytes);
