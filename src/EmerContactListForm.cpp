@@ -363,6 +363,8 @@ int EmerContactListForm::LoadContacts() {
     pBookPage = count > 0 ? pAddressbook->GetContactsN(1, count) : nullptr;
     int taken = 0;
     bool byId = true;
+    bookIndexById.reserve(BookCount());
+    shownRows.reserve(BookCount() + pStoredList->GetCount());
     for (int i = 0; i < BookCount(); ++i) {
         const Contact* pContact = BookContact(i);
         if (pContact == nullptr) continue;
