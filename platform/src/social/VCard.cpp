@@ -130,9 +130,9 @@ bool IsLatin1(const std::string& charset) {
 
 // Bytes in a declared charset to UTF-8. Latin-1 is common in old 2.1 cards;
 // anything else is taken as UTF-8 (bad bytes become U+FFFD later).
-std::string ToUtf8(const std::string& bytes, const std::string& charset) {
+void ToUtf8(std::string_view bytes, const std::string& charset, std::string& out) {
+    out.clear();
     if (IsLatin1(charset)) {
-        std::string out;
         for (unsigned char c : bytes) {
             if (c < 0x80) {
                 out += static_cast<char>(c);
@@ -141,9 +141,9 @@ std::string ToUtf8(const std::string& bytes, const std::string& charset) {
                 out += static_cast<char>(0x80 | (c & 0x3F));
             }
         }
-        return out;
+        return;
     }
-    return bytes;
+    out.assign(bytes);
 }
 
 // Control characters (line breaks from \n, tabs, NUL) become spaces, runs of
@@ -167,7 +167,12 @@ struct Property {
     std::string value;                                // decoded bytes (QP undone), still escaped
 };
 
-bool HasQuotedPrintable(std::string_view head) { return Upper(head).find("QUOTED-PRINTABLE") != std::string::npos; }
+bool HasQuotedPrintable(std::string_view head) {
+    constexpr std::string_view kQp = "QUOTED-PRINTABLE";
+    for (std::size_t i = 0; i + kQp.size() <= head.size(); ++i)
+        if (IEquals(head.substr(i, kQp.size()), kQp)) return true;
+    return false;
+}
 
 // "group.NAME;P=V;BARE:value" → Property; false for a line without a colon.
 bool ParseLine(std::string_view line, Property& out) {
@@ -210,9 +215,9 @@ bool ParseLine(std::string_view line, Property& out) {
         // either UTF-8 or their Latin-1: bytes that are not UTF-8 are the latter.
         std::string bytes = DecodeQuotedPrintable(raw);
         if (charset.empty() && !IsUtf8(bytes)) charset = "ISO-8859-1";
-        out.value = ToUtf8(bytes, charset);
+        ToUtf8(bytes, charset, out.value);
     } else {
-        out.value = ToUtf8(std::string(raw), charset);
+        ToUtf8(raw, charset, out.value);
     }
     return true;
 }
@@ -301,10 +306,10 @@ private:
 
     void Flush() {
         havePending_ = false;
-        Property p;
-        const bool ok = ParseLine(pending_, p);
+        // One property for every line: its strings keep their room.
+        const bool ok = ParseLine(pending_, property_);
         pending_.clear();
-        if (ok) Take(p);
+        if (ok) Take(property_);
     }
 
     void Take(const Property& p) {
@@ -368,6 +373,7 @@ private:
     Card card_;
     int cardsSeen_ = 0;
     std::string pending_;
+    Property property_;
     bool havePending_ = false;
     bool pendingQp_ = false;
 };
