@@ -131,6 +131,7 @@ result ReadBook(const std::string& path, kv::vcard::Book& book) {
     std::string whole;
     kv::vcard::Parser parser;
     const bool utf16 = kv::vcard::StartsUtf16(block);
+    if (utf16) whole.reserve(static_cast<std::size_t>(st.st_size));
     while (!block.empty()) {
         if (utf16) whole += block;
         else parser.Feed(block);
