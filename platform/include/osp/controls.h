@@ -484,7 +484,7 @@ private:
         long long bottom = 0;  // of this item in the content, from the top of the first
     };
     struct RowLayouts;
-    // The item of row `index`, made now if its provider has not yet made it.
+    // The item of row `index`, made now if its provider has not (or has let it go).
     const CustomListItem& ItemAt(int index) const;
     // Lets go of the provider's items far from rows first..last.
     void LetGoAwayFrom(int first, int last);

@@ -207,17 +207,19 @@ result CustomList::AddItems(ICustomListItemProvider& provider, int count, int it
 }
 
 const CustomListItem& CustomList::ItemAt(int index) const {
-    static const CustomListItem kBlank;
     const Entry& e = items_[index];
-    if (e.item == nullptr && e.provided && provider_ != nullptr) {
-        CustomListItem* made = provider_->CreateItemN(e.id);
-        if (made != nullptr && !made->owned_) {
-            made->owned_ = true;
-            e.item = made;
-            made_.push_back(index);
+    if (e.item == nullptr) {
+        CustomListItem* made = provider_ != nullptr ? provider_->CreateItemN(e.id) : nullptr;
+        // Nothing from the provider: a blank row, asked again when next made.
+        if (made == nullptr || made->owned_) {
+            made = new CustomListItem();
+            made->Construct(e.height);
         }
+        made->owned_ = true;
+        e.item = made;
+        made_.push_back(index);
     }
-    return e.item != nullptr ? *e.item : kBlank;
+    return *e.item;
 }
 
 void CustomList::LetGoAwayFrom(int first, int last) {
@@ -327,29 +329,28 @@ void CustomList::Paint(PlatformKey, Canvas& canvas) {
     rowLayouts_->BeginFrame();
     const int first = ItemBelow(scroll_);
     int top = first < GetItemCount() ? static_cast<int>(items_[first].bottom - items_[first].height - scroll_) : 0;
-    int i = first;
-    for (; i < GetItemCount() && top < h; ++i) {
+    for (int i = first; i < GetItemCount() && top < h; ++i) {
+        ItemAt(i);  // a provider's row is made when it shows
         const Entry& entry = items_[i];
-        const CustomListItem& item = ItemAt(i);
         const int itemH = entry.height;
         const bool pressed = i == pressedIndex_ && !dragged_;
         Rectangle box;
-        const bool hasBox = CheckBoxRect(item, box);
+        const bool hasBox = CheckBoxRect(*entry.item, box);
         const bool onBox = pressed && hasBox && box.Contains(Point(pressX_, pressY_ + pressScroll_ - scroll_ - top));
         if (pressed && !onBox) look::PaintPressed(cr, top, w, itemH);
         cairo_save(cr);
         cairo_rectangle(cr, 0, top, w, itemH);
         cairo_clip(cr);
         std::size_t slot = 0;
-        for (const auto& e : item.Elements()) {
-            if (hasBox && e.id == item.CheckBoxElement()) {
+        for (const auto& e : entry.item->Elements()) {
+            if (hasBox && e.id == entry.item->CheckBoxElement()) {
                 look::PaintMark(cr, e.rect.x + (e.rect.width - look::kMarkSize) / 2,
                                 top + e.rect.y + (e.rect.height - look::kMarkSize) / 2, IsRadio(style_), entry.checked,
                                 onBox);
             } else if (e.isText) {
                 const int width = std::min(e.rect.width, w - e.rect.x);
-                rowLayouts_->Line(&item, slot++)
-                    .Paint(cr, item.TextOf(e.id), e.textSize * kElementTextScale, pressed ? e.focus : e.normal,
+                rowLayouts_->Line(entry.item, slot++)
+                    .Paint(cr, entry.item->TextOf(e.id), e.textSize * kElementTextScale, pressed ? e.focus : e.normal,
                            e.rect.x, top + e.rect.y, width, e.rect.height);
             }
         }
@@ -357,7 +358,7 @@ void CustomList::Paint(PlatformKey, Canvas& canvas) {
         if (divider_) look::PaintDivider(cr, top + itemH, w);
         top += itemH;
     }
-    LetGoAwayFrom(first, i - 1);
+    LetGoAwayFrom(first, ItemBelow(static_cast<long long>(scroll_) + h - 1));
     look::PaintScrollBar(cr, w, h, ContentHeight(), scroll_, dragged_);
     cairo_restore(cr);
 }
