@@ -254,7 +254,7 @@ bool SidePanel::ApplyPlace() {
                                   error) ||
         line.place.size() != 3) {
         placeRefused_ = true;
-        placeStatus_ = "Latitude -90 to 90, longitude -180 to 180, accuracy 0 to 1000000 m.";
+        placeStatus_ = "Not set: latitude -90 to 90, longitude -180 to 180, accuracy above 0 up to 1000000 m.";
         return false;
     }
     focus_ = kNone;
