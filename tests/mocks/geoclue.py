@@ -10,12 +10,14 @@
 Start refuses, as the service does, a client with no
 DesktopId (org.freedesktop.DBus.Error.AccessDenied); else the client is
 active and, unless no fix is to be had, LocationUpdated("/", new) follows
-100 ms later. DesktopId and RequestedAccuracyLevel cannot change while the
+100 ms later (or, with fix_delay_ms 0, before Start's own answer, as a
+service with a location at hand may send it). DesktopId and RequestedAccuracyLevel cannot change while the
 client is active. Stop ends the client's signals.
 
 Parameters (-p JSON), all optional:
   latitude, longitude, accuracy   the fix (default 48.85837, 2.29448, 25)
   age_s     how old the fix's Timestamp is, in seconds (default 0)
+  fix_delay_ms   ms from Start to the first fix (default 100; 0: before Start answers)
   deny      true: Start raises AccessDenied, as with no agent or location off
   no_fix    true: Start works, but no location ever comes
 
@@ -138,7 +140,11 @@ def start(self):
     main().UpdateProperties(MAIN_IFACE, {'InUse': dbus.Boolean(True)})
     if not state['params'].get('no_fix'):
         lat, lon, acc = state['fix']
-        GLib.timeout_add(100, lambda: deliver(self, lat, lon, acc))
+        delay = int(state['params'].get('fix_delay_ms', 100))
+        if delay > 0:
+            GLib.timeout_add(delay, lambda: deliver(self, lat, lon, acc))
+        else:
+            deliver(self, lat, lon, acc)
 
 
 def stop(self):

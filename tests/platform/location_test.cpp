@@ -94,6 +94,17 @@ TEST(GeoClueLocation, AFixAsTheClientAskedForItThenAMoveThenNothingAfterStop) {
     EXPECT_DOUBLE_EQ(heard.fixes[2].latitude, 48.9);
 }
 
+TEST(GeoClueLocation, AFixSentBeforeStartAnswersIsNotMissed) {
+    LocationMocks mocks;
+    mocks.StartGeoClue(R"({"fix_delay_ms": 0})");
+    TestDevice dev;
+    kv::phone::GeoClueLocation geo;
+    Heard heard;
+    heard.Start(geo);
+    dev.Advance(10);
+    EXPECT_EQ(heard.fixes.size(), 1u);
+}
+
 TEST(GeoClueLocation, NoFixComingIsNeitherAFixNorAnError) {
     LocationMocks mocks;
     mocks.StartGeoClue(R"({"no_fix": true})");
