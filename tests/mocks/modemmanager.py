@@ -147,17 +147,6 @@ def send(self):
         GLib.timeout_add(100, lambda: new_sms(modem, report, True) and False)
 
 
-@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(ss)')
-def GetSent(_self):
-    return dbus.Array([dbus.Struct(s, signature='ss') for s in state['sent']], signature='(ss)')
-
-
-@dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='')
-def SetSendError(_self, name):
-    state['send_error'] = str(name)
-    state['send_failures'] = -1
-
-
 # ---- Modem.Location: where the modem says it is ----
 #
 # Parameters (-p JSON), all optional; with neither source there is no
@@ -238,3 +227,14 @@ def SetLocation(_self, cell, gps):
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(ub)')
 def GetLocationSetups(_self):
     return dbus.Array([dbus.Struct(s, signature='ub') for s in state['location_setups']], signature='(ub)')
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(ss)')
+def GetSent(_self):
+    return dbus.Array([dbus.Struct(s, signature='ss') for s in state['sent']], signature='(ss)')
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='')
+def SetSendError(_self, name):
+    state['send_error'] = str(name)
+    state['send_failures'] = -1
