@@ -1,7 +1,10 @@
 #include "Backends.h"
 
+#include "device/modem/ModemLocation.h"
 #include "device/phone/ContactChain.h"
+#include "device/phone/GeoClueLocation.h"
 #include "device/phone/IioAccelerometer.h"
+#include "device/phone/LocationChain.h"
 #include "device/phone/LogindPowerHold.h"
 #include "device/phone/LoudAlarm.h"
 
@@ -17,6 +20,8 @@ Backends::Backends(const Options& o) {
     logind_ = o.power == "logind" || phone;
     contactChain_ = phone;
     loudAlarm_ = phone;
+    // The headless and window devices keep their own source unless told.
+    location_ = o.location.empty() && phone ? "auto" : o.location;
     if (!o.contactsFile.empty())
         contactsFile_ = std::filesystem::absolute(o.contactsFile).lexically_normal().string();
 }
@@ -45,6 +50,10 @@ void Backends::Apply(Device& device, const Paths& paths) {
                                                          phone::ContactChain::DefaultEds());
         device.contacts = contacts_.get();
     }
+    if (location_ == "geoclue") locationSource_ = std::make_unique<phone::GeoClueLocation>();
+    else if (location_ == "modem") locationSource_ = std::make_unique<ModemLocation>();
+    else if (location_ == "auto") locationSource_ = phone::LocationChain::Auto();
+    if (!location_.empty()) device.location = locationSource_.get();  // null for "none"
     if (loudAlarm_ && device.audioOut) {
         boost_ = std::make_unique<phone::SystemAlarmBoost>();
         loud_ = std::make_unique<phone::LoudAlarm>(*device.audioOut, device.power, *boost_);

@@ -1,5 +1,5 @@
 // The phone's backends, chosen per service at start (--accel, --power,
-// --device phone) and put into whichever device runs.
+// --location, --device phone) and put into whichever device runs.
 #pragma once
 
 #include "Options.h"
@@ -34,6 +34,8 @@ private:
     bool contactChain_ = false;
     bool loudAlarm_ = false;
     std::string contactsFile_;
+    std::string location_;  // empty: the device's own source
+    std::unique_ptr<ILocationSource> locationSource_;
     std::unique_ptr<phone::IioAccelerometer> iio_;
     std::unique_ptr<phone::LogindPowerHold> power_;
     std::unique_ptr<phone::ContactChain> contacts_;

@@ -10,7 +10,8 @@ const char* const kUsage =
     "usage: kelvora [--data DIR] [--contacts FILE.vcf] [--clock \"YYYY-MM-DD hh:mm[:ss]\"]\n"
     "               [--headless --script FILE [--log FILE.jsonl] [--shots DIR] [--mic FILE.wav]]\n"
     "               [--resources DIR] [--app MODULE.so] [--sms modemmanager]\n"
-    "               [--device phone] [--accel iio[:SYSFS_ROOT]] [--power logind]\n";
+    "               [--device phone] [--accel iio[:SYSFS_ROOT]] [--power logind]\n"
+    "               [--location none|geoclue|modem|auto]\n";
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -43,6 +44,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (a == "--accel") { if (!value(o.accel)) return false; }
         else if (a == "--power") { if (!value(o.power)) return false; }
         else if (a == "--device") { if (!value(o.device)) return false; }
+        else if (a == "--location") {
+            if (!value(o.location)) return false;
+            if (o.location != "none" && o.location != "geoclue" && o.location != "modem" && o.location != "auto") {
+                error = "--location wants none, geoclue, modem or auto, not \"" + o.location + "\"";
+                return false;
+            }
+        }
         else if (a == "--help" || a == "-h") { o.help = true; }
         else {
             error = "unknown option " + a;

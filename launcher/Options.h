@@ -21,6 +21,7 @@ struct Options {
     std::string accel;   // "" | "iio" | "iio:SYSFS_ROOT"
     std::string power;   // "" | "logind"
     std::string device;  // "" | "phone"
+    std::string location;  // "" (the device's own) | "none" | "geoclue" | "modem" | "auto"
     bool help = false;
 };
 

@@ -45,6 +45,8 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
         {"--accel", "iio:", "--headless", "--script", script.string()},
         {"--power", "upower", "--headless", "--script", script.string()},
         {"--device", "tablet", "--headless", "--script", script.string()},
+        {"--location", "gps", "--headless", "--script", script.string()},
+        {"--headless", "--script", script.string(), "--location"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = {"--data", dev.Data().string()};
@@ -54,6 +56,20 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
         EXPECT_EQ(Lines(r.stderrText), 1) << r.stderrText;
         EXPECT_EQ(r.stderrText.rfind("kelvora: ", 0), 0u) << r.stderrText;
     }
+}
+
+TEST(Launcher, EveryLocationChoiceStartsAndABadOneIsNamed) {
+    kvtest::Device dev;
+    const fs::path script = dev.Data() / "ok.kvs";
+    std::ofstream(script) << "wait 10\n";
+    for (const char* choice : {"none", "geoclue", "modem", "auto"}) {
+        kvtest::RunResult r =
+            kvtest::RunKelvora({"--data", dev.Data().string(), "--location", choice, "--headless", "--script", script.string()});
+        EXPECT_EQ(r.exitCode, 0) << choice << ": " << r.stderrText;
+    }
+    kvtest::RunResult r =
+        kvtest::RunKelvora({"--data", dev.Data().string(), "--location", "gps", "--headless", "--script", script.string()});
+    EXPECT_EQ(r.stderrText, "kelvora: --location wants none, geoclue, modem or auto, not \"gps\"\n");
 }
 
 TEST(Launcher, BadScriptLineNamesTheLineAndNothingAfterItRuns) {
