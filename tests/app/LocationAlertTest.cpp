@@ -94,15 +94,30 @@ TEST(LocationAlert, TheAlarmsSecondTextSaysWhereThePhoneIs) {
     EXPECT_GT(ops.back().t, texts[1].t);
 }
 
-// A script without a `location` line has no source: the texts and the log
-// are what they always were.
+// A script without a `location` line has no source, nor one told
+// `--location none`: the texts and the log are what they always were.
 TEST(LocationAlert, NoSourceNoSecondTextAndNoLocationLines) {
-    kvtest::Device dev;
-    auto r = RunOn(dev, ToGuardScreen() + ArmGuard() + kShake + "wait 70000\n");
-    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(TextsOnly(r), Names{"Help, at the flat"});
-    EXPECT_TRUE(r.Events("location").empty());
-    EXPECT_TRUE(r.Events("location_error").empty());
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"no location line", {}, ""},
+        {"--location none", {"--location", "none"}, "location 52.52 13.405 25\n"},
+    };
+    for (const Case& c : cases) {
+        kvtest::Device dev;
+        Store s;
+        s.emerMsg = "Help, at the flat";
+        Arrange(dev, s);
+        dev.options = c.options;
+        auto r = dev.Run(c.first + ToGuardScreen() + ArmGuard() + kShake + "wait 70000\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(TextsOnly(r), Names{"Help, at the flat"}) << c.what;
+        EXPECT_TRUE(r.Events("location").empty()) << c.what;
+        EXPECT_TRUE(r.Events("location_error").empty()) << c.what;
+    }
 }
 
 TEST(LocationAlert, WaitsForAFixAMinuteAtMost) {
