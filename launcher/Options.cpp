@@ -56,7 +56,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (a == "--accel") { if (!value(o.accel)) return false; }
         else if (a == "--power") { if (!value(o.power)) return false; }
         else if (a == "--device") { if (!value(o.device)) return false; }
-        }
         else if (a == "--help" || a == "-h") { o.help = true; }
         else {
             error = "unknown option " + a;
