@@ -178,6 +178,30 @@ TEST(ModemLocation, OnlyTheCellWhenTheModemHasNoGpsAndNoCellYetIsNoFix) {
     EXPECT_EQ(CellText(p.heard.fixes[0]), "310 410 12345 27440068") << "LTE: the tracking area for the LAC";
 }
 
+TEST(LocationSources, EachGivesUpWhenWhatItAsksGoes) {
+    const struct Case {
+        const char* name;
+        Services services;
+        Make make;
+        std::function<void(LocationMocks&)> go;
+        const char* reason;
+    } cases[] = {
+        {"GeoClue", GeoClue(), kGeoClue, [](LocationMocks& m) { m.StopGeoClue(); }, "GeoClue went away"},
+        {"the modem", Modem(kModemCell), kModem, [](LocationMocks& m) { m.RemoveModem(); }, "the modem is gone"},
+        {"ModemManager", Modem(kModemCell), kModem, [](LocationMocks& m) { m.StopModemManager(); },
+         "ModemManager went away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Phone p(c.services, c.make);
+        ASSERT_EQ(p.heard.fixes.size(), 1u);
+        c.go(p.mocks);
+        ASSERT_TRUE(AdvanceUntil(p.dev, [&] { return !p.heard.errors.empty(); }));
+        Linger(p.dev);
+        EXPECT_EQ(p.heard.errors, std::vector<std::string>{c.reason});
+    }
+}
+
 TEST(LocationSources, EachGivesUpOnceWithTheReason) {
     const std::string setupError = std::string("{") + kCell + R"(, "location_setup_error": "org.freedesktop.ModemManager1.Error.)";
     const struct Case {
