@@ -18,6 +18,8 @@ Parameters (-p JSON), all optional:
   latitude, longitude, accuracy   the fix (default 48.85837, 2.29448, 25)
   age_s     how old the fix's Timestamp is, in seconds (default 0)
   fix_delay_ms   ms from Start to the first fix (default 100; 0: before Start answers)
+  start_delay_ms ms Start takes to answer, as while the agent asks the user
+                 (default 0); calls that come meanwhile are served first
   deny      true: Start raises AccessDenied, as with no agent or location off
   no_fix    true: Start works, but no location ever comes
 
@@ -91,6 +93,21 @@ def new_client():
         'DesktopId': '', 'RequestedAccuracyLevel': dbus.UInt32(0), 'Active': dbus.Boolean(False)}, [])
     client = mockobject.objects[path]
     client.AddMethod(CLIENT_IFACE, 'Start', '', '', start)
+    delay = int(state['params'].get('start_delay_ms', 0))
+    if delay:
+        def slow_start(obj, _ok, _err):
+            def answer():
+                try:
+                    start(obj)
+                    _ok()
+                except dbus.exceptions.DBusException as e:
+                    _err(e)
+                return False
+            GLib.timeout_add(delay, answer)
+        method = dbus.service.method(CLIENT_IFACE, in_signature='', out_signature='',
+                                     async_callbacks=('_ok', '_err'))(slow_start)
+        method.__name__ = 'Start'
+        client.methods[CLIENT_IFACE]['Start'] = ('', '', '', method)
     client.AddMethod(CLIENT_IFACE, 'Stop', '', '', stop)
     client.AddMethod(PROPS_IFACE, 'Set', 'ssv', '', set_property)
     return path

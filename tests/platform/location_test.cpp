@@ -129,6 +129,24 @@ TEST(GeoClueLocation, AFixSentBeforeStartAnswersIsNotMissed) {
     EXPECT_EQ(p.heard.fixes.size(), 1u);
 }
 
+TEST(GeoClueLocation, StoppedWhileTheAgentAsksLeavesNoClientRunning) {
+    LocationMocks mocks;
+    mocks.StartGeoClue(R"({"start_delay_ms": 300})");
+    TestDevice dev;
+    kv::phone::GeoClueLocation geo;
+    Heard heard;
+    heard.Start(geo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    geo.Stop();
+    // Past GeoClue's late Start, and the Stop that follows it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(AdvanceUntil(dev, [&] { return !mocks.Clients().at(0).active; }));
+    Linger(dev);
+    EXPECT_FALSE(mocks.Clients().at(0).active);
+    EXPECT_TRUE(heard.fixes.empty());
+    EXPECT_TRUE(heard.errors.empty());
+}
+
 TEST(GeoClueLocation, NoFixComingIsNeitherAFixNorAnError) {
     Phone p(GeoClue(R"({"no_fix": true})"), kGeoClue);
     p.dev.Advance(60000);

@@ -94,11 +94,19 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
                                           "/org/freedesktop/DBus", kService, on));
         cancel = g_cancellable_new();
         started = true;
-        // Unbounded: the agent may be asking the user meanwhile.
-        CallAsync(bus, {kService, path, kClientIface}, "Start", nullptr, nullptr, G_MAXINT, cancel,
-                  [self, now](GVariant* reply, const BusError& e) {
+        // Unbounded: the agent may be asking the user meanwhile. Not
+        // cancelled by Stop: GeoClue may take a Stop sent meanwhile first and
+        // start the client after all, so a Start that went through after
+        // Stop is stopped once more.
+        CallAsync(bus, {kService, path, kClientIface}, "Start", nullptr, nullptr, G_MAXINT, nullptr,
+                  [self, now, at = path](GVariant* reply, const BusError& e) {
                       auto c = self.lock();
-                      if (!c || reply || c->run != now || !c->started) return;
+                      if (!c) return;
+                      if (c->run != now) {
+                          if (reply && !c->started && c->bus) c->SendStop(at);
+                          return;
+                      }
+                      if (reply || !c->started) return;
                       c->started = false;
                       c->GiveUp(Reason("the location", e));
                   });
@@ -159,6 +167,11 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
         Stop();
     }
 
+    void SendStop(const std::string& client) {
+        CallAsync(bus, {kService, client, kClientIface}, "Stop", nullptr, nullptr, kCallTimeoutMs, nullptr,
+                  [](GVariant*, const BusError&) {});
+    }
+
     void Stop() override {
         if (cancel) {
             g_cancellable_cancel(cancel);
@@ -167,11 +180,7 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
         }
         for (guint id : subscriptions) g_dbus_connection_signal_unsubscribe(bus, id);
         subscriptions.clear();
-        if (started && bus) {
-            // After Start on the same connection: GeoClue takes them in order.
-            CallAsync(bus, {kService, path, kClientIface}, "Stop", nullptr, nullptr, kCallTimeoutMs, nullptr,
-                      [](GVariant*, const BusError&) {});
-        }
+        if (started && bus) SendStop(path);
         started = false;
         ++run;
         outside::End(hold);
