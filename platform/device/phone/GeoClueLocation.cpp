@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ std::string Reason(const char* what, const BusError& e) {
     if (e.name == "org.freedesktop.DBus.Error.AccessDenied")
         return std::string("GeoClue refused ") + what + ": " + e.Text() +
                " (it needs a location agent and the location setting on)";
-    return std::string("GeoClue ") + what + ": " + e.Text();
+    return std::string("GeoClue failed (") + what + "): " + e.Text();
 }
 
 }  // namespace
@@ -148,8 +149,10 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
                       GVariant* props = g_variant_get_child_value(reply, 0);
                       LocationFix fix;
                       const bool ok = g_variant_lookup(props, "Latitude", "d", &fix.latitude) &&
-                                      g_variant_lookup(props, "Longitude", "d", &fix.longitude);
-                      if (!g_variant_lookup(props, "Accuracy", "d", &fix.accuracyM)) fix.accuracyM = 0;
+                                      g_variant_lookup(props, "Longitude", "d", &fix.longitude) &&
+                                      std::fabs(fix.latitude) <= 90 && std::fabs(fix.longitude) <= 180;
+                      if (!g_variant_lookup(props, "Accuracy", "d", &fix.accuracyM) || !(fix.accuracyM >= 0))
+                          fix.accuracyM = 0;
                       guint64 sec = 0, usec = 0;
                       fix.epochMs = g_variant_lookup(props, "Timestamp", "(tt)", &sec, &usec) && sec
                                         ? static_cast<std::int64_t>(sec) * 1000 + static_cast<std::int64_t>(usec / 1000)
