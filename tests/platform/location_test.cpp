@@ -122,6 +122,8 @@ TEST(GeoClueLocation, AFixAsTheClientAskedForItThenAMoveThenNothingAfterStop) {
     p.dev.Advance(10);
     ASSERT_EQ(p.heard.fixes.size(), 3u);
     EXPECT_DOUBLE_EQ(p.heard.fixes[2].latitude, 48.9);
+    ASSERT_EQ(p.mocks.Clients().size(), 1u) << "GeoClue's one client for this caller, again";
+    EXPECT_TRUE(p.mocks.Clients()[0].active);
 }
 
 TEST(GeoClueLocation, AFixSentBeforeStartAnswersIsNotMissed) {
