@@ -17,11 +17,11 @@ Backends::Backends(const Options& o) {
     const std::string accel = o.accel.empty() && phone ? "iio" : o.accel;
     if (accel == "iio") accelRoot_ = "/sys";
     else if (accel.rfind("iio:", 0) == 0) accelRoot_ = accel.substr(4);
+    // The headless and window devices keep their own source unless told.
+    location_ = o.location.empty() && phone ? "auto" : o.location;
     logind_ = o.power == "logind" || phone;
     contactChain_ = phone;
     loudAlarm_ = phone;
-    // The headless and window devices keep their own source unless told.
-    location_ = o.location.empty() && phone ? "auto" : o.location;
     if (!o.contactsFile.empty())
         contactsFile_ = std::filesystem::absolute(o.contactsFile).lexically_normal().string();
 }
@@ -40,6 +40,10 @@ void Backends::Apply(Device& device, const Paths& paths) {
         iio_->WatchOrientationService();  // asked only when the screen rotation holds the sensor
         device.accel = iio_.get();
     }
+    if (location_ == "geoclue") locationSource_ = std::make_unique<phone::GeoClueLocation>();
+    else if (location_ == "modem") locationSource_ = std::make_unique<ModemLocation>();
+    else if (location_ == "auto") locationSource_ = phone::LocationChain::Auto();
+    if (!location_.empty()) device.location = locationSource_.get();  // null for "none"
     if (logind_) {
         power_ = std::make_unique<phone::LogindPowerHold>();
         device.power = power_.get();
@@ -50,10 +54,6 @@ void Backends::Apply(Device& device, const Paths& paths) {
                                                          phone::ContactChain::DefaultEds());
         device.contacts = contacts_.get();
     }
-    if (location_ == "geoclue") locationSource_ = std::make_unique<phone::GeoClueLocation>();
-    else if (location_ == "modem") locationSource_ = std::make_unique<ModemLocation>();
-    else if (location_ == "auto") locationSource_ = phone::LocationChain::Auto();
-    if (!location_.empty()) device.location = locationSource_.get();  // null for "none"
     if (loudAlarm_ && device.audioOut) {
         boost_ = std::make_unique<phone::SystemAlarmBoost>();
         loud_ = std::make_unique<phone::LoudAlarm>(*device.audioOut, device.power, *boost_);

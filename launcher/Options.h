@@ -17,11 +17,11 @@ struct Options {
     std::string micFile;
     std::string resourceDir;
     std::string appModule;
+    std::string location;  // "" (the device's own) | "none" | "geoclue" | "modem" | "auto"
     std::string sms;  // "modemmanager", empty: the outbox file
     std::string accel;   // "" | "iio" | "iio:SYSFS_ROOT"
     std::string power;   // "" | "logind"
     std::string device;  // "" | "phone"
-    std::string location;  // "" (the device's own) | "none" | "geoclue" | "modem" | "auto"
     bool help = false;
 };
 

@@ -7,7 +7,9 @@
   /org/freedesktop/GeoClue2/Location/N    Location: Latitude, Longitude, Accuracy (m), Altitude,
                                           Speed, Heading, Description, Timestamp (tt: s, us)
 
-Start refuses, as the service does, a client with no
+GetClient gives each caller one client of its own (the same path when it
+asks again), as the service does; CreateClient a new one. Start refuses, as
+the service does, a client with no
 DesktopId (org.freedesktop.DBus.Error.AccessDenied); else the client is
 active and, unless no fix is to be had, LocationUpdated("/", new) follows
 100 ms later (or, with fix_delay_ms 0, before Start's own answer, as a
@@ -18,6 +20,8 @@ Parameters (-p JSON), all optional:
   latitude, longitude, accuracy   the fix (default 48.85837, 2.29448, 25)
   age_s     how old the fix's Timestamp is, in seconds (default 0)
   fix_delay_ms   ms from Start to the first fix (default 100; 0: before Start answers)
+  start_delay_ms ms Start takes to answer, as while the agent asks the user
+                 (default 0); calls that come meanwhile are served first
   deny      true: Start raises AccessDenied, as with no agent or location off
   no_fix    true: Start works, but no location ever comes
 
@@ -77,8 +81,11 @@ def load(mock, parameters):
                  fix=(float(parameters.get('latitude', 48.85837)), float(parameters.get('longitude', 2.29448)),
                       float(parameters.get('accuracy', 25))))
     mock.AddProperties(MAIN_IFACE, {'InUse': dbus.Boolean(False), 'AvailableAccuracyLevel': dbus.UInt32(8)})
-    mock.AddMethod(MAIN_IFACE, 'GetClient', '', 'o', get_client)
-    mock.AddMethod(MAIN_IFACE, 'CreateClient', '', 'o', get_client)
+    mock.AddMethod(MAIN_IFACE, 'CreateClient', '', 'o', lambda self: dbus.ObjectPath(new_client()))
+    # Answered by who asks: a method of dbus-python's own, with the sender.
+    method = dbus.service.method(MAIN_IFACE, in_signature='', out_signature='o', sender_keyword='sender')(get_client)
+    method.__name__ = 'GetClient'
+    mock.methods[MAIN_IFACE]['GetClient'] = ('', 'o', '', method)
     mock.AddMethod(MAIN_IFACE, 'DeleteClient', 'o', '', lambda self, path: main().RemoveObject(path))
     mock.AddMethod(MAIN_IFACE, 'AddAgent', 's', '', lambda self, agent: None)
 
@@ -91,13 +98,31 @@ def new_client():
         'DesktopId': '', 'RequestedAccuracyLevel': dbus.UInt32(0), 'Active': dbus.Boolean(False)}, [])
     client = mockobject.objects[path]
     client.AddMethod(CLIENT_IFACE, 'Start', '', '', start)
+    delay = int(state['params'].get('start_delay_ms', 0))
+    if delay:
+        def slow_start(obj, _ok, _err):
+            def answer():
+                try:
+                    start(obj)
+                    _ok()
+                except dbus.exceptions.DBusException as e:
+                    _err(e)
+                return False
+            GLib.timeout_add(delay, answer)
+        method = dbus.service.method(CLIENT_IFACE, in_signature='', out_signature='',
+                                     async_callbacks=('_ok', '_err'))(slow_start)
+        method.__name__ = 'Start'
+        client.methods[CLIENT_IFACE]['Start'] = ('', '', '', method)
     client.AddMethod(CLIENT_IFACE, 'Stop', '', '', stop)
     client.AddMethod(PROPS_IFACE, 'Set', 'ssv', '', set_property)
     return path
 
 
-def get_client(self):
-    return dbus.ObjectPath(new_client())
+def get_client(self, sender=None):
+    path = state['clients'].get(sender)
+    if path not in mockobject.objects:
+        path = state['clients'][sender] = new_client()
+    return dbus.ObjectPath(path)
 
 
 def set_property(self, iface, name, value):

@@ -161,7 +161,8 @@ def send(self):
 # one the modem lacks) and, with signal, keeps the Location property current
 # (PropertiesChanged). GetLocation gives the enabled sources' values.
 # Mock methods: SetLocation(s cell, ad gps) changes them (a move);
-# GetLocationSetups() -> a(ub) every Setup call, in order.
+# GetLocationSetups() -> a(ub) every Setup call, in order; RemoveModem() the
+# modem goes (unplugged, or its driver gone).
 
 LOCATION_IFACE = 'org.freedesktop.ModemManager1.Modem.Location'
 LOCATION_3GPP, LOCATION_GPS_RAW = 1, 2
@@ -222,6 +223,13 @@ def SetLocation(_self, cell, gps):
     state['location_cell'] = str(cell)
     state['location_gps'] = [float(x) for x in gps]
     announce_location(mockobject.objects[MODEM])
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
+def RemoveModem(_self):
+    main = mockobject.objects[MAIN_OBJ]
+    main.object_manager_emit_removed(MODEM)
+    main.RemoveObject(MODEM)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(ub)')

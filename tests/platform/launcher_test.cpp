@@ -40,13 +40,13 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
         {"--clock", "2011-02-30 10:00", "--headless", "--script", script.string()},
         {"--clock", "yesterday", "--headless", "--script", script.string()},
         {"--sms", "carrier-pigeon", "--headless", "--script", script.string()},
+        {"--location", "gps", "--headless", "--script", script.string()},
+        {"--headless", "--script", script.string(), "--location"},
         {"--headless", "--script", script.string(), "--sms"},
         {"--accel", "tilt", "--headless", "--script", script.string()},
         {"--accel", "iio:", "--headless", "--script", script.string()},
         {"--power", "upower", "--headless", "--script", script.string()},
         {"--device", "tablet", "--headless", "--script", script.string()},
-        {"--location", "gps", "--headless", "--script", script.string()},
-        {"--headless", "--script", script.string(), "--location"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = {"--data", dev.Data().string()};

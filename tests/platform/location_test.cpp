@@ -122,11 +122,31 @@ TEST(GeoClueLocation, AFixAsTheClientAskedForItThenAMoveThenNothingAfterStop) {
     p.dev.Advance(10);
     ASSERT_EQ(p.heard.fixes.size(), 3u);
     EXPECT_DOUBLE_EQ(p.heard.fixes[2].latitude, 48.9);
+    ASSERT_EQ(p.mocks.Clients().size(), 1u) << "GeoClue's one client for this caller, again";
+    EXPECT_TRUE(p.mocks.Clients()[0].active);
 }
 
 TEST(GeoClueLocation, AFixSentBeforeStartAnswersIsNotMissed) {
     Phone p(GeoClue(R"({"fix_delay_ms": 0})"), kGeoClue);
     EXPECT_EQ(p.heard.fixes.size(), 1u);
+}
+
+TEST(GeoClueLocation, StoppedWhileTheAgentAsksLeavesNoClientRunning) {
+    LocationMocks mocks;
+    mocks.StartGeoClue(R"({"start_delay_ms": 300})");
+    TestDevice dev;
+    kv::phone::GeoClueLocation geo;
+    Heard heard;
+    heard.Start(geo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    geo.Stop();
+    // Past GeoClue's late Start, and the Stop that follows it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(AdvanceUntil(dev, [&] { return !mocks.Clients().at(0).active; }));
+    Linger(dev);
+    EXPECT_FALSE(mocks.Clients().at(0).active);
+    EXPECT_TRUE(heard.fixes.empty());
+    EXPECT_TRUE(heard.errors.empty());
 }
 
 TEST(GeoClueLocation, NoFixComingIsNeitherAFixNorAnError) {
@@ -176,6 +196,30 @@ TEST(ModemLocation, OnlyTheCellWhenTheModemHasNoGpsAndNoCellYetIsNoFix) {
     ASSERT_TRUE(AdvanceUntil(p.dev, [&] { return p.heard.fixes.size() == 1; }));
     EXPECT_FALSE(p.heard.fixes[0].hasCoordinates);
     EXPECT_EQ(CellText(p.heard.fixes[0]), "310 410 12345 27440068") << "LTE: the tracking area for the LAC";
+}
+
+TEST(LocationSources, EachGivesUpWhenWhatItAsksGoes) {
+    const struct Case {
+        const char* name;
+        Services services;
+        Make make;
+        std::function<void(LocationMocks&)> go;
+        const char* reason;
+    } cases[] = {
+        {"GeoClue", GeoClue(), kGeoClue, [](LocationMocks& m) { m.StopGeoClue(); }, "GeoClue went away"},
+        {"the modem", Modem(kModemCell), kModem, [](LocationMocks& m) { m.RemoveModem(); }, "the modem is gone"},
+        {"ModemManager", Modem(kModemCell), kModem, [](LocationMocks& m) { m.StopModemManager(); },
+         "ModemManager went away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Phone p(c.services, c.make);
+        ASSERT_EQ(p.heard.fixes.size(), 1u);
+        c.go(p.mocks);
+        ASSERT_TRUE(AdvanceUntil(p.dev, [&] { return !p.heard.errors.empty(); }));
+        Linger(p.dev);
+        EXPECT_EQ(p.heard.errors, std::vector<std::string>{c.reason});
+    }
 }
 
 TEST(LocationSources, EachGivesUpOnceWithTheReason) {

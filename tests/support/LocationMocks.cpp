@@ -76,6 +76,18 @@ void LocationMocks::SetModemLocation(const std::string& cell, const std::vector<
                          g_variant_new("(s@ad)", cell.c_str(), position), nullptr));
 }
 
+void LocationMocks::RemoveModem() {
+    g_variant_unref(Mock(bus_.Connection(), kModemManager, kModemRoot, "RemoveModem", nullptr, nullptr));
+}
+
+void LocationMocks::StopService(const char* name) {
+    if (!bus_.StopOwner(name)) throw std::runtime_error(std::string("no ") + name + " to stop");
+}
+
+void LocationMocks::StopModemManager() { StopService(kModemManager); }
+
+void LocationMocks::StopGeoClue() { StopService(kGeoClue); }
+
 std::vector<std::pair<unsigned, bool>> LocationMocks::ModemSetups() {
     GVariant* r = Mock(bus_.Connection(), kModemManager, kModemRoot, "GetLocationSetups", nullptr, "(a(ub))");
     std::vector<std::pair<unsigned, bool>> out;

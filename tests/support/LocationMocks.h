@@ -31,12 +31,17 @@ public:
         unsigned accuracyLevel = 0, distanceThreshold = 0;
     };
     std::vector<Client> Clients();
-    // GeoClue: the location setting is turned off (every client stops).
+    // GeoClue: the location setting is turned off (every client stops);
+    // the service ends (stopped by its PID).
     void TurnGeoClueOff();
+    void StopGeoClue();
 
     // The modem: its cell ("MCC,MNC,LAC,CI,TAC" in the daemon's hex) and GPS
     // raw position ({} for none) change.
     void SetModemLocation(const std::string& cell, const std::vector<double>& gps = {});
+    // The modem goes; ModemManager ends (stopped by its PID).
+    void RemoveModem();
+    void StopModemManager();
     // Every Setup(sources, signal) the modem was asked, in order.
     std::vector<std::pair<unsigned, bool>> ModemSetups();
 
@@ -44,6 +49,7 @@ public:
 
 private:
     void Start(const char* templateFile, const std::string& parameters, const std::string& name);
+    void StopService(const char* name);
 
     PrivateBus bus_{PrivateBus::Serves::System};
 };

@@ -248,9 +248,19 @@ struct ModemLocation::Modem : phone::BusLocationSource::State, std::enable_share
             }
             g_variant_unref(changed);
         } else if (member == "InterfacesRemoved" && g_variant_is_of_type(params, G_VARIANT_TYPE("(oas)"))) {
+            // Only the modem's own interfaces or Location going matter (not
+            // Messaging, which a pulled SIM takes away).
             const gchar* gone = nullptr;
-            g_variant_get(params, "(&o@as)", &gone, nullptr);
-            if (gone && path == gone) Lost("the modem is gone");
+            GVariant* ifaces = nullptr;
+            g_variant_get(params, "(&o@as)", &gone, &ifaces);
+            bool lost = false;
+            GVariantIter it;
+            const gchar* iface = nullptr;
+            g_variant_iter_init(&it, ifaces);
+            while (g_variant_iter_next(&it, "&s", &iface))
+                lost = lost || std::string(iface) == kModemIface || std::string(iface) == kLocationIface;
+            g_variant_unref(ifaces);
+            if (gone && path == gone && lost) Lost("the modem is gone");
         } else if (member == "NameOwnerChanged" && g_variant_is_of_type(params, G_VARIANT_TYPE("(sss)"))) {
             const gchar* owner = nullptr;
             g_variant_get(params, "(&s&s&s)", nullptr, nullptr, &owner);

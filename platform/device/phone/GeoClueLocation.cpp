@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ std::string Reason(const char* what, const BusError& e) {
     if (e.name == "org.freedesktop.DBus.Error.AccessDenied")
         return std::string("GeoClue refused ") + what + ": " + e.Text() +
                " (it needs a location agent and the location setting on)";
-    return std::string("GeoClue ") + what + ": " + e.Text();
+    return std::string("GeoClue failed (") + what + "): " + e.Text();
 }
 
 }  // namespace
@@ -94,11 +95,19 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
                                           "/org/freedesktop/DBus", kService, on));
         cancel = g_cancellable_new();
         started = true;
-        // Unbounded: the agent may be asking the user meanwhile.
-        CallAsync(bus, {kService, path, kClientIface}, "Start", nullptr, nullptr, G_MAXINT, cancel,
-                  [self, now](GVariant* reply, const BusError& e) {
+        // Unbounded: the agent may be asking the user meanwhile. Not
+        // cancelled by Stop: GeoClue may take a Stop sent meanwhile first and
+        // start the client after all, so a Start that went through after
+        // Stop is stopped once more.
+        CallAsync(bus, {kService, path, kClientIface}, "Start", nullptr, nullptr, G_MAXINT, nullptr,
+                  [self, now, at = path](GVariant* reply, const BusError& e) {
                       auto c = self.lock();
-                      if (!c || reply || c->run != now || !c->started) return;
+                      if (!c) return;
+                      if (c->run != now) {
+                          if (reply && !c->started && c->bus) c->SendStop(at);
+                          return;
+                      }
+                      if (reply || !c->started) return;
                       c->started = false;
                       c->GiveUp(Reason("the location", e));
                   });
@@ -140,8 +149,10 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
                       GVariant* props = g_variant_get_child_value(reply, 0);
                       LocationFix fix;
                       const bool ok = g_variant_lookup(props, "Latitude", "d", &fix.latitude) &&
-                                      g_variant_lookup(props, "Longitude", "d", &fix.longitude);
-                      if (!g_variant_lookup(props, "Accuracy", "d", &fix.accuracyM)) fix.accuracyM = 0;
+                                      g_variant_lookup(props, "Longitude", "d", &fix.longitude) &&
+                                      std::fabs(fix.latitude) <= 90 && std::fabs(fix.longitude) <= 180;
+                      if (!g_variant_lookup(props, "Accuracy", "d", &fix.accuracyM) || !(fix.accuracyM >= 0))
+                          fix.accuracyM = 0;
                       guint64 sec = 0, usec = 0;
                       fix.epochMs = g_variant_lookup(props, "Timestamp", "(tt)", &sec, &usec) && sec
                                         ? static_cast<std::int64_t>(sec) * 1000 + static_cast<std::int64_t>(usec / 1000)
@@ -159,6 +170,11 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
         Stop();
     }
 
+    void SendStop(const std::string& client) {
+        CallAsync(bus, {kService, client, kClientIface}, "Stop", nullptr, nullptr, kCallTimeoutMs, nullptr,
+                  [](GVariant*, const BusError&) {});
+    }
+
     void Stop() override {
         if (cancel) {
             g_cancellable_cancel(cancel);
@@ -167,11 +183,7 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
         }
         for (guint id : subscriptions) g_dbus_connection_signal_unsubscribe(bus, id);
         subscriptions.clear();
-        if (started && bus) {
-            // After Start on the same connection: GeoClue takes them in order.
-            CallAsync(bus, {kService, path, kClientIface}, "Stop", nullptr, nullptr, kCallTimeoutMs, nullptr,
-                      [](GVariant*, const BusError&) {});
-        }
+        if (started && bus) SendStop(path);
         started = false;
         ++run;
         outside::End(hold);
