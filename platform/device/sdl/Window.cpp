@@ -48,8 +48,8 @@ void PaintInto(SDL_Texture* texture, int w, int h, double ratio, PaintFn paint) 
 }  // namespace
 
 Window::Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir, bool fullScreen, int scale)
-    : clock_(clock), accel_(accel), panel_(accel, "trace.csv"), shotsDir_(std::move(shotsDir)), fullScreen_(fullScreen),
-      askedScale_(scale) {}
+    : clock_(clock), accel_(accel), location_(clock, "window", false), panel_(accel, "trace.csv", location_),
+      shotsDir_(std::move(shotsDir)), fullScreen_(fullScreen), askedScale_(scale) {}
 
 Window::~Window() {
     if (display_) SDL_DestroyTexture(display_);
