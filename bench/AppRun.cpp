@@ -64,6 +64,12 @@ void WriteBook(const kvtest::Device& dev, int contacts) {
             << "\r\nEND:VCARD\r\n";
 }
 
+void WriteRecordings(const kvtest::Device& dev, int count) {
+    const fs::path folder = dev.Data() / "home" / "Record";
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) std::ofstream(folder / ("KV_" + std::to_string(20110301 + i) + ".wav"));
+}
+
 AppRunResult RunApp(const kvtest::Device& dev, const std::string& script, const std::function<void()>& atEnd) {
     const fs::path& data = dev.Data();
     fs::create_directories(data / "home" / "Record");

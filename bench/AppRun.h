@@ -15,6 +15,9 @@ void WriteStore(const kvtest::Device& dev, int storedContacts = 1, const std::st
 // contacts.vcf in the data folder with `contacts` cards, "Contact 0" ... in order.
 void WriteBook(const kvtest::Device& dev, int contacts);
 
+// `count` empty recordings in the recordings folder, "KV_20110301.wav" ... in order.
+void WriteRecordings(const kvtest::Device& dev, int count);
+
 struct AppRunResult {
     bool ok = false;         // the application ran, the script did not fail
     long frames = 0;         // frames put on the display

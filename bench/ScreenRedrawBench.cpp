@@ -38,11 +38,20 @@ void BM_Redraw_Floor(benchmark::State& state) {
     cairo_surface_destroy(image);
 }
 
-// Brings the application to a screen with `script`, then redraws it whole.
-void RedrawAfter(benchmark::State& state, const std::string& script, int bookContacts = 0, int storedContacts = 1) {
+// What a screen needs in the data folder besides the store.
+struct Setup {
+    int bookContacts = 0;     // contacts.vcf cards
+    int storedContacts = 1;   // emergency contacts in the store
+    int recordings = 0;       // files in the recordings folder
+};
+
+// Brings the application to a screen with `script`, then redraws it whole:
+// the form's OnDraw, its controls, and every popup shown over it.
+void RedrawAfter(benchmark::State& state, const std::string& script, const Setup& setup = {}) {
     kvtest::Device data;
-    kvbench::WriteStore(data, storedContacts);
-    if (bookContacts > 0) kvbench::WriteBook(data, bookContacts);
+    kvbench::WriteStore(data, setup.storedContacts);
+    if (setup.bookContacts > 0) kvbench::WriteBook(data, setup.bookContacts);
+    kvbench::WriteRecordings(data, setup.recordings);
     bool reached = false;
     const auto r = kvbench::RunApp(data, script, [&] {
         Osp::Ui::Controls::Frame* frame = kv::ui::State().frame;
@@ -72,7 +81,22 @@ void BM_Redraw_GuardPanelOpen(benchmark::State& state) {
     RedrawAfter(state, std::string(kvbench::kToGuard) + "tap 120 386\nwait 300\n");
 }
 void BM_Redraw_PersonalInfo(benchmark::State& state) { RedrawAfter(state, kPersonalInfo); }
-void BM_Redraw_Picker(benchmark::State& state) { RedrawAfter(state, kPicker, static_cast<int>(state.range(0)), 5); }
+void BM_Redraw_Picker(benchmark::State& state) {
+    RedrawAfter(state, kPicker, {.bookContacts = static_cast<int>(state.range(0)), .storedContacts = 5});
+}
+// Start on the home screen asks for the PIN.
+void BM_Redraw_PinEntry(benchmark::State& state) { RedrawAfter(state, "wait 100\ntap 120 130\nwait 300\n"); }
+// Password on Personal Info: the PIN set-up screen with its prompt up.
+void BM_Redraw_PinSetupPrompt(benchmark::State& state) { RedrawAfter(state, kPersonalInfo + "tap 120 127\nwait 300\n"); }
+void BM_Redraw_AlertSounds(benchmark::State& state) { RedrawAfter(state, kPersonalInfo + "tap 120 219\nwait 300\n"); }
+void BM_Redraw_MessagePopup(benchmark::State& state) { RedrawAfter(state, kPersonalInfo + "tap 120 265\nwait 300\n"); }
+// The guard screen's recordings list, more recordings than it shows at once.
+void BM_Redraw_RecordList(benchmark::State& state) {
+    RedrawAfter(state, std::string(kvbench::kToGuard) + "tap 219 37\nwait 300\n", {.recordings = 12});
+}
+void BM_Redraw_BlackScreen(benchmark::State& state) {
+    RedrawAfter(state, std::string(kvbench::kToGuard) + "tap 72 335\nwait 6000\n");
+}
 
 BENCHMARK(BM_Redraw_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redraw_Home)->Unit(benchmark::kMicrosecond);
@@ -82,6 +106,12 @@ BENCHMARK(BM_Redraw_GuardPanelClosed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redraw_GuardPanelOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redraw_PersonalInfo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redraw_Picker)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_PinEntry)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_PinSetupPrompt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_AlertSounds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_MessagePopup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_RecordList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_BlackScreen)->Unit(benchmark::kMicrosecond);
 
 // One scroll step of the picker over a big address book: the list moves by
 // a wheel step and the frame is composed again.

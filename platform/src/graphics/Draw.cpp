@@ -1,5 +1,7 @@
 #include "graphics/Draw.h"
 
+#include "graphics/TextCache.h"
+
 #include <cairo.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
@@ -82,10 +84,10 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
 }
 
 PangoLayout* MakeLayout(cairo_t* cr, const std::string& utf8, const TextStyle& style) {
-    // Drawing follows the target's matrix; measuring has none.
-    if (cr) pango_cairo_update_context(cr, Context());
-    else pango_context_set_matrix(Context(), nullptr);
-    return LayoutIn(Context(), Sanitise(utf8), style);
+    // Drawing follows the target's matrix; measuring has none. Each matrix
+    // has a context of its own that stays as it is, so kept layouts stay laid out.
+    PangoContext* context = textcache::ContextFor(cr, Context());
+    return textcache::Find(context, utf8, style, [&] { return LayoutIn(context, Sanitise(utf8), style); });
 }
 
 void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, Rgba color) {

@@ -102,6 +102,10 @@ void DrawTitle(cairo_t* cr, const std::string& title, int x, int y, int width, i
         pango_layout_get_pixel_size(layout, &lw, &lh);
         if ((pango_layout_get_line_count(layout) <= 2 && lh <= height - 2) || size == 11) {
             if (lh > height - 2) {
+                // A copy: the kept layout stays as it is for the next frame.
+                PangoLayout* cut = pango_layout_copy(layout);
+                g_object_unref(layout);
+                layout = cut;
                 pango_layout_set_height(layout, -2);  // two lines at most, the rest ellipsized
                 pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
                 pango_layout_get_pixel_size(layout, &lw, &lh);

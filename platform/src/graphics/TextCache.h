@@ -1,0 +1,37 @@
+// Layouts kept between frames: a screen draws the same texts every frame,
+// and laying one out (breaking, shaping, measuring) costs more than drawing
+// its glyphs. A layout is found again by its context, text and style; pango
+// lays a kept layout out afresh by itself when its context changes (font
+// options, the matrix a scale brings).
+#pragma once
+
+#include "graphics/Draw.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+typedef struct _cairo cairo_t;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+
+namespace kv::textcache {
+
+// A context for drawing on `cr` (null: for measuring) like `base` updated to
+// `cr` (pango_cairo_update_context), one for each scale and rotation of the
+// target's matrix, made once: updating a context changes it every time, and
+// pango would lay every layout of it out afresh. The translation is no part
+// of a context; whole-pixel offsets shape alike.
+PangoContext* ContextFor(cairo_t* cr, PangoContext* base);
+
+// The kept layout of `utf8` in `style` for `context`, made by `make` when
+// there is none. A new reference: the caller unrefs it, and never changes it
+// (pango_layout_copy first).
+PangoLayout* Find(PangoContext* context, const std::string& utf8, const draw::TextStyle& style,
+                  const std::function<PangoLayout*()>& make);
+
+// How many layouts are kept (at most kCapacity; the least recently used go).
+std::size_t Size();
+constexpr std::size_t kCapacity = 512;
+
+}  // namespace kv::textcache
