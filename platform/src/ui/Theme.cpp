@@ -2,6 +2,8 @@
 // accent, matching the application's own pictures.
 #include "ui/Theme.h"
 
+#include "graphics/PictureCache.h"
+
 #include <cairo.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
@@ -48,6 +50,38 @@ void Shadow(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_restore(cr);
 }
 
+// The shadow where a window of radius r at (x, y) leaves it to be seen: its
+// rings cut where their sides run straight, so that cairo rasterizes only
+// rows and columns round the edge, not each ring's whole extent. Each ring's
+// pieces are its own path's pixels: the arcs are the same arcs, the cuts lie
+// on pixel edges across straight sides, and the middle is whole pixels.
+void EdgeShadow(cairo_t* cr, int x, int y, int w, int h, int r)
+{
+    const int top = y + 3 + r;         // below every ring's upper arcs
+    const int bottom = y + h + 3 - r;  // above every ring's lower arcs
+    cairo_save(cr);
+    for (int i = 6; i >= 1; --i) {
+        const double rr = r + i;
+        SetColor(cr, Hex(0x000000, 0.035 * (7 - i) / 1.5));
+        // Filled one by one: cairo's work is a fill's extent.
+        cairo_move_to(cr, x - i, top);
+        cairo_arc(cr, x + r, top, rr, M_PI, 3 * M_PI / 2);
+        cairo_arc(cr, x + w - r, top, rr, -M_PI / 2, 0);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_move_to(cr, x + w + i, bottom);
+        cairo_arc(cr, x + w - r, bottom, rr, 0, M_PI / 2);
+        cairo_arc(cr, x + r, bottom, rr, M_PI / 2, M_PI);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        // Between them only the sides: the window covers the rest.
+        cairo_rectangle(cr, x - i, top, i + r, bottom - top);
+        cairo_rectangle(cr, x + w - r, top, r + i, bottom - top);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
 // A 1-pixel line just inside a rounded rectangle's edge.
 void InnerBorder(cairo_t* cr, double x, double y, double w, double h, double r, Rgba c)
 {
@@ -56,6 +90,8 @@ void InnerBorder(cairo_t* cr, double x, double y, double w, double h, double r, 
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
 }
+
+void PaintIndicatorBarOn(cairo_t* cr, int width, int hour, int minute, bool screenHeld);
 
 // ---- message box metrics ----
 
@@ -118,12 +154,10 @@ void DrawTitle(cairo_t* cr, const std::string& title, int x, int y, int width, i
     }
 }
 
-// A window's body: shadow, rounded surface, optional title band, border.
-void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
-                 bool hasTitle)
+// A window's body: rounded surface, optional title band, border.
+void PaintBody(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
+               bool hasTitle)
 {
-    Shadow(cr, x, y, width, height, radius);
-
     RoundRectPath(cr, x, y, width, height, radius);
     FillVertical(cr, y, y + height, pal::kSurface, pal::kSurfaceLo);
 
@@ -164,6 +198,63 @@ void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, c
     cairo_fill(cr);
     cairo_restore(cr);
     InnerBorder(cr, x, y, width, height, radius, pal::kFrameLine);
+}
+
+// The part of a window's body that covers what is under it whole: all but
+// its rounded corners, as the current path.
+void CoveredPath(cairo_t* cr, int x, int y, int width, int height, int r)
+{
+    cairo_move_to(cr, x + r, y);
+    cairo_line_to(cr, x + width - r, y);
+    cairo_line_to(cr, x + width - r, y + r);
+    cairo_line_to(cr, x + width, y + r);
+    cairo_line_to(cr, x + width, y + height - r);
+    cairo_line_to(cr, x + width - r, y + height - r);
+    cairo_line_to(cr, x + width - r, y + height);
+    cairo_line_to(cr, x + r, y + height);
+    cairo_line_to(cr, x + r, y + height - r);
+    cairo_line_to(cr, x, y + height - r);
+    cairo_line_to(cr, x, y + r);
+    cairo_line_to(cr, x + r, y + r);
+    cairo_close_path(cr);
+}
+
+// A window: shadow, then body. The body is opaque, so only its rounded
+// corners show what is under it: the shadow is drawn only outside the
+// covered part, the body there is a kept picture, and the corners are drawn
+// afresh over the shadow. The clips are whole-pixel rectangles, so every
+// pixel comes out as drawing it all in order gives.
+void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
+                 bool hasTitle)
+{
+    const int r = std::clamp(radius, 0, std::min(width, height) / 2);
+    if (r == radius) {
+        EdgeShadow(cr, x, y, width, height, r);
+    } else {
+        Shadow(cr, x, y, width, height, radius);
+    }
+
+    cairo_save(cr);
+    CoveredPath(cr, x, y, width, height, r);
+    cairo_clip(cr);
+    cairo_translate(cr, x, y);
+    const std::string key = "window " + std::to_string(width) + "x" + std::to_string(height) + " r" +
+                            std::to_string(radius) + (hasTitle ? " title " + title : " untitled");
+    picturecache::Paint(cr, key, width, height, [&](cairo_t* pc) {
+        PaintBody(pc, 0, 0, width, height, radius, title, hasTitle);
+    });
+    cairo_restore(cr);
+
+    if (r > 0) {
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, r, r);
+        cairo_rectangle(cr, x + width - r, y, r, r);
+        cairo_rectangle(cr, x, y + height - r, r, r);
+        cairo_rectangle(cr, x + width - r, y + height - r, r, r);
+        cairo_clip(cr);
+        PaintBody(cr, x, y, width, height, radius, title, hasTitle);
+        cairo_restore(cr);
+    }
 }
 
 // ---- indicator icons ----
@@ -232,6 +323,17 @@ void PaintIndicatorBar(cairo_t* cr, int width, int hour, int minute, bool screen
     if (cr == nullptr || width <= 0) {
         return;
     }
+    // The bar is opaque, and the same for a minute: kept as a picture.
+    char key[48];
+    std::snprintf(key, sizeof key, "bar %d %d:%d%s", width, hour, minute, screenHeld ? " held" : "");
+    picturecache::Paint(cr, key, width, kBarHeight,
+                        [&](cairo_t* pc) { PaintIndicatorBarOn(pc, width, hour, minute, screenHeld); });
+}
+
+namespace {
+
+void PaintIndicatorBarOn(cairo_t* cr, int width, int hour, int minute, bool screenHeld)
+{
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, width, kBarHeight);
     cairo_clip(cr);
@@ -259,6 +361,8 @@ void PaintIndicatorBar(cairo_t* cr, int width, int hour, int minute, bool screen
     }
     cairo_restore(cr);
 }
+
+}  // namespace
 
 void PaintPopupFrame(cairo_t* cr, int width, int height, const std::string& title, bool hasTitle)
 {
