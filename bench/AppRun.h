@@ -26,8 +26,9 @@ struct AppRunResult {
 // Runs the application on `script` (lines as the launcher reads them) in
 // `dev`'s data folder; when the script has ended and before the application does, calls
 // `atEnd` (may be empty) with the last screen still up.
+// `scale`: display pixels per application pixel, as `--scale` gives.
 AppRunResult RunApp(const kvtest::Device& dev, const std::string& script,
-                    const std::function<void()>& atEnd = {});
+                    const std::function<void()>& atEnd = {}, int scale = 1);
 
 // Script pieces that reach a screen from the home screen of a set-up store.
 extern const char* const kTypePin1234;

@@ -4,6 +4,7 @@
 
 #include "base/PlatformKey.h"
 #include "graphics/Draw.h"
+#include "graphics/Surface.h"
 
 #include <cairo.h>
 
@@ -50,7 +51,7 @@ result Canvas::Construct(const Rectangle& rect)
     if (rect.IsEmpty() || rect.width > kMaxSide || rect.height > kMaxSide) {
         return E_INVALID_ARG;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rect.width, rect.height);
+    cairo_surface_t* surface = kv::graphics::NewSurface(CAIRO_FORMAT_ARGB32, rect.width, rect.height);
     const cairo_status_t status = cairo_surface_status(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);

@@ -1,5 +1,7 @@
 #include "graphics/PictureCache.h"
 
+#include "graphics/Surface.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -34,10 +36,14 @@ bool Whole(double v) { return std::fabs(v - std::round(v)) < 1e-9; }
 
 void Paint(cairo_t* cr, const std::string& key, int width, int height, const std::function<void(cairo_t*)>& draw) {
     if (cr == nullptr || width <= 0 || height <= 0) return;
+    // The matrix and the target's device scale together, in display pixels.
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    const int scale = static_cast<int>(std::lround(m.xx));
-    if (m.xy != 0 || m.yx != 0 || m.xx != m.yy || scale < 1 || !Whole(m.xx) || !Whole(m.x0) || !Whole(m.y0)) {
+    const int device = graphics::ScaleOf(cairo_get_target(cr));
+    const double total = m.xx * device;
+    const int scale = static_cast<int>(std::lround(total));
+    if (m.xy != 0 || m.yx != 0 || m.xx != m.yy || scale < 1 || !Whole(total) || !Whole(m.x0 * device) ||
+        !Whole(m.y0 * device)) {
         cairo_save(cr);
         draw(cr);
         cairo_restore(cr);

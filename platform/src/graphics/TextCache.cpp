@@ -4,7 +4,6 @@
 #include <glib-object.h>
 #include <pango/pangocairo.h>
 
-#include <array>
 #include <map>
 
 #include <list>
@@ -60,22 +59,19 @@ std::unordered_map<Key, Entry, KeyHash>& Kept() {
 
 }  // namespace
 
-PangoContext* ContextFor(cairo_t* cr, PangoContext* base) {
-    cairo_matrix_t m;
-    cairo_matrix_init_identity(&m);
-    if (cr != nullptr) cairo_get_matrix(cr, &m);
-    const std::array<double, 4> linear{m.xx, m.yx, m.xy, m.yy};
-    static auto* contexts = new std::map<std::pair<PangoContext*, std::array<double, 4>>, PangoContext*>;
-    PangoContext*& context = (*contexts)[{base, linear}];
+PangoContext* ContextFor(PangoContext* base, const std::array<double, 4>& matrix, bool measuring,
+                         const std::function<void(PangoContext*)>& setUp) {
+    static auto* contexts = new std::map<std::tuple<PangoContext*, std::array<double, 4>, bool>, PangoContext*>;
+    PangoContext*& context = (*contexts)[{base, matrix, measuring}];
     if (context == nullptr) {
         context = pango_font_map_create_context(pango_context_get_font_map(base));
         pango_cairo_context_set_font_options(context, pango_cairo_context_get_font_options(base));
-        // Measuring: what drawing on an image surface without a matrix gives.
         cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
         cairo_t* plain = cairo_create(scratch);
-        pango_cairo_update_context(cr != nullptr ? cr : plain, context);
+        pango_cairo_update_context(plain, context);
         cairo_destroy(plain);
         cairo_surface_destroy(scratch);
+        setUp(context);
     }
     return context;
 }

@@ -7,22 +7,23 @@
 
 #include "graphics/Draw.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
 
-typedef struct _cairo cairo_t;
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
 
 namespace kv::textcache {
 
-// A context for drawing on `cr` (null: for measuring) like `base` updated to
-// `cr` (pango_cairo_update_context), one for each scale and rotation of the
-// target's matrix, made once: updating a context changes it every time, and
-// pango would lay every layout of it out afresh. The translation is no part
-// of a context; whole-pixel offsets shape alike.
-PangoContext* ContextFor(cairo_t* cr, PangoContext* base);
+// A context like `base`, set up once by `setUp` (pango_cairo_update_context
+// to the target, the scale's matrix) for each `matrix` (the linear part of
+// text's matrix in display pixels) and for measuring apart: updating a
+// context changes it every time, and pango would lay every layout of it out
+// afresh. It starts as updated to an image surface without a matrix.
+PangoContext* ContextFor(PangoContext* base, const std::array<double, 4>& matrix, bool measuring,
+                         const std::function<void(PangoContext*)>& setUp);
 
 // The kept layout of `utf8` in `style` for `context`, made by `make` when
 // there is none. A new reference: the caller unrefs it, and never changes it

@@ -3,6 +3,7 @@
 
 #include "base/PlatformKey.h"
 #include "core/Runtime.h"
+#include "graphics/Surface.h"
 
 #include <cairo.h>
 
@@ -67,6 +68,27 @@ bool PlausiblePng(const std::string& path)
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide;
 }
 
+// The pictures of the application's image folder are also made at each
+// display scale, in a folder named for the width they fill: at scale 3
+// "/res/image240/x.png" is drawn from "/res/image720/x.png". Other paths,
+// and a picture without a made one, stay at scale 1.
+constexpr const char* kImageFolder = "/res/image240/";
+
+std::optional<std::string> ScaledPath(const std::string& appPath, int scale)
+{
+    if (scale <= 1 || appPath.rfind(kImageFolder, 0) != 0) {
+        return std::nullopt;
+    }
+    const std::string scaled =
+        "/res/image" + std::to_string(240 * scale) + "/" + appPath.substr(std::strlen(kImageFolder));
+    std::optional<std::string> real = kv::Runtime::Get().paths.Resolve(scaled);
+    std::error_code ec;
+    if (!real || !std::filesystem::is_regular_file(*real, ec) || !PlausiblePng(*real)) {
+        return std::nullopt;
+    }
+    return real;
+}
+
 }  // namespace
 
 result Image::Construct()
@@ -84,7 +106,12 @@ Bitmap* Image::DecodeN(const String& path, Osp::Graphics::BitmapPixelFormat form
         format != Osp::Graphics::BITMAP_PIXEL_FORMAT_ARGB8888) {
         return nullptr;
     }
-    const std::optional<std::string> real = kv::Runtime::Get().paths.Resolve(path);
+    const int scale = kv::graphics::DisplayScale();
+    std::optional<std::string> real = ScaledPath(path.ToUtf8(), scale);
+    const int pictureScale = real ? scale : 1;
+    if (!real) {
+        real = kv::Runtime::Get().paths.Resolve(path);
+    }
     if (!real) {
         return nullptr;
     }
@@ -103,6 +130,9 @@ Bitmap* Image::DecodeN(const String& path, Osp::Graphics::BitmapPixelFormat form
     if (cairo_surface_status(argb) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(argb);
         return nullptr;
+    }
+    if (pictureScale > 1) {
+        cairo_surface_set_device_scale(argb, pictureScale, pictureScale);
     }
     auto* bitmap = new Bitmap();
     bitmap->AdoptSurface(kv::Platform(), argb);

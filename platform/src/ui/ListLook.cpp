@@ -1,6 +1,7 @@
 #include "ui/ListLook.h"
 
 #include "base/PlatformKey.h"
+#include "graphics/Surface.h"
 #include "ui/Theme.h"
 
 #include <glib.h>
@@ -106,17 +107,18 @@ void PaintMark(cairo_t* cr, int x, int y, bool radio, bool checked, bool pressed
     // it draws a (height - 2) box 4 pixels in from its left edge. Drawn once
     // per state into a picture that each row then only copies.
     constexpr int kW = kMarkSize + 8, kH = kMarkSize + 2;
-    static cairo_surface_t* marks[8] = {};
+    static cairo_surface_t* marks[graphics::kMaxScale][8] = {};
     const int state = (radio ? 4 : 0) | (checked ? 2 : 0) | (pressed ? 1 : 0);
-    if (!marks[state]) {
-        cairo_surface_t* mark = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    const int scale = graphics::ScaleOf(cairo_get_target(cr));
+    cairo_surface_t*& mark = marks[scale - 1][state];
+    if (!mark) {
+        mark = graphics::NewSurface(CAIRO_FORMAT_ARGB32, kW, kH, scale);
         cairo_t* mc = cairo_create(mark);
         theme::PaintCheckButton(mc, kW, kH, std::string(), radio, checked, pressed);
         cairo_destroy(mc);
-        marks[state] = mark;
     }
     cairo_save(cr);
-    cairo_set_source_surface(cr, marks[state], x - 4, y - 1);
+    cairo_set_source_surface(cr, mark, x - 4, y - 1);
     cairo_paint(cr);
     cairo_restore(cr);
 }
