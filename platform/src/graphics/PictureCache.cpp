@@ -4,10 +4,13 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace kv::picturecache {
 
@@ -86,6 +89,142 @@ void Paint(cairo_t* cr, const std::string& key, int width, int height, const std
     cairo_restore(cr);
 }
 
+namespace {
+
+// A drawing kept: the pixels of its rectangle on the target before and after.
+struct Drawn {
+    std::vector<unsigned char> before, after;
+    std::list<std::string>::iterator age;
+};
+
+struct Drawings {
+    std::list<std::string> ages;  // most recently painted first
+    std::unordered_map<std::string, Drawn> kept;
+    std::size_t bytes = 0;
+};
+
+Drawings& Kept() {
+    static auto* drawings = new Drawings;
+    return *drawings;
+}
+
+// The rows [y0, y1) of columns [x0, x1) of an image, one after another.
+struct Pixels {
+    unsigned char* data;
+    int stride;
+    int x0, y0, x1, y1;
+    std::size_t RowBytes() const { return static_cast<std::size_t>(x1 - x0) * 4; }
+    std::size_t Bytes() const { return RowBytes() * (y1 - y0); }
+    unsigned char* Row(int y) const { return data + static_cast<std::size_t>(y) * stride + x0 * 4; }
+    bool Same(const std::vector<unsigned char>& kept) const {
+        if (kept.size() != Bytes()) return false;
+        for (int y = y0; y < y1; ++y)
+            if (std::memcmp(Row(y), kept.data() + (y - y0) * RowBytes(), RowBytes()) != 0) return false;
+        return true;
+    }
+    void CopyTo(std::vector<unsigned char>& out) const {
+        out.resize(Bytes());
+        for (int y = y0; y < y1; ++y) std::memcpy(out.data() + (y - y0) * RowBytes(), Row(y), RowBytes());
+    }
+    void CopyFrom(const std::vector<unsigned char>& in) const {
+        for (int y = y0; y < y1; ++y) std::memcpy(Row(y), in.data() + (y - y0) * RowBytes(), RowBytes());
+    }
+};
+
+void DrawPlain(cairo_t* cr, const std::function<void(cairo_t*)>& draw) {
+    cairo_save(cr);
+    draw(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+void PaintOver(cairo_t* cr, const std::string& key, const Area* area, const std::function<void(cairo_t*)>& draw) {
+    if (cr == nullptr) return;
+    cairo_surface_t* target = cairo_get_target(cr);
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const int device = graphics::ScaleOf(target);
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(target, &dx, &dy);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || m.xx != 1 || m.yy != 1 || m.xy != 0 ||
+        m.yx != 0 || !Whole(m.x0 * device) || !Whole(m.y0 * device) || dx != 0 || dy != 0) {
+        DrawPlain(cr, draw);
+        return;
+    }
+    // The rectangle drawn on, in user units, within the clip.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    const bool oneRectangle = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
+    if (oneRectangle) {
+        const cairo_rectangle_t& c = clip->rectangles[0];
+        x1 = c.x, y1 = c.y, x2 = c.x + c.width, y2 = c.y + c.height;
+    }
+    cairo_rectangle_list_destroy(clip);
+    if (!oneRectangle && area == nullptr) {
+        DrawPlain(cr, draw);
+        return;
+    }
+    if (area != nullptr) {
+        if (!oneRectangle) cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        x1 = std::max(x1, area->x), y1 = std::max(y1, area->y);
+        x2 = std::min(x2, area->x + area->width), y2 = std::min(y2, area->y + area->height);
+    }
+    // In display pixels, on the target.
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    Pixels px{nullptr, cairo_image_surface_get_stride(target),
+              std::clamp(static_cast<int>(std::floor((x1 + m.x0) * device)), 0, w),
+              std::clamp(static_cast<int>(std::floor((y1 + m.y0) * device)), 0, h),
+              std::clamp(static_cast<int>(std::ceil((x2 + m.x0) * device)), 0, w),
+              std::clamp(static_cast<int>(std::ceil((y2 + m.y0) * device)), 0, h)};
+    if (px.x1 <= px.x0 || px.y1 <= px.y0) return;  // nothing of it can be seen
+    cairo_surface_flush(target);
+    px.data = cairo_image_surface_get_data(target);
+    const std::string name = key + "|" + std::to_string(format) + "@" + std::to_string(px.x0) + "," +
+                             std::to_string(px.y0) + "," + std::to_string(px.x1) + "," + std::to_string(px.y1);
+    Drawings& store = Kept();
+    auto it = store.kept.find(name);
+    if (it != store.kept.end() && px.Same(it->second.before)) {
+        store.ages.splice(store.ages.begin(), store.ages, it->second.age);
+        px.CopyFrom(it->second.after);
+        cairo_surface_mark_dirty(target);
+        return;
+    }
+    std::vector<unsigned char> before;
+    px.CopyTo(before);
+    cairo_save(cr);
+    if (area != nullptr) {
+        cairo_rectangle(cr, area->x, area->y, area->width, area->height);
+        cairo_clip(cr);
+    }
+    draw(cr);
+    cairo_restore(cr);
+    cairo_surface_flush(target);
+    px.data = cairo_image_surface_get_data(target);
+    if (it != store.kept.end()) {
+        store.bytes -= it->second.before.size() + it->second.after.size();
+        store.ages.erase(it->second.age);
+        store.kept.erase(it);
+    }
+    const std::size_t bytes = 2 * px.Bytes();
+    while (!store.ages.empty() && store.bytes + bytes > kMaxBytes) {
+        auto oldest = store.kept.find(store.ages.back());
+        store.bytes -= oldest->second.before.size() + oldest->second.after.size();
+        store.kept.erase(oldest);
+        store.ages.pop_back();
+    }
+    store.ages.push_front(name);
+    Drawn& kept = store.kept[name];
+    kept.before = std::move(before);
+    px.CopyTo(kept.after);
+    kept.age = store.ages.begin();
+    store.bytes += bytes;
+}
+
 std::size_t Bytes() { return Pictures().bytes; }
+
+std::size_t OverBytes() { return Kept().bytes; }
 
 }  // namespace kv::picturecache

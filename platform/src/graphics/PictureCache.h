@@ -1,5 +1,6 @@
 // Pictures the platform draws the same every frame (the indicator bar, a
-// window's body), drawn once and then only copied. A picture is made at the
+// window's body), drawn once and then only copied; and drawings kept with
+// the pixels they were drawn on, put back while those stay the same. A picture is made at the
 // scale of the matrix it is painted with, so a copy is pixel for pixel what
 // drawing it there would give wherever the picture is opaque; callers paint
 // it only there (clip the rest) or only where what is under it never shows.
@@ -20,8 +21,24 @@ namespace kv::picturecache {
 // whole device pixels `draw` draws on `cr` itself.
 void Paint(cairo_t* cr, const std::string& key, int width, int height, const std::function<void(cairo_t*)>& draw);
 
-// Bytes of pixels kept; the least recently painted go beyond kMaxBytes.
+// A rectangle in user units.
+struct Area {
+    double x, y, width, height;
+};
+
+// Draws with `draw` what `key` names, or, when that key was drawn before on
+// the very same pixels, puts back the pixels it gave then: what cairo draws
+// on a pixel depends only on that pixel, so the copy is exact. Everything
+// `draw` changes lies in `area` (the caller's promise), or when `area` is
+// null in the current clip, which must then be one rectangle; the key names
+// everything else the drawing depends on (the position is added). Where the
+// matrix moves by anything but whole display pixels, or the target is no
+// 32-bit image, `draw` just draws.
+void PaintOver(cairo_t* cr, const std::string& key, const Area* area, const std::function<void(cairo_t*)>& draw);
+
+// Bytes of pixels kept by each; the least recently painted go beyond kMaxBytes.
 std::size_t Bytes();
+std::size_t OverBytes();
 constexpr std::size_t kMaxBytes = 24u << 20;
 
 }  // namespace kv::picturecache

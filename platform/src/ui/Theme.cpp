@@ -92,6 +92,9 @@ void InnerBorder(cairo_t* cr, double x, double y, double w, double h, double r, 
 }
 
 void PaintIndicatorBarOn(cairo_t* cr, int width, int hour, int minute, bool screenHeld);
+void PaintButtonAfresh(cairo_t* cr, int width, int height, const std::string& text, bool pressed);
+void PaintCheckButtonAfresh(cairo_t* cr, int width, int height, const std::string& text, bool radio, bool selected,
+                            bool pressed);
 
 // ---- message box metrics ----
 
@@ -224,8 +227,8 @@ void CoveredPath(cairo_t* cr, int x, int y, int width, int height, int r)
 // covered part, the body there is a kept picture, and the corners are drawn
 // afresh over the shadow. The clips are whole-pixel rectangles, so every
 // pixel comes out as drawing it all in order gives.
-void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
-                 bool hasTitle)
+void PaintWindowAfresh(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
+                       bool hasTitle)
 {
     const int r = std::clamp(radius, 0, std::min(width, height) / 2);
     if (r == radius) {
@@ -255,6 +258,20 @@ void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, c
         PaintBody(cr, x, y, width, height, radius, title, hasTitle);
         cairo_restore(cr);
     }
+}
+
+// Over the same pixels as the last frame a window comes out the same: kept.
+void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
+                 bool hasTitle)
+{
+    char size[64];
+    std::snprintf(size, sizeof size, "window %d %d %d %d r%d ", x, y, width, height, radius);
+    const std::string key = size + (hasTitle ? "title " + title : std::string("untitled"));
+    // The shadow's rings reach 6 pixels out and 9 below.
+    const picturecache::Area area{x - 8.0, y - 8.0, width + 16.0, height + 20.0};
+    picturecache::PaintOver(cr, key, &area, [&](cairo_t* c) {
+        PaintWindowAfresh(c, x, y, width, height, radius, title, hasTitle);
+    });
 }
 
 // ---- indicator icons ----
@@ -457,6 +474,16 @@ void PaintButton(cairo_t* cr, int width, int height, const std::string& text, bo
     if (cr == nullptr || width <= 0 || height <= 0) {
         return;
     }
+    char key[48];
+    std::snprintf(key, sizeof key, "button %d %d %d ", width, height, pressed ? 1 : 0);
+    picturecache::PaintOver(cr, key + text, nullptr,
+                            [&](cairo_t* c) { PaintButtonAfresh(c, width, height, text, pressed); });
+}
+
+namespace {
+
+void PaintButtonAfresh(cairo_t* cr, int width, int height, const std::string& text, bool pressed)
+{
     const double r = std::min(7.0, height / 2.0);
     cairo_save(cr);
     // A dark rim one pixel outside the face keeps it apart from any surface.
@@ -490,12 +517,27 @@ void PaintButton(cairo_t* cr, int width, int height, const std::string& text, bo
     cairo_restore(cr);
 }
 
+}  // namespace
+
 void PaintCheckButton(cairo_t* cr, int width, int height, const std::string& text, bool radio, bool selected,
                       bool pressed)
 {
     if (cr == nullptr || width <= 0 || height <= 0) {
         return;
     }
+    char key[64];
+    std::snprintf(key, sizeof key, "check %d %d %d%d%d ", width, height, radio ? 1 : 0, selected ? 1 : 0,
+                  pressed ? 1 : 0);
+    picturecache::PaintOver(cr, key + text, nullptr, [&](cairo_t* c) {
+        PaintCheckButtonAfresh(c, width, height, text, radio, selected, pressed);
+    });
+}
+
+namespace {
+
+void PaintCheckButtonAfresh(cairo_t* cr, int width, int height, const std::string& text, bool radio, bool selected,
+                            bool pressed)
+{
     cairo_save(cr);
     if (pressed) {
         RoundRectPath(cr, 0, 0, width, height, std::min(6.0, height / 2.0));
@@ -557,5 +599,7 @@ void PaintCheckButton(cairo_t* cr, int width, int height, const std::string& tex
     }
     cairo_restore(cr);
 }
+
+}  // namespace
 
 }  // namespace kv::theme
