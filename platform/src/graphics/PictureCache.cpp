@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <list>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -221,6 +223,62 @@ void PaintOver(cairo_t* cr, const std::string& key, const Area* area, const std:
     px.CopyTo(kept.after);
     kept.age = store.ages.begin();
     store.bytes += bytes;
+}
+
+namespace {
+
+// The sizes an image has been drawn at, kept as user data of the image.
+struct Sizes {
+    std::map<std::tuple<int, int, int>, cairo_surface_t*> made;
+    ~Sizes() {
+        for (auto& [size, surface] : made) cairo_surface_destroy(surface);
+    }
+};
+const cairo_user_data_key_t kSizesKey{};
+
+}  // namespace
+
+cairo_surface_t* Resized(cairo_t* cr, cairo_surface_t* image, int width, int height) {
+    if (cr == nullptr || image == nullptr || width <= 0 || height <= 0) return nullptr;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const int scale = graphics::ScaleOf(cairo_get_target(cr));
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !Whole(m.x0 * scale) || !Whole(m.y0 * scale)) return nullptr;
+    auto* sizes = static_cast<Sizes*>(cairo_surface_get_user_data(image, &kSizesKey));
+    if (sizes == nullptr) {
+        sizes = new Sizes;
+        if (cairo_surface_set_user_data(image, &kSizesKey, sizes, [](void* p) { delete static_cast<Sizes*>(p); }) !=
+            CAIRO_STATUS_SUCCESS) {
+            delete sizes;
+            return nullptr;
+        }
+    }
+    cairo_surface_t*& made = sizes->made[{width, height, scale}];
+    if (made == nullptr) {
+        const cairo_format_t format =
+            cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+        cairo_surface_t* s = graphics::NewSurface(format, width, height, scale);
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return nullptr;
+        }
+        const int bw = graphics::AppWidth(image), bh = graphics::AppHeight(image);
+        cairo_t* pc = cairo_create(s);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+        cairo_matrix_t pm;
+        cairo_matrix_init_scale(&pm, double(bw) / width, double(bh) / height);
+        cairo_pattern_set_matrix(pattern, &pm);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_set_source(pc, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_rectangle(pc, 0, 0, width, height);
+        cairo_fill(pc);
+        cairo_destroy(pc);
+        cairo_surface_flush(s);
+        made = s;
+    }
+    return made;
 }
 
 std::size_t Bytes() { return Pictures().bytes; }

@@ -11,6 +11,7 @@
 #include <string>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace kv::picturecache {
 
@@ -20,6 +21,13 @@ namespace kv::picturecache {
 // that changes the picture. Where `cr`'s matrix is no whole-number scale on
 // whole device pixels `draw` draws on `cr` itself.
 void Paint(cairo_t* cr, const std::string& key, int width, int height, const std::function<void(cairo_t*)>& draw);
+
+// `image` drawn at width x height user units as a bitmap is drawn into a
+// rectangle of that size (filtered, edges padded), made once and kept with
+// the image (it goes when the image does); at the device scale of `cr`'s
+// target. Null where `cr`'s matrix is more than a move by whole display
+// pixels: the caller draws the image itself.
+cairo_surface_t* Resized(cairo_t* cr, cairo_surface_t* image, int width, int height);
 
 // A rectangle in user units.
 struct Area {
