@@ -39,7 +39,8 @@ bool Whole(double v) { return std::fabs(v - std::round(v)) < 1e-9; }
 
 }  // namespace
 
-void Paint(cairo_t* cr, const std::string& key, int width, int height, const std::function<void(cairo_t*)>& draw) {
+void Paint(cairo_t* cr, const std::string& key, int width, int height, const std::function<void(cairo_t*)>& draw,
+           bool opaque) {
     if (cr == nullptr || width <= 0 || height <= 0) return;
     // The matrix and the target's device scale together, in display pixels.
     cairo_matrix_t m;
@@ -55,10 +56,11 @@ void Paint(cairo_t* cr, const std::string& key, int width, int height, const std
         return;
     }
     Store& store = Pictures();
-    const std::string name = std::to_string(scale) + "|" + key;
+    const std::string name = std::to_string(scale) + (opaque ? "o|" : "|") + key;
     auto it = store.pictures.find(name);
     if (it == store.pictures.end()) {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
+        cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                        width * scale, height * scale);
         if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(s);
             cairo_save(cr);

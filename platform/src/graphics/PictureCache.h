@@ -20,7 +20,10 @@ namespace kv::picturecache {
 // (0, 0); `draw` runs once for each key and scale. A key names everything
 // that changes the picture. Where `cr`'s matrix is no whole-number scale on
 // whole device pixels `draw` draws on `cr` itself.
-void Paint(cairo_t* cr, const std::string& key, int width, int height, const std::function<void(cairo_t*)>& draw);
+// `opaque`: `draw` covers the picture whole with opaque paint, which is then
+// kept without alpha (RGB24) and copied rather than blended.
+void Paint(cairo_t* cr, const std::string& key, int width, int height, const std::function<void(cairo_t*)>& draw,
+           bool opaque = false);
 
 // `image` drawn at width x height user units as a bitmap is drawn into a
 // rectangle of that size (filtered, edges padded), made once and kept with

@@ -203,6 +203,21 @@ void PaintBody(cairo_t* cr, int x, int y, int width, int height, int radius, con
     InnerBorder(cr, x, y, width, height, radius, pal::kFrameLine);
 }
 
+// The body as a kept picture at (x, y), for where it is opaque (within the
+// current clip).
+void PaintKeptBody(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
+                   bool hasTitle)
+{
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    const std::string key = "window " + std::to_string(width) + "x" + std::to_string(height) + " r" +
+                            std::to_string(radius) + (hasTitle ? " title " + title : " untitled");
+    picturecache::Paint(
+        cr, key, width, height, [&](cairo_t* pc) { PaintBody(pc, 0, 0, width, height, radius, title, hasTitle); },
+        true);
+    cairo_restore(cr);
+}
+
 // The part of a window's body that covers what is under it whole: all but
 // its rounded corners, as the current path.
 void CoveredPath(cairo_t* cr, int x, int y, int width, int height, int r)
@@ -240,12 +255,7 @@ void PaintWindowAfresh(cairo_t* cr, int x, int y, int width, int height, int rad
     cairo_save(cr);
     CoveredPath(cr, x, y, width, height, r);
     cairo_clip(cr);
-    cairo_translate(cr, x, y);
-    const std::string key = "window " + std::to_string(width) + "x" + std::to_string(height) + " r" +
-                            std::to_string(radius) + (hasTitle ? " title " + title : " untitled");
-    picturecache::Paint(cr, key, width, height, [&](cairo_t* pc) {
-        PaintBody(pc, 0, 0, width, height, radius, title, hasTitle);
-    });
+    PaintKeptBody(cr, x, y, width, height, radius, title, hasTitle);
     cairo_restore(cr);
 
     if (r > 0) {
@@ -267,11 +277,28 @@ void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, c
     char size[64];
     std::snprintf(size, sizeof size, "window %d %d %d %d r%d ", x, y, width, height, radius);
     const std::string key = size + (hasTitle ? "title " + title : std::string("untitled"));
-    // The shadow's rings reach 6 pixels out and 9 below.
-    const picturecache::Area area{x - 8.0, y - 8.0, width + 16.0, height + 20.0};
-    picturecache::PaintOver(cr, key, &area, [&](cairo_t* c) {
-        PaintWindowAfresh(c, x, y, width, height, radius, title, hasTitle);
-    });
+    // Only a band round the edge shows what is under the window: the bands
+    // are kept with the pixels under them (the shadow's rings reach 6 pixels
+    // out and 9 below), and between them lies the opaque body.
+    const int r = std::clamp(radius, 0, std::min(width, height) / 2);
+    const double side = height - 2.0 * r;
+    const picturecache::Area bands[4] = {{x - 8.0, y - 8.0, width + 16.0, 8.0 + r},
+                                         {x - 8.0, double(y + height - r), width + 16.0, r + 12.0},
+                                         {x - 8.0, double(y + r), 8.0, side},
+                                         {double(x + width), double(y + r), 8.0, side}};
+    for (const auto& band : bands) {
+        if (band.height <= 0) continue;
+        picturecache::PaintOver(cr, key, &band, [&](cairo_t* c) {
+            PaintWindowAfresh(c, x, y, width, height, radius, title, hasTitle);
+        });
+    }
+    if (side > 0) {
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y + r, width, side);
+        cairo_clip(cr);
+        PaintKeptBody(cr, x, y, width, height, radius, title, hasTitle);
+        cairo_restore(cr);
+    }
 }
 
 // ---- indicator icons ----
