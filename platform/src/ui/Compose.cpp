@@ -210,17 +210,22 @@ void Compose() {
 
     if (!black) paintBlack();
 
+    // The veil is left out where the last popup's body will cover it.
+    const std::vector<Popup*> popups(ui.popups);
+    Rectangle covered;
+    for (Popup* p : popups)
+        if (p->IsVisibleNow(kv::Platform())) covered = theme::WindowInterior(p->GetBounds(), false);
     bool veiled = false;
-    for (Popup* p : std::vector<Popup*>(ui.popups)) {
+    for (Popup* p : popups) {
         if (!p->IsVisibleNow(kv::Platform())) continue;
-        if (!veiled) theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
+        if (!veiled) theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight, covered);
         veiled = true;
         PaintSubtree(canvas, *p);
     }
     // The keypad covers the whole display; only message boxes go over it.
     if (Keypad* pad = ShownKeypad()) PaintSubtree(canvas, *pad);
     for (MessageBox* box : std::vector<MessageBox*>(ui.openBoxes)) {
-        theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
+        theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight, theme::WindowInterior(box->GetBounds(), true));
         PaintSubtree(canvas, *box);
     }
     cairo_surface_flush(ui.display);

@@ -418,16 +418,30 @@ void PaintPopupFrame(cairo_t* cr, int width, int height, const std::string& titl
     cairo_restore(cr);
 }
 
-void PaintVeil(cairo_t* cr, int width, int height)
+void PaintVeil(cairo_t* cr, int width, int height, const Osp::Graphics::Rectangle& hidden)
 {
     if (cr == nullptr || width <= 0 || height <= 0) {
         return;
     }
     cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, width, height);
+    // Round the hidden part: four whole-pixel rectangles, each pixel veiled
+    // as the one rectangle would.
+    const int x1 = std::clamp(hidden.x, 0, width), x2 = std::clamp(hidden.x + std::max(hidden.width, 0), x1, width);
+    const int y1 = std::clamp(hidden.y, 0, height), y2 = std::clamp(hidden.y + std::max(hidden.height, 0), y1, height);
+    cairo_rectangle(cr, 0, 0, width, y1);
+    cairo_rectangle(cr, 0, y2, width, height - y2);
+    cairo_rectangle(cr, 0, y1, x1, y2 - y1);
+    cairo_rectangle(cr, x2, y1, width - x2, y2 - y1);
     SetColor(cr, Hex(0x05070B, 0.55));
     cairo_fill(cr);
     cairo_restore(cr);
+}
+
+Osp::Graphics::Rectangle WindowInterior(const Osp::Graphics::Rectangle& bounds, bool messageBox)
+{
+    const int r = std::clamp(messageBox ? kBoxRadius : kPopupRadius, 0, std::min(bounds.width, bounds.height) / 2);
+    return Osp::Graphics::Rectangle(bounds.x, bounds.y + r, std::max(bounds.width, 0),
+                                    std::max(bounds.height - 2 * r, 0));
 }
 
 MessageBoxLayout LayoutMessageBox(const std::string& title, const std::string& text,
