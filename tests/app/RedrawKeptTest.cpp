@@ -113,6 +113,6 @@ TEST_P(RedrawKept, AChangedScreenShowsItsNewStateAndAnEarlierOneAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RedrawKept, ::testing::Values(1, 3),
-                         [](const ::testing::TestParamInfo<int>& i) { return "x" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<int>& i) { return std::string(i.param == 1 ? "x1" : "x3"); });
 
 }  // namespace

@@ -339,7 +339,9 @@ void CustomList::Paint(PlatformKey, Canvas& canvas) {
         const bool onBox = pressed && hasBox && box.Contains(Point(pressX_, pressY_ + pressScroll_ - scroll_ - top));
         // A row draws only on itself; over the same pixels it comes out the same.
         const look::RowArea area{w, top, itemH};
-        look::PaintRow(cr, area, look::CustomRowKey(*entry.item, hasBox, entry.checked, pressed, onBox, divider_, IsRadio(style_)), [&] {
+        const std::string key =
+            look::CustomRowKey(*entry.item, hasBox, entry.checked, pressed, onBox, divider_, IsRadio(style_));
+        look::PaintRow(cr, area, key, [&] {
             if (pressed && !onBox) look::PaintPressed(cr, top, w, itemH);
             cairo_save(cr);
             cairo_rectangle(cr, 0, top, w, itemH);
