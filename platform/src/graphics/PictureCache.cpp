@@ -186,7 +186,8 @@ void PaintOver(cairo_t* cr, const std::string& key, const Area* area, const std:
     if (px.x1 <= px.x0 || px.y1 <= px.y0) return;  // nothing of it can be seen
     cairo_surface_flush(target);
     px.data = cairo_image_surface_get_data(target);
-    const std::string name = key + "|" + std::to_string(format) + "@" + std::to_string(px.x0) + "," +
+    const std::string name = key + "|" + std::to_string(format) + "x" + std::to_string(device) + "@" +
+                             std::to_string(px.x0) + "," +
                              std::to_string(px.y0) + "," + std::to_string(px.x1) + "," + std::to_string(px.y1);
     Drawings& store = Kept();
     auto it = store.kept.find(name);
