@@ -1,4 +1,5 @@
-// Bitmaps: an ARGB32 cairo image surface each, owned by the bitmap. Its size
+// Bitmaps: a cairo image surface each (ARGB32, or RGB24 for a decoded
+// picture without alpha), owned by the bitmap. Its size
 // is in application pixels; its pixels may be at a display scale.
 #include <osp/graphics.h>
 

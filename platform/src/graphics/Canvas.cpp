@@ -4,6 +4,7 @@
 
 #include "base/PlatformKey.h"
 #include "graphics/Draw.h"
+#include "graphics/PictureCache.h"
 #include "graphics/Surface.h"
 
 #include <cairo.h>
@@ -114,6 +115,9 @@ result Canvas::DrawBitmap(const Rectangle& rect, const Bitmap& bitmap)
         // Same size at an integer position, at the same scale: a straight
         // pixel copy. A picture of another scale is resampled below.
         cairo_set_source_surface(cr_, image, rect.x, rect.y);
+    } else if (cairo_surface_t* resized = kv::picturecache::Resized(cr_, image, rect.width, rect.height)) {
+        // Filtered once to this size, then copied like one of it.
+        cairo_set_source_surface(cr_, resized, rect.x, rect.y);
     } else {
         cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
         cairo_matrix_t m;

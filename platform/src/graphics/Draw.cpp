@@ -1,6 +1,7 @@
 #include "graphics/Draw.h"
 
 #include "graphics/Surface.h"
+#include "graphics/TextCache.h"
 
 #include <cairo.h>
 #include <glib.h>
@@ -103,19 +104,23 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
 
 PangoLayout* MakeLayout(cairo_t* cr, const std::string& utf8, const TextStyle& style) {
     // Drawing follows the target's matrix and scale; measuring has only the
-    // display's scale, so that it matches drawing.
-    if (cr) {
-        pango_cairo_update_context(cr, Context());
-        const int scale = graphics::ScaleOf(cairo_get_target(cr));
-        if (scale > 1) {
-            cairo_matrix_t m;
-            cairo_get_matrix(cr, &m);
-            SetScaledMatrix(Context(), &m, scale);
-        }
-    } else {
-        SetScaledMatrix(Context(), nullptr, graphics::DisplayScale());
-    }
-    return LayoutIn(Context(), Sanitise(utf8), style);
+    // display's scale, so that it matches drawing. Each has a context of its
+    // own that stays as it is, so that kept layouts stay laid out.
+    const int scale = cr ? graphics::ScaleOf(cairo_get_target(cr)) : graphics::DisplayScale();
+    cairo_matrix_t m;
+    cairo_matrix_init_identity(&m);
+    if (cr) cairo_get_matrix(cr, &m);
+    m.x0 = m.y0 = 0;  // whole-pixel offsets shape alike
+    PangoContext* context = textcache::ContextFor(
+        Context(), {m.xx * scale, m.yx * scale, m.xy * scale, m.yy * scale}, cr == nullptr, [&](PangoContext* c) {
+            if (cr) {
+                pango_cairo_update_context(cr, c);
+                if (scale > 1) SetScaledMatrix(c, &m, scale);
+            } else {
+                SetScaledMatrix(c, nullptr, scale);
+            }
+        });
+    return textcache::Find(context, utf8, style, [&] { return LayoutIn(context, Sanitise(utf8), style); });
 }
 
 void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, Rgba color) {

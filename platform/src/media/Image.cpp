@@ -20,27 +20,6 @@ using Osp::Graphics::Bitmap;
 
 namespace {
 
-// cairo gives RGB24 for PNGs without alpha; every bitmap is ARGB32, so those
-// are redrawn opaque onto one.
-cairo_surface_t* ToArgb32(cairo_surface_t* decoded)
-{
-    if (cairo_image_surface_get_format(decoded) == CAIRO_FORMAT_ARGB32) {
-        return decoded;
-    }
-    const int w = cairo_image_surface_get_width(decoded);
-    const int h = cairo_image_surface_get_height(decoded);
-    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(argb) == CAIRO_STATUS_SUCCESS) {
-        cairo_t* cr = cairo_create(argb);
-        cairo_set_source_surface(cr, decoded, 0, 0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(argb);
-    }
-    cairo_surface_destroy(decoded);
-    return argb;
-}
 
 // Larger than any picture a phone screen needs; a header claiming more is
 // refused before cairo tries to allocate its pixels.
@@ -126,7 +105,9 @@ Bitmap* Image::DecodeN(const String& path, Osp::Graphics::BitmapPixelFormat form
         cairo_surface_destroy(decoded);
         return nullptr;
     }
-    cairo_surface_t* argb = ToArgb32(decoded);
+    // cairo gives RGB24 for a PNG without alpha: kept so, it is copied onto
+    // what it is drawn on instead of blended as if it had transparency.
+    cairo_surface_t* argb = decoded;
     if (cairo_surface_status(argb) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(argb);
         return nullptr;

@@ -1,6 +1,7 @@
 #include "ui/ListLook.h"
 
 #include "base/PlatformKey.h"
+#include "graphics/PictureCache.h"
 #include "graphics/Surface.h"
 #include "ui/Theme.h"
 
@@ -175,6 +176,38 @@ void PaintLine(cairo_t* cr, const std::string& utf8, double size, const Color& c
     LineLayout line;
     line.Layout(utf8, size, width);
     line.Show(cr, color, x, y, height);
+}
+
+void PaintRow(cairo_t* cr, const RowArea& area, const std::string& key, const std::function<void()>& draw) {
+    const picturecache::Area band{0, double(area.top), double(area.width), double(area.height)};
+    picturecache::PaintOver(cr, "row " + std::to_string(area.width) + "x" + std::to_string(area.height) + " " + key,
+                            &band, [&](cairo_t*) { draw(); });
+}
+
+std::string RowKey(std::initializer_list<std::string> parts) {
+    std::string key;
+    for (const std::string& part : parts) {
+        key += std::to_string(part.size());
+        key += ':';
+        key += part;
+    }
+    return key;
+}
+
+std::string CustomRowKey(const CustomListItem& item, bool hasBox, bool checked, bool pressed, bool onBox,
+                         bool divider, bool radio) {
+    auto colour = [](const Color& c) {
+        return std::to_string((unsigned(c.red) << 24) | (unsigned(c.green) << 16) | (unsigned(c.blue) << 8) | c.alpha);
+    };
+    std::string key = RowKey({hasBox ? "b" : "-", checked ? "c" : "-", pressed ? "p" : "-", onBox ? "o" : "-",
+                              divider ? "d" : "-", radio ? "r" : "-", std::to_string(item.CheckBoxElement())});
+    for (const auto& e : item.Elements()) {
+        key += RowKey({std::to_string(e.id), std::to_string(e.rect.x), std::to_string(e.rect.y),
+                       std::to_string(e.rect.width), std::to_string(e.rect.height), e.isText ? "t" : "-",
+                       std::to_string(e.textSize), colour(e.normal), colour(e.focus),
+                       e.isText ? item.TextOf(e.id).ToUtf8() : std::string()});
+    }
+    return key;
 }
 
 void PaintEmptyText(cairo_t* cr, const std::string& utf8, int width, int height) {
