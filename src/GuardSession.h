@@ -14,11 +14,13 @@
 #include "ListenerAdaptors.h"
 #include "MotionTest.h"
 #include "SettingsStore.h"
+#include "TamperGuard.h"
 
 class GuardSession : public Osp::Uix::ISensorEventListener,
                      public Osp::Media::IAudioRecorderEventListener,
                      public TimerEventListenerAdaptor,
-                     public Osp::Messaging::ISmsListener {
+                     public Osp::Messaging::ISmsListener,
+                     private TamperGuard::Response {
 public:
     // What the session tells the one who shows it.
     class Owner {
@@ -83,6 +85,10 @@ private:
     bool StartSensor();
     bool StopSensor();
 
+    // the other triggers (TamperGuard)
+    void OnTamperTrigger(bool atOnce) override;
+    std::vector<Osp::Base::String> TextRecipients() const override;
+
     // response
     void StartAlarm();
     void StartEmergencyResponse();
@@ -110,6 +116,7 @@ private:
     bool motionDetected = false;
     RestReading restReading;
     bool alarmLatched = false;
+    bool responseStarted = false;  // the texts and the alarm's thirty seconds are under way
     bool recording = false;
     bool smsCountPending = false;  // the emergency SMS was sent; how many it reached is due
     // Whom the emergency SMS goes to, as last read: a store that cannot be
@@ -134,4 +141,5 @@ private:
     std::vector<Osp::Messaging::SmsManager*> smsManagers;
 
     Osp::Uix::SensorManager sensorManager;
+    TamperGuard tamperGuard{*this};
 };

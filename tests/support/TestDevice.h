@@ -17,6 +17,31 @@
 
 namespace kvtest {
 
+// A phone's tamper watch the test drives: Fire hands the watch's last
+// report a `what` on the event loop (the next Drain or Advance), armed or
+// not, as a device whose news was under way when it was disarmed would.
+class FakeTamperWatch : public kv::ITamperWatch {
+public:
+    void Arm(Report onTamper) override {
+        armed = true;
+        ++armings;
+        report_ = std::move(onTamper);
+    }
+    void Disarm() override { armed = false; }
+    void ShutdownMayProceed() override { proceedAtMs.push_back(kv::Runtime::Get().loop->Now()); }
+    void Fire(const std::string& what) {
+        if (!report_) return;
+        kv::Runtime::Get().loop->Post([report = report_, what] { report(what); });
+    }
+
+    bool armed = false;
+    int armings = 0;
+    std::vector<std::int64_t> proceedAtMs;  // device time of each ShutdownMayProceed
+
+private:
+    Report report_;
+};
+
 class TestDevice : public kv::IEventSource, public kv::IDeviceObserver {
 public:
     // wallStart: local wall time as if UTC (default 2011-03-05 09:07:00).
@@ -56,6 +81,9 @@ public:
     kv::headless::TiltAccelerometer accel;
     kv::HeadlessAudioOut audioOut;
     kv::SyntheticMic mic;
+    // Not part of the device until PlugTamperWatch: a phone without one by default.
+    FakeTamperWatch tamper;
+    void PlugTamperWatch() { kv::Runtime::Get().device.tamper = &tamper; }
 
     std::vector<std::string> logLines;
     std::vector<std::string> LogLines(const std::string& ev) const;
