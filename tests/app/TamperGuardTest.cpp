@@ -131,9 +131,9 @@ TEST_F(Tampering, EachTriggerWhileWatchingSoundsTheAlarmAndTextsTheContacts) {
 TEST_F(Tampering, ArmedExactlyWhileTheMotionWatchIs) {
     session.GuardOn();
     dev.Advance(4900);
-    EXPECT_EQ(dev.tamper.armings, 0) << "in the countdown";
+    EXPECT_EQ(dev.tamper.Armings(), 0) << "in the countdown";
     dev.Advance(200);
-    ASSERT_EQ(dev.tamper.armings, 1);
+    ASSERT_EQ(dev.tamper.Armings(), 1);
     auto watches = dev.LogLines("tamper_watch");
     auto adds = Ops("sensor", "add");
     ASSERT_EQ(watches.size(), 1u);
@@ -160,7 +160,7 @@ TEST_F(Tampering, ArmedExactlyWhileTheMotionWatchIs) {
     EXPECT_TRUE(Plays().empty());
     EXPECT_TRUE(dev.LogLines("sms").empty());
     EXPECT_TRUE(dev.tamper.proceedAtMs.empty());
-    EXPECT_EQ(dev.tamper.armings, 1);
+    EXPECT_EQ(dev.tamper.Armings(), 1);
 }
 
 TEST_F(Tampering, ANewSimIsNoTrigger) {

@@ -17,29 +17,30 @@
 
 namespace kvtest {
 
-// A phone's tamper watch the test drives: Fire hands the watch's last
-// report a `what` on the event loop (the next Drain or Advance), armed or
-// not, as a device whose news was under way when it was disarmed would.
+// A phone's tamper watch the test drives: Fire hands an arming's report a
+// `what` on the event loop (the next Drain or Advance), armed or not, as a
+// device whose news was under way when it was disarmed would.
 class FakeTamperWatch : public kv::ITamperWatch {
 public:
     void Arm(Report onTamper) override {
         armed = true;
-        ++armings;
-        report_ = std::move(onTamper);
+        reports_.push_back(std::move(onTamper));
     }
     void Disarm() override { armed = false; }
     void ShutdownMayProceed() override { proceedAtMs.push_back(kv::Runtime::Get().loop->Now()); }
-    void Fire(const std::string& what) {
-        if (!report_) return;
-        kv::Runtime::Get().loop->Post([report = report_, what] { report(what); });
+    // `arming` counts from 1; 0 is the latest.
+    void Fire(const std::string& what, std::size_t arming = 0) {
+        if (reports_.empty() || arming > reports_.size()) return;
+        Report report = reports_[(arming == 0 ? reports_.size() : arming) - 1];
+        kv::Runtime::Get().loop->Post([report, what] { report(what); });
     }
+    int Armings() const { return static_cast<int>(reports_.size()); }
 
     bool armed = false;
-    int armings = 0;
     std::vector<std::int64_t> proceedAtMs;  // device time of each ShutdownMayProceed
 
 private:
-    Report report_;
+    std::vector<Report> reports_;
 };
 
 class TestDevice : public kv::IEventSource, public kv::IDeviceObserver {
