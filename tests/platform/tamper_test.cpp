@@ -203,6 +203,18 @@ TEST(TamperWatch, TheChargerCountsOnlyWhenPluggedInAtArming) {
     EXPECT_TRUE(plugged.ReportsBecome({"charger-unplugged", "charger-unplugged"}));
 }
 
+// A modem whose power is cut (as some phones do for flight mode) goes from
+// ModemManager altogether, as it does when the daemon stops.
+TEST(TamperWatch, AModemThatGoesAwayIsSwitchedOff) {
+    Phone phone({});
+    phone.Arm();
+    phone.actedAt = Clock::now();
+    kvtest::Stop(phone.bus.Bus().OwnerPid(kMM));
+    EXPECT_TRUE(phone.ReportsBecome({"modem-off"})) << testing::PrintToString(phone.reports);
+    phone.Quiet();
+    EXPECT_EQ(phone.reports, Strings{"modem-off"}) << "nothing is known of the SIM meanwhile";
+}
+
 TEST(TamperWatch, AModemArmedWithoutASimReportsNoCardPutIn) {
     Phone::Options o;
     o.modemParams = R"({"state": -1, "failed_reason": 2})";
@@ -218,6 +230,10 @@ TEST(TamperWatch, TheShutdownLockIsHeldFromArmingToDisarming) {
     EXPECT_EQ(phone.bus.Inhibitors(), Strings{});
     phone.Arm();
     EXPECT_EQ(phone.bus.Inhibitors(), Strings{kShutdownLock}) << "a delay lock, never a block";
+    // Texts of another trigger are out: no power-off is under way to let go.
+    phone.watch->ShutdownMayProceed();
+    phone.Quiet();
+    EXPECT_EQ(phone.bus.Inhibitors(), Strings{kShutdownLock});
     phone.watch->Disarm();
     phone.dev.Advance(0);
     EXPECT_TRUE(phone.InhibitorsBecome({}));

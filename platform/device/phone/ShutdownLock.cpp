@@ -115,7 +115,10 @@ void ShutdownLock::OnPrepare(bool starting) {
     g_source_attach(deadline_, g_main_context_get_thread_default());
 }
 
-void ShutdownLock::MayProceed() { LetGo(); }
+void ShutdownLock::MayProceed() {
+    // Only a power-off under way is let go; the lock stays for the next.
+    if (told_) LetGo();
+}
 
 void ShutdownLock::Disarm() {
     LetGo();
