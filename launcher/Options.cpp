@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "device/phone/TamperWatch.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,7 +12,8 @@ const char* const kUsage =
     "usage: kelvora [--data DIR] [--contacts FILE.vcf] [--clock \"YYYY-MM-DD hh:mm[:ss]\"]\n"
     "               [--headless --script FILE [--log FILE.jsonl] [--shots DIR] [--mic FILE.wav]]\n"
     "               [--resources DIR] [--app MODULE.so] [--sms modemmanager]\n"
-    "               [--device phone] [--accel iio[:SYSFS_ROOT]] [--power logind]\n";
+    "               [--device phone] [--accel iio[:SYSFS_ROOT]] [--power logind]\n"
+    "               [--tamper sim,modem,charger,power|none]\n";
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -43,6 +46,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (a == "--accel") { if (!value(o.accel)) return false; }
         else if (a == "--power") { if (!value(o.power)) return false; }
         else if (a == "--device") { if (!value(o.device)) return false; }
+        else if (a == "--tamper") {
+            if (!value(o.tamper)) return false;
+            kv::phone::TamperKinds kinds;
+            if (!kv::phone::ParseTamperList(o.tamper, kinds, error)) return false;
+        }
         else if (a == "--help" || a == "-h") { o.help = true; }
         else {
             error = "unknown option " + a;

@@ -21,6 +21,7 @@ struct Options {
     std::string accel;   // "" | "iio" | "iio:SYSFS_ROOT"
     std::string power;   // "" | "logind"
     std::string device;  // "" | "phone"
+    std::string tamper;  // "" (all with the phone device, else none) | "none" | "sim,modem,charger,power"
     bool help = false;
 };
 

@@ -134,7 +134,7 @@ TEST_F(Tampering, ArmedExactlyWhileTheMotionWatchIs) {
     EXPECT_EQ(dev.tamper.Armings(), 0) << "in the countdown";
     dev.Advance(200);
     ASSERT_EQ(dev.tamper.Armings(), 1);
-    auto watches = dev.LogLines("tamper_watch");
+    auto watches = dev.LogLines("tamper_arm");
     auto adds = Ops("sensor", "add");
     ASSERT_EQ(watches.size(), 1u);
     ASSERT_EQ(adds.size(), 1u);
@@ -142,9 +142,9 @@ TEST_F(Tampering, ArmedExactlyWhileTheMotionWatchIs) {
 
     session.GuardOff();
     EXPECT_FALSE(dev.tamper.armed);
-    ASSERT_EQ(dev.LogLines("tamper_watch").size(), 2u);
-    EXPECT_TRUE(Has(dev.LogLines("tamper_watch")[1], "\"armed\":false"));
-    EXPECT_EQ(Time(dev.LogLines("tamper_watch")[1]), Time(Ops("sensor", "remove")[0]));
+    ASSERT_EQ(dev.LogLines("tamper_arm").size(), 2u);
+    EXPECT_TRUE(Has(dev.LogLines("tamper_arm")[1], "\"armed\":false"));
+    EXPECT_EQ(Time(dev.LogLines("tamper_arm")[1]), Time(Ops("sensor", "remove")[0]));
 
     for (const char* what : {"sim-removed", "power-off", "charger-unplugged"}) dev.tamper.Fire(what);
     dev.Advance(1000);

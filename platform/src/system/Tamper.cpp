@@ -54,7 +54,7 @@ kv::ITamperWatch* Device() {
 }
 
 void LogArmed(bool armed) {
-    kv::Runtime::Get().log.Write("tamper_watch", std::string("\"armed\":") + (armed ? "true" : "false"));
+    kv::Runtime::Get().log.Write("tamper_arm", std::string("\"armed\":") + (armed ? "true" : "false"));
 }
 
 // Tells every listener still registered when its turn comes: one may remove
