@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ListenerAdaptors.h"
+#include "LocationAlert.h"
 #include "MotionTest.h"
 #include "SettingsStore.h"
 #include "TamperGuard.h"
@@ -141,5 +142,9 @@ private:
     std::vector<Osp::Messaging::SmsManager*> smsManagers;
 
     Osp::Uix::SensorManager sensorManager;
+
+    // Where the phone is, looked for from arming on and sent after the
+    // emergency SMS.
+    LocationAlert location;
     TamperGuard tamperGuard{*this};
 };
