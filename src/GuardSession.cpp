@@ -233,6 +233,10 @@ std::vector<String> GuardSession::TextRecipients() const {
     return recipients;
 }
 
+bool GuardSession::PlaceText(String& text) const { return location.PlaceText(text); }
+
+void GuardSession::OnNewSim() { location.NewSim(); }
+
 // ---- response ----
 
 void GuardSession::StartAlarm() {

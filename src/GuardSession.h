@@ -89,6 +89,8 @@ private:
     // the other triggers (TamperGuard)
     void OnTamperTrigger(bool atOnce) override;
     std::vector<Osp::Base::String> TextRecipients() const override;
+    bool PlaceText(Osp::Base::String& text) const override;
+    void OnNewSim() override;
 
     // response
     void StartAlarm();

@@ -32,6 +32,10 @@ void TamperGuard::OnTamperDetected(TamperType type) {
     if (powerOff) SendPowerOffText();
 }
 
+void TamperGuard::OnSimInserted() {
+    if (armed) response.OnNewSim();
+}
+
 // After the response's own texts, so that they leave first; the power-off
 // waits for this one's outcome, no longer than any send's count waits.
 void TamperGuard::SendPowerOffText() {
@@ -51,8 +55,15 @@ void TamperGuard::SendPowerOffText() {
     pPowerOffSms->SetCountWait(SMS_COUNT_WAIT_MS);
     RecipientList list;
     for (const String& phone : recipients) list.Add(RECIPIENT_TYPE_TO, phone);
+    // Where it is goes with it in the one text: there is no time for two.
+    String text = POWER_OFF_TEXT;
+    String place;
+    if (response.PlaceText(place)) {
+        text.Append(L"\n");
+        text.Append(place);
+    }
     SmsMessage message;
-    message.SetText(POWER_OFF_TEXT);
+    message.SetText(text);
     waitingForPowerOffText = !IsFailed(pPowerOffSms->Send(message, list, true));
     if (!waitingForPowerOffText) tamperManager.ProceedWithShutdown();
 }

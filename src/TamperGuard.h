@@ -2,7 +2,7 @@
 // switched off, the charger pulled, a power-off asked for. Armed exactly
 // while the motion watch is; each starts the response a passing sample
 // starts, and a power-off also sends the contacts a last text before it lets
-// the phone go off.
+// the phone go off (with where it is, when a fix is at hand).
 #pragma once
 
 #include <osp/base.h>
@@ -23,6 +23,12 @@ public:
         virtual void OnTamperTrigger(bool atOnce) = 0;
         // Whom the last text goes to: none when the user switched SMS off.
         virtual std::vector<Osp::Base::String> TextRecipients() const = 0;
+        // Where the phone is, as its location text says it; false when no
+        // fix is at hand.
+        virtual bool PlaceText(Osp::Base::String& text) const = 0;
+        // Another SIM came in after one was pulled: no trigger, but the
+        // contacts should know the texts now come from it.
+        virtual void OnNewSim() = 0;
     };
 
     static constexpr const wchar_t* POWER_OFF_TEXT = L"Kelvora: the phone is being switched off.";
@@ -37,6 +43,7 @@ public:
     void Disarm();
 
     void OnTamperDetected(Osp::System::TamperType type) override;
+    void OnSimInserted() override;
     void OnSmsMessageSent(Osp::Base::result r) override;
     void OnSmsRecipientsCounted(int sent, int total) override;
 

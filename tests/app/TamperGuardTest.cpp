@@ -5,6 +5,7 @@
 #include "GuardSession.h"
 #include "SessionSetup.h"
 #include "TamperGuard.h"
+#include "device/headless/ScriptLocation.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,11 @@ struct QuietOwner : GuardSession::Owner {
 
 // Exactly as the contacts get it.
 const std::string kLastText = "Kelvora: the phone is being switched off.";
+const std::string kHere = "Kelvora: the phone is near https://www.openstreetmap.org/?mlat=52.52000&mlon=13.40500"
+                          "#map=17/52.52000/13.40500 (accuracy 25 m, at ";
+const std::string kNewSim = " A new SIM card is in the phone: this text comes from it.";
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
 using sessiontest::Has;
 using sessiontest::Time;
@@ -57,6 +63,13 @@ protected:
     void TearDown() override {
         session.End();
         dev.Drain();
+        kv::Runtime::Get().device.location = nullptr;
+    }
+
+    // The phone has a location source with a fix, in Berlin.
+    void FixAtHand() {
+        kv::Runtime::Get().device.location = &place;
+        place.Set(52.52, 13.405, 25);
     }
 
     void ArmAndWatch() {
@@ -79,6 +92,7 @@ protected:
     }
 
     kvtest::TestDevice dev;
+    kv::headless::ScriptLocation place{*kv::Runtime::Get().device.clock};
     SettingsStore store;
     QuietOwner owner;
     GuardSession session{store, owner};
@@ -237,6 +251,41 @@ TEST_F(Tampering, APowerOffWithSmsOffSoundsTheAlarmAndGoesOnAtOnce) {
     EXPECT_TRUE(dev.LogLines("sms").empty());
     ASSERT_EQ(dev.tamper.proceedAtMs.size(), 1u);
     EXPECT_EQ(dev.tamper.proceedAtMs[0], dev.Now());
+}
+
+// Where the phone is, with a fix at hand: in the last text itself, since
+// there is no time for another.
+TEST_F(Tampering, APowerOffWithAFixAtHandSaysWhereThePhoneIs) {
+    FixAtHand();
+    ArmAndWatch();
+    dev.tamper.Fire("power-off");
+    dev.Advance(100);
+    auto texts = SmsTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "At the back door");
+    EXPECT_TRUE(StartsWith(texts[1], kHere)) << texts[1];
+    // On its own line (the log writes the line break as JSON does).
+    EXPECT_TRUE(StartsWith(texts[2], kLastText + "\\u000a" + kHere)) << texts[2];
+    EXPECT_EQ(dev.tamper.proceedAtMs.size(), 1u);
+}
+
+// The thief's SIM in: the contacts hear where the phone is again, from a
+// number they do not know, and are told why.
+TEST_F(Tampering, ANewSimDuringTheResponseSendsTheLocationNamingIt) {
+    FixAtHand();
+    ArmAndWatch();
+    dev.tamper.Fire("sim-removed");
+    dev.Advance(700);
+    ASSERT_EQ(SmsTexts().size(), 2u);
+    dev.tamper.Fire("sim-inserted");
+    dev.Advance(100);
+    auto texts = SmsTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(StartsWith(texts[1], kHere)) << texts[1];
+    EXPECT_EQ(texts[1].find(kNewSim), std::string::npos) << texts[1];
+    EXPECT_TRUE(StartsWith(texts[2], kHere)) << texts[2];
+    EXPECT_EQ(texts[2].substr(texts[2].size() - kNewSim.size()), kNewSim) << texts[2];
+    EXPECT_EQ(Plays().size(), 1u);
 }
 
 }  // namespace
