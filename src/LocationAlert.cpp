@@ -130,7 +130,11 @@ void LocationAlert::FollowUp() {
 }
 
 bool LocationAlert::Latest(Location& location, PlaceReport& report) const {
-    if (!provider.GetLastLocation(location) || !location.IsValid()) return false;
+    return provider.GetLastLocation(location) && ReportOf(location, report);
+}
+
+bool LocationAlert::ReportOf(const Location& location, PlaceReport& report) {
+    if (!location.IsValid()) return false;
     report.hasCoordinates = location.HasCoordinates();
     report.latitude = location.GetLatitude();
     report.longitude = location.GetLongitude();

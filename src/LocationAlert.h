@@ -30,6 +30,10 @@ public:
     LocationAlert(const LocationAlert&) = delete;
     LocationAlert& operator=(const LocationAlert&) = delete;
 
+    // What a text says of a fix (its age as of now), for LocationText;
+    // false when it says nothing of where the phone is.
+    static bool ReportOf(const Osp::Locations::Location& location, PlaceReport& report);
+
     // Starts looking, so that a fix is at hand when an alert needs it.
     void Watch();
     // Ends the watch: no text from now on; those sent complete without us.

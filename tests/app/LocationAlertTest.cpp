@@ -94,15 +94,30 @@ TEST(LocationAlert, TheAlarmsSecondTextSaysWhereThePhoneIs) {
     EXPECT_GT(ops.back().t, texts[1].t);
 }
 
-// A script without a `location` line has no source: the texts and the log
-// are what they always were.
+// A script without a `location` line has no source, nor one told
+// `--location none`: the texts and the log are what they always were.
 TEST(LocationAlert, NoSourceNoSecondTextAndNoLocationLines) {
-    kvtest::Device dev;
-    auto r = RunOn(dev, ToGuardScreen() + ArmGuard() + kShake + "wait 70000\n");
-    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(TextsOnly(r), Names{"Help, at the flat"});
-    EXPECT_TRUE(r.Events("location").empty());
-    EXPECT_TRUE(r.Events("location_error").empty());
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"no location line", {}, ""},
+        {"--location none", {"--location", "none"}, "location 52.52 13.405 25\n"},
+    };
+    for (const Case& c : cases) {
+        kvtest::Device dev;
+        Store s;
+        s.emerMsg = "Help, at the flat";
+        Arrange(dev, s);
+        dev.options = c.options;
+        auto r = dev.Run(c.first + ToGuardScreen() + ArmGuard() + kShake + "wait 70000\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(TextsOnly(r), Names{"Help, at the flat"}) << c.what;
+        EXPECT_TRUE(r.Events("location").empty()) << c.what;
+        EXPECT_TRUE(r.Events("location_error").empty()) << c.what;
+    }
 }
 
 TEST(LocationAlert, WaitsForAFixAMinuteAtMost) {
@@ -205,22 +220,28 @@ TEST(LocationAlert, NothingAfterThePin) {
     EXPECT_LT(last->t, r.Last("form")->t + 1000);
 }
 
-// Before the trigger, guard off or the back button ends the watch; after it
-// the contacts hear nothing of where the phone is.
-TEST(LocationAlert, GuardOffAndLeavingStopTheWatch) {
-    const std::string leaves[] = {kTapOff, kTapBack};
-    for (const std::string& leave : leaves) {
+// Before the trigger, guard off, the back button or the end of the
+// application ends the watch; the contacts hear nothing of where the phone is.
+TEST(LocationAlert, GuardOffLeavingAndTheEndStopTheWatch) {
+    struct Case {
+        std::string leave;
+        long long stopAfterOnMs;  // the watch stops this long after guard on
+    };
+    // The end comes five seconds after the tap that leaves (or does not).
+    const Case cases[] = {{kTapOff, 1000}, {kTapBack, 1000}, {"", 6000}};
+    for (const Case& c : cases) {
         kvtest::Device dev;
-        auto r = RunOn(dev, "location 52.52 13.405 25\n" + ToGuardScreen() + kTapOn + "wait 1000\n" + leave +
-                                "wait 1000\n");
+        auto r = RunOn(dev, "location 52.52 13.405 25\n" + ToGuardScreen() + kTapOn + "wait 1000\n" + c.leave +
+                                "wait 5000\n");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         // The PIN screen looked while it was open; the guard screen from on.
         auto starts = Ops(r, "location", "start");
         auto stops = Ops(r, "location", "stop");
-        ASSERT_EQ(starts.size(), 2u) << leave;
-        ASSERT_EQ(stops.size(), 2u) << leave;
-        EXPECT_LT(stops[1].t - starts[1].t, 2000) << leave;
-        EXPECT_EQ(r.Last("location")->Str("op"), "stop") << leave;
+        ASSERT_EQ(starts.size(), 2u) << c.leave;
+        ASSERT_EQ(stops.size(), 2u) << c.leave;
+        EXPECT_NEAR(stops[1].t - starts[1].t, c.stopAfterOnMs, 100) << c.leave;
+        // Stopped before the application's end is logged.
+        EXPECT_LT(r.Last("location"), r.Last("exit")) << c.leave;
         EXPECT_TRUE(r.Events("sms").empty());
     }
 }

@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/Headless.h"
 #include "support/PrivateBus.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
         {"--clock", "2011-02-30 10:00", "--headless", "--script", script.string()},
         {"--clock", "yesterday", "--headless", "--script", script.string()},
         {"--sms", "carrier-pigeon", "--headless", "--script", script.string()},
+        {"--location", "gps", "--headless", "--script", script.string()},
+        {"--headless", "--script", script.string(), "--location"},
         {"--headless", "--script", script.string(), "--sms"},
         {"--accel", "tilt", "--headless", "--script", script.string()},
         {"--accel", "iio:", "--headless", "--script", script.string()},
@@ -57,6 +60,20 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
         EXPECT_EQ(Lines(r.stderrText), 1) << r.stderrText;
         EXPECT_EQ(r.stderrText.rfind("kelvora: ", 0), 0u) << r.stderrText;
     }
+}
+
+TEST(Launcher, EveryLocationChoiceStartsAndABadOneIsNamed) {
+    kvtest::Device dev;
+    const fs::path script = dev.Data() / "ok.kvs";
+    std::ofstream(script) << "wait 10\n";
+    for (const char* choice : {"none", "geoclue", "modem", "auto"}) {
+        kvtest::RunResult r =
+            kvtest::RunKelvora({"--data", dev.Data().string(), "--location", choice, "--headless", "--script", script.string()});
+        EXPECT_EQ(r.exitCode, 0) << choice << ": " << r.stderrText;
+    }
+    kvtest::RunResult r =
+        kvtest::RunKelvora({"--data", dev.Data().string(), "--location", "gps", "--headless", "--script", script.string()});
+    EXPECT_EQ(r.stderrText, "kelvora: --location wants none, geoclue, modem or auto, not \"gps\"\n");
 }
 
 TEST(Launcher, BadScriptLineNamesTheLineAndNothingAfterItRuns) {
@@ -124,6 +141,22 @@ TEST(Launcher, FirstRunCreatesTheDataFolderLayout) {
     EXPECT_TRUE(fs::is_directory(dev.Home() / "Record"));
     EXPECT_EQ(r.log.back().ev, "exit");
     EXPECT_EQ(r.log.back().Int("code"), 0);
+}
+
+// The sound server's library is the phone's alone, and the alarm sound's
+// length comes from its header: a headless start (the home screen opens the
+// alarm sound) loads neither libpulse nor libsndfile, nor what they pull in.
+// The dynamic loader names every library it loads, the modules opened later
+// too.
+TEST(Launcher, AHeadlessStartLoadsNoSoundLibrary) {
+    kvtest::ScopedEnv trace("LD_DEBUG", "files");
+    kvtest::Device dev;
+    kvtest::RunResult r = dev.Run("wait 100\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_NE(r.stderrText.find("kelvora_app.so"), std::string::npos) << "the loader named nothing";
+    ASSERT_NE(r.stderrText.find("libpango"), std::string::npos);
+    EXPECT_EQ(r.stderrText.find("libpulse"), std::string::npos);
+    EXPECT_EQ(r.stderrText.find("libsndfile"), std::string::npos);
 }
 
 // Every file and folder under `dir` with its size and time of change.
