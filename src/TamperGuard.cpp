@@ -29,6 +29,8 @@ void TamperGuard::OnTamperDetected(TamperType type) {
     if (!armed) return;
     const bool powerOff = type == TAMPER_TYPE_POWER_OFF;
     response.OnTamperTrigger(powerOff);
+    // Another card in place of the one at arming: the texts come from it.
+    if (type == TAMPER_TYPE_SIM_CHANGED) response.OnNewSim();
     if (powerOff) SendPowerOffText();
 }
 

@@ -288,4 +288,16 @@ TEST_F(Tampering, ANewSimDuringTheResponseSendsTheLocationNamingIt) {
     EXPECT_EQ(Plays().size(), 1u);
 }
 
+TEST_F(Tampering, ASwappedSimIsNamedInTheLocationText) {
+    FixAtHand();
+    ArmAndWatch();
+    dev.tamper.Fire("sim-changed");
+    dev.Advance(700);
+    auto texts = SmsTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "At the back door");
+    EXPECT_TRUE(StartsWith(texts[1], kHere)) << texts[1];
+    EXPECT_EQ(texts[1].substr(texts[1].size() - kNewSim.size()), kNewSim) << texts[1];
+}
+
 }  // namespace
