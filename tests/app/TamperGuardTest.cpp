@@ -29,6 +29,9 @@ const std::string kHere = "Kelvora: the phone is near https://www.openstreetmap.
 const std::string kNewSim = " A new SIM card is in the phone: this text comes from it.";
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 using sessiontest::Has;
 using sessiontest::Time;
@@ -284,7 +287,7 @@ TEST_F(Tampering, ANewSimDuringTheResponseSendsTheLocationNamingIt) {
     EXPECT_TRUE(StartsWith(texts[1], kHere)) << texts[1];
     EXPECT_EQ(texts[1].find(kNewSim), std::string::npos) << texts[1];
     EXPECT_TRUE(StartsWith(texts[2], kHere)) << texts[2];
-    EXPECT_EQ(texts[2].substr(texts[2].size() - kNewSim.size()), kNewSim) << texts[2];
+    EXPECT_TRUE(EndsWith(texts[2], kNewSim)) << texts[2];
     EXPECT_EQ(Plays().size(), 1u);
 }
 
@@ -297,7 +300,7 @@ TEST_F(Tampering, ASwappedSimIsNamedInTheLocationText) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "At the back door");
     EXPECT_TRUE(StartsWith(texts[1], kHere)) << texts[1];
-    EXPECT_EQ(texts[1].substr(texts[1].size() - kNewSim.size()), kNewSim) << texts[1];
+    EXPECT_TRUE(EndsWith(texts[1], kNewSim)) << texts[1];
 }
 
 }  // namespace
