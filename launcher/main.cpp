@@ -10,9 +10,9 @@
 #include "device/modem/ModemManagerSms.h"
 #include "messaging/OutboxSms.h"
 #include "social/ContactsPath.h"
+#include "ui/Seam.h"
 #ifdef KV_HAVE_SDL
 #include "device/sdl/WindowDevice.h"
-#include "ui/Seam.h"
 #endif
 
 #include <dlfcn.h>

@@ -32,9 +32,7 @@ static_assert(Recordable<Osp::Media::AudioRecorder> && !Pumpable<Osp::Media::Aud
 
 // A contact is read by the application and filled in by the address book only.
 template <class C>
-concept Fillable = requires(C& c, const Osp::Base::String& s, const std::vector<Osp::Social::PhoneNumber>& phones) {
-    c.SetFields(Osp::Social::RecordId{1}, s, s, s, phones);
-};
+concept Fillable = requires(C& c) { c.SetFields(Osp::Social::RecordId{1}, nullptr, 0); };
 template <class C>
 concept Readable = requires(const C& c, Osp::Base::String& s) { c.GetValue(Osp::Social::CONTACT_PROPERTY_ID_FIRST_NAME, s); };
 static_assert(Readable<Osp::Social::Contact> && !Fillable<Osp::Social::Contact>);
