@@ -11,7 +11,8 @@ const char* const kUsage =
     "               [--headless --script FILE [--log FILE.jsonl] [--shots DIR] [--mic FILE.wav]]\n"
     "               [--location none|geoclue|modem|auto]\n"
     "               [--resources DIR] [--app MODULE.so] [--sms modemmanager]\n"
-    "               [--device phone] [--accel iio[:SYSFS_ROOT]] [--power logind]\n";
+    "               [--device phone] [--accel iio[:SYSFS_ROOT]] [--power logind]\n"
+    "               [--scale N]\n";
 
 namespace {
 
@@ -56,6 +57,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (a == "--accel") { if (!value(o.accel)) return false; }
         else if (a == "--power") { if (!value(o.power)) return false; }
         else if (a == "--device") { if (!value(o.device)) return false; }
+        else if (a == "--scale") {
+            std::string n;
+            if (!value(n)) return false;
+            if (n.size() != 1 || n[0] < '1' || n[0] > '4') {
+                error = "--scale wants 1, 2, 3 or 4, not \"" + n + "\"";
+                return false;
+            }
+            o.scale = n[0] - '0';
+        }
         else if (a == "--help" || a == "-h") { o.help = true; }
         else {
             error = "unknown option " + a;

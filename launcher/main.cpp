@@ -7,6 +7,7 @@
 #include "core/Runtime.h"
 #include "device/headless/HeadlessAudio.h"
 #include "device/headless/HeadlessDevice.h"
+#include "device/headless/ScriptLocation.h"
 #include "device/modem/ModemManagerSms.h"
 #include "messaging/OutboxSms.h"
 #include "social/ContactsPath.h"
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
         config.appModule = o.appModule;
         config.sms = sms.get();
         config.fullScreen = o.device == "phone";
+        config.scale = o.scale;
         auto backends = std::make_shared<Backends>(o);
         config.customize = [backends, paths](kv::Device& device) { backends->Apply(device, paths); };
         config.announce = [backends] { backends->Announce(); };
@@ -239,6 +241,10 @@ int main(int argc, char** argv) {
     if (!mic.Error().empty()) return Fail(mic.Error());
     kv::headless::ScriptSource script(lines, fs::path(o.scriptFile).filename().string(), o.shotsDir, clock, accel,
                                       kv::ui::AutomationService());
+    // No `location` line, no source: a run without one stays as it always was.
+    kv::headless::ScriptLocation scriptLocation(clock);
+    const bool scriptHasLocation = kv::headless::ScriptSource::MentionsLocation(lines);
+    if (scriptHasLocation) script.SetLocation(&scriptLocation);
 
     kv::Device device;
     device.clock = &clock;
@@ -248,6 +254,8 @@ int main(int argc, char** argv) {
     device.audioIn = &mic;
     device.accel = &accel;
     device.sms = sms.get();
+    device.scale = o.scale > 0 ? o.scale : 1;
+    if (scriptHasLocation) device.location = &scriptLocation;
     Backends backends(o);
     backends.Apply(device, paths);
     kv::Runtime::Install(device, paths);

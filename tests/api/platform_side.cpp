@@ -4,6 +4,7 @@
 #include <osp/app.h>
 #include <osp/controls.h>
 #include <osp/graphics.h>
+#include <osp/locations.h>
 #include <osp/media.h>
 #include <osp/social.h>
 
@@ -109,5 +110,9 @@ void Use(Screen& screen, Button& button, List& list, MessageBox& box, CheckButto
     (void)canvas.Context(KEY);
 #elif defined(KV_CASE_canvas_surface)
     (void)canvas.Surface(KEY);
+#elif defined(KV_CASE_fill_location)
+    // A fix is the device's to report, never the application's to make up.
+    Osp::Locations::Location location;
+    location.SetFields(Osp::Locations::Location::Fields{}, KEY);
 #endif
 }

@@ -91,6 +91,10 @@ TEST(Launcher, BadScriptLineNamesTheLineAndNothingAfterItRuns) {
         {"wait 10#x", "wait"},
         {"tilt 1e38 0 0", "tilt"},
         {"tilt 0 0 -16.5", "16"},
+        {"location 91 13.4 25", "'location' needs LAT LON ACCURACY"},
+        {"location 52.5 13.4", "location"},
+        {"location 52.5 13.4 0", "location"},
+        {"location nowhere", "location"},
     };
     for (const auto& c : cases) {
         kvtest::Device dev;
