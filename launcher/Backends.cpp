@@ -7,6 +7,7 @@
 #include "device/phone/LocationChain.h"
 #include "device/phone/LogindPowerHold.h"
 #include "device/phone/LoudAlarm.h"
+#include "device/phone/TamperWatch.h"
 
 #include <filesystem>
 
@@ -22,6 +23,7 @@ Backends::Backends(const Options& o) {
     logind_ = o.power == "logind" || phone;
     contactChain_ = phone;
     loudAlarm_ = phone;
+    tamperList_ = o.tamper.empty() ? (phone ? "sim,modem,charger,power" : "none") : o.tamper;
     if (!o.contactsFile.empty())
         contactsFile_ = std::filesystem::absolute(o.contactsFile).lexically_normal().string();
 }
@@ -53,6 +55,12 @@ void Backends::Apply(Device& device, const Paths& paths) {
                                                          phone::ContactChain::DefaultCardFolder(),
                                                          phone::ContactChain::DefaultEds());
         device.contacts = contacts_.get();
+    }
+    phone::TamperKinds kinds;
+    std::string ignored;  // the options were checked
+    if (phone::ParseTamperList(tamperList_, kinds, ignored) && kinds.Any()) {
+        tamperWatch_ = std::make_unique<phone::TamperWatch>(kinds);
+        device.tamper = tamperWatch_.get();
     }
     if (loudAlarm_ && device.audioOut) {
         boost_ = std::make_unique<phone::SystemAlarmBoost>();

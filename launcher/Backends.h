@@ -14,6 +14,7 @@ class LogindPowerHold;
 class ContactChain;
 class LoudAlarm;
 class SystemAlarmBoost;
+class TamperWatch;
 }  // namespace kv::phone
 
 namespace kv::launcher {
@@ -35,12 +36,14 @@ private:
     bool contactChain_ = false;
     bool loudAlarm_ = false;
     std::string contactsFile_;
+    std::string tamperList_;  // the --tamper list; "none": no watch
     std::unique_ptr<phone::IioAccelerometer> iio_;
     std::unique_ptr<phone::LogindPowerHold> power_;
     std::unique_ptr<ILocationSource> locationSource_;
     std::unique_ptr<phone::ContactChain> contacts_;
     std::unique_ptr<phone::SystemAlarmBoost> boost_;
     std::unique_ptr<phone::LoudAlarm> loud_;
+    std::unique_ptr<phone::TamperWatch> tamperWatch_;
 };
 
 }  // namespace kv::launcher

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "device/phone/TamperWatch.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +14,7 @@ const char* const kUsage =
     "               [--location none|geoclue|modem|auto]\n"
     "               [--resources DIR] [--app MODULE.so] [--sms modemmanager]\n"
     "               [--device phone] [--accel iio[:SYSFS_ROOT]] [--power logind]\n"
+    "               [--tamper sim,modem,charger,power|none]\n"
     "               [--scale N]\n";
 
 namespace {
@@ -57,6 +60,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (a == "--accel") { if (!value(o.accel)) return false; }
         else if (a == "--power") { if (!value(o.power)) return false; }
         else if (a == "--device") { if (!value(o.device)) return false; }
+        else if (a == "--tamper") {
+            if (!value(o.tamper)) return false;
+            kv::phone::TamperKinds kinds;
+            if (!kv::phone::ParseTamperList(o.tamper, kinds, error)) return false;
+        }
         else if (a == "--scale") {
             std::string n;
             if (!value(n)) return false;

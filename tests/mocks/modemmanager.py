@@ -23,10 +23,19 @@ Parameters (-p JSON), all optional:
   send_silent     true: Send never answers (and the mock answers nothing more)
   silent_numbers  numbers whose Send never answers, while the others' do
   delivery_state  DeliveryState of the status reports (0: completed-received)
+  sim_iccid       the SIM's SimIdentifier (default 8900000000000000001); no SIM
+                  object when failed_reason is 2 (sim-missing)
 
 Mock methods on the root object (org.freedesktop.DBus.Mock):
   GetSent() -> a(ss)      every (number, text) sent, in order
   SetSendError(s)         the error later Sends raise ('' for none)
+  RemoveSim()             the SIM pulled: Modem.Sim '/', State failed (-1) with
+                          StateFailedReason sim-missing (2), the SIM object and
+                          Messaging gone, as the daemon leaves a modem without SIM
+  InsertSim(s)            a SIM with that SimIdentifier put in (the one in is
+                          replaced): a new SIM object, Modem.Sim to it, State
+                          registered (8), Messaging back
+  SetModemState(i)        Modem.State as flight mode or a disable leaves it (3)
 '''
 
 import time
@@ -72,6 +81,7 @@ def load(mock, parameters):
         'Sim': dbus.ObjectPath('/org/freedesktop/ModemManager1/SIM/0'),
     }, [])
     modem = mockobject.objects[MODEM]
+    add_sim_card(mock, modem, parameters)
     modem.AddProperties('org.freedesktop.ModemManager1.Modem.Modem3gpp', {
         'RegistrationState': dbus.UInt32(1 if modem_state >= 8 else 2),
         'OperatorName': 'Mock Net',
@@ -246,3 +256,73 @@ def GetSent(_self):
 def SetSendError(_self, name):
     state['send_error'] = str(name)
     state['send_failures'] = -1
+
+
+# ---- the SIM card and the modem's state, as a thief changes them ----
+
+SIM_IFACE = 'org.freedesktop.ModemManager1.Sim'
+
+
+def add_sim_card(mock, modem, parameters):
+    state['next_sim'] = 0
+    if int(parameters.get('failed_reason', 0)) == 2:
+        modem.props[MODEM_IFACE]['Sim'] = dbus.ObjectPath('/')
+        return
+    modem.props[MODEM_IFACE]['Sim'] = dbus.ObjectPath(new_sim_card(mock, parameters.get('sim_iccid', '8900000000000000001')))
+
+
+def new_sim_card(main, iccid):
+    path = f'/org/freedesktop/ModemManager1/SIM/{state["next_sim"]}'
+    state['next_sim'] += 1
+    main.AddObject(path, SIM_IFACE, {'Active': True, 'SimIdentifier': str(iccid), 'Imsi': '001010000000001',
+                                     'OperatorName': 'Mock Net'}, [])
+    main.object_manager_emit_added(path)
+    return path
+
+
+def set_modem(modem, props):
+    # dbusmock cannot wrap an object path in a variant itself.
+    changed = {}
+    for name, value in props.items():
+        modem.props[MODEM_IFACE][name] = value
+        changed[name] = (dbus.ObjectPath(value, variant_level=1) if isinstance(value, dbus.ObjectPath)
+                         else value.__class__(value, variant_level=1))
+    modem.EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as',
+                     [MODEM_IFACE, dbus.Dictionary(changed, signature='sv'), dbus.Array([], signature='s')])
+
+
+def drop_sim_card(main, modem):
+    old = str(modem.props[MODEM_IFACE]['Sim'])
+    if old != '/' and old in mockobject.objects:
+        main.object_manager_emit_removed(old)
+        main.RemoveObject(old)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
+def RemoveSim(self):
+    modem = mockobject.objects[MODEM]
+    drop_sim_card(self, modem)
+    set_modem(modem, {'Sim': dbus.ObjectPath('/'), 'State': dbus.Int32(-1), 'StateFailedReason': dbus.UInt32(2)})
+    if MESSAGING_IFACE in modem.props:
+        del modem.props[MESSAGING_IFACE]
+        self.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesRemoved', 'oas',
+                        [dbus.ObjectPath(MODEM), dbus.Array([MESSAGING_IFACE], signature='s')])
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='')
+def InsertSim(self, iccid):
+    modem = mockobject.objects[MODEM]
+    drop_sim_card(self, modem)
+    path = new_sim_card(self, iccid)
+    if MESSAGING_IFACE not in modem.props:
+        modem.AddProperties(MESSAGING_IFACE, {'Messages': dbus.Array([], signature='o')})
+        modem.AddMethod(MESSAGING_IFACE, 'Create', 'a{sv}', 'o', create)
+        modem.AddMethod(MESSAGING_IFACE, 'Delete', 'o', '', delete)
+        self.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesAdded', 'oa{sa{sv}}',
+                        [dbus.ObjectPath(MODEM), {MESSAGING_IFACE: modem.props[MESSAGING_IFACE]}])
+    set_modem(modem, {'Sim': dbus.ObjectPath(path), 'State': dbus.Int32(8), 'StateFailedReason': dbus.UInt32(0)})
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='i', out_signature='')
+def SetModemState(_self, value):
+    set_modem(mockobject.objects[MODEM], {'State': dbus.Int32(value)})

@@ -48,6 +48,9 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
         {"--accel", "iio:", "--headless", "--script", script.string()},
         {"--power", "upower", "--headless", "--script", script.string()},
         {"--device", "tablet", "--headless", "--script", script.string()},
+        {"--tamper", "sim,flight", "--headless", "--script", script.string()},
+        {"--tamper", "sim,", "--headless", "--script", script.string()},
+        {"--tamper", "", "--headless", "--script", script.string()},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = {"--data", dev.Data().string()};

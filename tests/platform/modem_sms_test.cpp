@@ -217,6 +217,25 @@ TEST(ModemSms, ATextAskedBeforeModemManagerRunsGoesOutOnceItDoes) {
     EXPECT_EQ(phone.mock.Sent().size(), 1u);
 }
 
+// A thief pulls the SIM and puts another in while the response runs: the text
+// waiting for a SIM goes out through the new one.
+TEST(ModemSms, ATextWaitingForASimGoesOutThroughTheNextOne) {
+    Phone phone;
+    phone.mock.RemoveSim();
+    phone.dev.Advance(500);
+    phone.Send("HELP!", {"+15550100"});
+    phone.dev.Advance(1000);
+    const std::string noSim = "+15550100 failed [no SIM card (the modem failed: sim-missing)] #";
+    EXPECT_EQ(phone.Recipients(), (Lines{noSim + "1"}));
+    phone.dev.Advance(30000);
+    EXPECT_EQ(phone.Recipients(), (Lines{noSim + "1", noSim + "2"})) << "still waiting";
+    phone.mock.InsertSim("8900000000000000099");
+    phone.dev.Advance(30000);
+    EXPECT_EQ(phone.Recipients(),
+              (Lines{noSim + "1", noSim + "2", "+15550100 sent #3", "+15550100 delivered #3"}));
+    EXPECT_EQ(phone.mock.Sent(), (std::vector<std::pair<std::string, std::string>>{{"+15550100", "HELP!"}}));
+}
+
 TEST(ModemSms, RetriesStopAfterTenOrWhenTheSenderGoes) {
     for (bool senderGoes : {false, true}) {
         SCOPED_TRACE(senderGoes ? "the sender goes" : "no network all along");
@@ -293,8 +312,8 @@ TEST(ModemSms, ErrorsAndDeliveryStatesReadAsTheUserNeedsThem) {
          "not authorised to send: Kelvora must run inside the phone's active session", false},
         {"org.freedesktop.ModemManager1.Error.Core.Unauthorized",
          "not authorised to send: Kelvora must run inside the phone's active session", false},
-        {"org.freedesktop.ModemManager1.Error.Message.SimNotInserted", "no SIM card", false},
-        {"org.freedesktop.libmbim.Error.Status.SimNotInserted", "no SIM card", false},
+        {"org.freedesktop.ModemManager1.Error.Message.SimNotInserted", "no SIM card", true},
+        {"org.freedesktop.libmbim.Error.Status.SimNotInserted", "no SIM card", true},
         {"org.freedesktop.ModemManager1.Error.Core.InvalidArgs", "as the modem says", false},
         {"org.freedesktop.ModemManager1.Error.MobileEquipment.InvalidDialString", "as the modem says", false},
     };

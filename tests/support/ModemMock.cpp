@@ -46,10 +46,19 @@ std::vector<std::pair<std::string, std::string>> ModemMock::Sent() const {
 }
 
 void ModemMock::SetSendError(const std::string& name) const {
-    GVariant* r = g_dbus_connection_call_sync(bus_.Connection(), kName, kPath, "org.freedesktop.DBus.Mock",
-                                              "SetSendError", g_variant_new("(s)", name.c_str()), nullptr,
-                                              G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (!r) throw std::runtime_error("the mock did not take SetSendError");
+    MockCall("SetSendError", g_variant_new("(s)", name.c_str()));
+}
+
+void ModemMock::RemoveSim() const { MockCall("RemoveSim", nullptr); }
+
+void ModemMock::InsertSim(const std::string& iccid) const {
+    MockCall("InsertSim", g_variant_new("(s)", iccid.c_str()));
+}
+
+void ModemMock::MockCall(const char* method, GVariant* args) const {
+    GVariant* r = g_dbus_connection_call_sync(bus_.Connection(), kName, kPath, "org.freedesktop.DBus.Mock", method,
+                                              args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (!r) throw std::runtime_error(std::string("the mock did not take ") + method);
     g_variant_unref(r);
 }
 

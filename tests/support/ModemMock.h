@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+typedef struct _GVariant GVariant;
+
 namespace kvtest {
 
 class ModemMock {
@@ -25,11 +27,17 @@ public:
     std::vector<std::pair<std::string, std::string>> Sent() const;
     // The error name later sends raise ("" for none).
     void SetSendError(const std::string& name) const;
+    // A thief at the SIM tray: the card pulled (the modem fails with
+    // sim-missing), or a card with `iccid` put in (in place of any there).
+    void RemoveSim() const;
+    void InsertSim(const std::string& iccid) const;
     // The mock's call log (dbusmock's -l): one line per method call, each
     // starting with its real time in seconds.
     std::string CallLog() const;
 
 private:
+    void MockCall(const char* method, GVariant* args) const;
+
     PrivateBus bus_{PrivateBus::Serves::System};
 };
 

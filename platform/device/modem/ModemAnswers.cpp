@@ -28,10 +28,11 @@ std::string ModemErrorReason(const std::string& name, const std::string& message
     retryable = false;
     if (is_one_of(last, {"Unauthorized", "AccessDenied"}))
         return "not authorised to send: Kelvora must run inside the phone's active session";
-    if (last == "SimNotInserted") return "no SIM card";
     if (is_one_of(last, {"InvalidArgs", "InvalidDialString", "InvalidPduParameter", "InvalidTextParameter"}))
         return message.empty() ? "the modem cannot send to this number" : message;
     retryable = true;
+    // Another SIM may come in while the response runs.
+    if (last == "SimNotInserted") return "no SIM card";
     if (has("NoNetwork") || has("NetworkNotReady") || has("NotRegistered")) return "no network";
     if (has("Timeout") || last == "NoReply") return "the network did not answer";
     if (last == "WrongState") return "the modem is not enabled";
@@ -68,8 +69,9 @@ void ChooseModem(GVariant* reply, std::string& path, std::string& why, bool& las
             guint32 failed = 0;
             g_variant_lookup(m, "State", "i", &state);
             g_variant_lookup(m, "StateFailedReason", "u", &failed);
-            // A modem that failed stops before it offers Messaging.
-            lasting = failed == 2 || failed == 3;
+            // A modem that failed stops before it offers Messaging. A card
+            // that cannot be used stays so; a missing one may come.
+            lasting = failed == 3;
             why = failed == 2   ? "no SIM card (the modem failed: sim-missing)"
                   : failed == 3 ? "the SIM card cannot be used (the modem failed: sim-error)"
                   : state < 0   ? "the modem failed"

@@ -18,7 +18,8 @@ inline constexpr const char* kSmsIface = "org.freedesktop.ModemManager1.Sms";
 }  // namespace mm
 
 // What a D-Bus error from ModemManager means for the user; `retryable`
-// unless no later attempt can mend it (the number, the permission, the SIM).
+// unless no later attempt can mend it (the number, the permission): a missing
+// SIM is worth waiting for, as another may be put in.
 std::string ModemErrorReason(const std::string& errorName, const std::string& message, bool& retryable);
 
 // What a status report's delivery state (TP-Status) says: 1 delivered,
@@ -27,7 +28,7 @@ int DeliveryVerdict(unsigned state);
 
 // From GetManagedObjects' reply: the first modem that offers Messaging
 // (`path`), else in `why` what keeps the best one from it; `lasting` when
-// that is the SIM, which no wait mends.
+// that is a SIM card that cannot be used, which no wait mends.
 void ChooseModem(GVariant* reply, std::string& path, std::string& why, bool& lasting);
 
 }  // namespace kv
