@@ -10,12 +10,14 @@ void ImageButton::DecodeBitmaps(const Osp::Media::Image& image, const Osp::Base:
     Osp::Base::String pressedFile(name);
     pressedFile.Append(L"_pressed.png");
     normalBitmap.reset(DecodeImage(image, ImagePath(normalFile)));
-    pressedBitmap.reset(DecodeImage(image, ImagePath(pressedFile)));
+    pressedBitmap.reset();
+    pressedPath = ImagePath(pressedFile);
 }
 
 void ImageButton::ReleaseBitmaps() {
     normalBitmap.reset();
     pressedBitmap.reset();
+    pressedPath = Osp::Base::String();
 }
 
 bool ImageButton::Press(const Point& point) {
@@ -31,5 +33,15 @@ bool ImageButton::Release(const Point& point) {
 }
 
 void ImageButton::Draw(Canvas& canvas, bool lookPressed) const {
-    DrawScaledBitmap(canvas, bounds, lookPressed ? pressedBitmap.get() : normalBitmap.get());
+    DrawScaledBitmap(canvas, bounds, lookPressed ? PressedBitmap() : normalBitmap.get());
+}
+
+const Bitmap* ImageButton::PressedBitmap() const {
+    if (!pressedBitmap && !pressedPath.IsEmpty()) {
+        Osp::Media::Image image;
+        image.Construct();
+        pressedBitmap.reset(DecodeImage(image, pressedPath));
+        pressedPath = Osp::Base::String();
+    }
+    return pressedBitmap.get();
 }

@@ -22,6 +22,8 @@ public:
 
     // The pictures "<name>_normal.png" and "<name>_pressed.png" of the image
     // folder. A bitmap that cannot be read is left out: that state draws nothing.
+    // The pressed one is decoded when first drawn: most buttons of a start
+    // are never pressed.
     void DecodeBitmaps(const Osp::Media::Image& image, const Osp::Base::String& name);
     void ReleaseBitmaps();
 
@@ -44,8 +46,11 @@ public:
     void Draw(Osp::Graphics::Canvas& canvas, bool lookPressed) const;
 
 private:
+    const Osp::Graphics::Bitmap* PressedBitmap() const;
+
     Osp::Graphics::Rectangle bounds;
     std::unique_ptr<Osp::Graphics::Bitmap> normalBitmap;
-    std::unique_ptr<Osp::Graphics::Bitmap> pressedBitmap;
+    mutable Osp::Base::String pressedPath;  // empty once decoded (or released)
+    mutable std::unique_ptr<Osp::Graphics::Bitmap> pressedBitmap;
     bool held = false;
 };

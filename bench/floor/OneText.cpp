@@ -1,5 +1,6 @@
 // The floor for a start: a program that draws one line of pango text on a
-// display-sized image and writes it out, as the launcher's first frame does.
+// display-sized image, as the launcher's first frame does, and writes it to
+// the file named (with no file named, writes nothing).
 #include <cairo.h>
 #include <pango/pangocairo.h>
 

@@ -37,8 +37,10 @@ private:
     int nextHandle_ = 1;
 };
 
-// Decodes a whole sound file with libsndfile. The length in milliseconds, or
-// nothing when the file is missing, empty or cannot be decoded.
-std::optional<std::int64_t> DecodedLengthMs(const std::string& realPath);
+// A sound file's length in milliseconds as a full decode with libsndfile
+// would give it, taken from the header where the file shows the header true
+// (and its first samples decode); nothing when the file is missing, empty or
+// cannot be decoded.
+std::optional<std::int64_t> PlayableLengthMs(const std::string& realPath);
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 // Any bytes as an accelerometer trace: read, or refused with a message
 // naming the line; what is read plays as the device would play it.
+#include "FuzzCheck.h"
 #include "device/Trace.h"
 
 #include <cmath>
@@ -10,15 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-void Check(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-}  // namespace
+using kvfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

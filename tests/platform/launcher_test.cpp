@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/Headless.h"
 #include "support/PrivateBus.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,22 @@ TEST(Launcher, FirstRunCreatesTheDataFolderLayout) {
     EXPECT_TRUE(fs::is_directory(dev.Home() / "Record"));
     EXPECT_EQ(r.log.back().ev, "exit");
     EXPECT_EQ(r.log.back().Int("code"), 0);
+}
+
+// The sound server's library is the phone's alone, and the alarm sound's
+// length comes from its header: a headless start (the home screen opens the
+// alarm sound) loads neither libpulse nor libsndfile, nor what they pull in.
+// The dynamic loader names every library it loads, the modules opened later
+// too.
+TEST(Launcher, AHeadlessStartLoadsNoSoundLibrary) {
+    kvtest::ScopedEnv trace("LD_DEBUG", "files");
+    kvtest::Device dev;
+    kvtest::RunResult r = dev.Run("wait 100\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_NE(r.stderrText.find("kelvora_app.so"), std::string::npos) << "the loader named nothing";
+    ASSERT_NE(r.stderrText.find("libpango"), std::string::npos);
+    EXPECT_EQ(r.stderrText.find("libpulse"), std::string::npos);
+    EXPECT_EQ(r.stderrText.find("libsndfile"), std::string::npos);
 }
 
 // Every file and folder under `dir` with its size and time of change.

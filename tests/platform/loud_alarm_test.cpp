@@ -201,6 +201,8 @@ TEST(SystemAlarmBoost, VibratesThroughFeedbackdAndSaysWhenNoSoundServerAnswers) 
         auto volume = dev.LogLines("alarm_volume");
         ASSERT_EQ(volume.size(), 1u);
         EXPECT_NE(volume[0].find("\"raised\":false,\"error\":\"sound server: "), std::string::npos) << volume[0];
+        // The library itself was there to ask: only the server is missing.
+        EXPECT_EQ(volume[0].find("cannot load"), std::string::npos) << volume[0];
         auto vibration = dev.LogLines("vibration");
         ASSERT_EQ(vibration.size(), 1u);
         EXPECT_NE(vibration[0].find("\"on\":true"), std::string::npos) << vibration[0];

@@ -129,6 +129,122 @@ TEST(HeadlessAudioOut, OpensOnlyWhatDecodes) {
     EXPECT_EQ(dev.audioOut.OpenCount(), 0u);
 }
 
+// What libsndfile gives for the file read to its end: the length a clip
+// has always been given, or nothing where the file was refused.
+std::optional<long long> FullDecodeMs(const fs::path& p) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
+    if (!f) return std::nullopt;
+    std::vector<float> buf(static_cast<std::size_t>(4096 * info.channels));
+    long long frames = 0;
+    for (sf_count_t n; (n = sf_readf_float(f, buf.data(), 4096)) > 0;) frames += n;
+    const bool ok = sf_error(f) == SF_ERR_NO_ERROR && frames > 0;
+    sf_close(f);
+    if (!ok) return std::nullopt;
+    return frames * 1000 / info.samplerate;
+}
+
+// The length taken from the header is the one the whole file decodes to, and
+// a file that is not whole is judged exactly as a full decode judges it.
+TEST(HeadlessAudioOut, LengthAndRefusalAreAFullDecodes) {
+    TestDevice dev;
+    const fs::path dir = dev.DataDir();
+    const fs::path res = fs::path(KV_SOURCE_DIR) / "Res" / "mp3";
+    kvtest::WriteMp3(dir / "tone.mp3", 2000);
+    kvtest::WriteWav(dir / "stereo.wav", 44100, 2, 30000);
+    const std::string alert = ReadAll(res / "alert_sound.mp3");
+    const std::string wav = ReadAll(dir / "stereo.wav");
+    std::string noise(20000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::string id3v1 = "TAG" + std::string(125, ' ');
+    WriteBytes(dir / "half.mp3", alert.substr(0, alert.size() / 2));
+    WriteBytes(dir / "last_frame_cut.mp3", alert.substr(0, alert.size() - 50));
+    WriteBytes(dir / "turns_to_noise.mp3", alert.substr(0, 3000) + noise);
+    WriteBytes(dir / "noise_after.mp3", alert + noise);
+    WriteBytes(dir / "id3v1.mp3", alert + id3v1);
+    WriteBytes(dir / "junk_before.mp3", std::string(417, '\0') + alert);
+    WriteBytes(dir / "id3v2.mp3", std::string("ID3\x03\0\0\0\0\0\x0a", 10) + std::string(10, '\0') + alert);
+    WriteBytes(dir / "head_only.mp3", alert.substr(0, 500));
+    WriteBytes(dir / "wav_claims_more.wav", wav.substr(0, wav.size() / 3));
+    WriteBytes(dir / "wav_odd_byte.wav", wav.substr(0, 44) + "x");
+
+    const fs::path files[] = {
+        res / "alert_sound.mp3",  res / "fire_alram.mp3",       res / "police_siren.mp3",
+        dir / "tone.mp3",         dir / "stereo.wav",           dir / "half.mp3",
+        dir / "last_frame_cut.mp3", dir / "turns_to_noise.mp3", dir / "noise_after.mp3",
+        dir / "id3v1.mp3",        dir / "junk_before.mp3",      dir / "head_only.mp3",  dir / "id3v2.mp3",
+        dir / "wav_claims_more.wav", dir / "wav_odd_byte.wav",
+    };
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::optional<long long> before = FullDecodeMs(file);
+        std::int64_t ms = -1;
+        const int handle = dev.audioOut.Open(file.string(), ms);
+        EXPECT_EQ(handle > 0, before.has_value());
+        if (before && handle > 0) {
+            EXPECT_EQ(ms, *before);
+        }
+        if (handle > 0) dev.audioOut.Close(handle);
+    }
+}
+
+// Bytes this process has read so far (every read(2), cached or not).
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// A long sound opens at once, its length read from its header: an MP3 is
+// neither decoded nor read through.
+TEST(HeadlessAudioOut, ALongMp3OpensWithoutReadingItThrough) {
+    TestDevice dev;
+    const fs::path file = dev.DataDir() / "long.mp3";
+    kvtest::WriteMp3(file, 120000);
+    const std::optional<long long> decoded = FullDecodeMs(file);
+    ASSERT_TRUE(decoded);
+    const long long readBefore = BytesRead();
+    ASSERT_GE(readBefore, 0);
+    std::int64_t ms = -1;
+    const int handle = dev.audioOut.Open(file.string(), ms);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(ms, *decoded);
+    EXPECT_LT(BytesRead() - readBefore, static_cast<long long>(fs::file_size(file) / 2));
+    dev.audioOut.Close(handle);
+}
+
+// A long recording opens at once: its length is in its header.
+TEST(HeadlessAudioOut, ALongWavOpensWithoutReadingItThrough) {
+    TestDevice dev;
+    const fs::path file = dev.DataDir() / "long.wav";
+    kvtest::WriteWav(file, 8000, 1, 8000);
+    constexpr long long kSeconds = 1000;  // 16 MB of silence after the first second
+    {
+        // The data chunk's size, and the file grown with zeros to hold it.
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        auto putLe32 = [&f](std::streamoff at, std::uint32_t v) {
+            const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+            f.seekp(at);
+            f.write(b, 4);
+        };
+        const std::uint32_t dataBytes = kSeconds * 8000 * 2;
+        putLe32(4, dataBytes + 36);
+        putLe32(40, dataBytes);
+    }
+    fs::resize_file(file, 44 + kSeconds * 8000 * 2);
+    const long long readBefore = BytesRead();
+    ASSERT_GE(readBefore, 0);
+    std::int64_t ms = -1;
+    const int handle = dev.audioOut.Open(file.string(), ms);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(ms, kSeconds * 1000);
+    EXPECT_LT(BytesRead() - readBefore, 1 << 20);
+    dev.audioOut.Close(handle);
+}
+
 // ---- player ----
 
 TEST(Player, OpenPlayStopCloseCycle) {

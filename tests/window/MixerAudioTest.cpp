@@ -66,7 +66,7 @@ TEST_F(MixerAudio, ClipsDecodeToTheLengthsTheHeadlessDeviceReports) {
     const fs::path res = fs::path(KV_SOURCE_DIR) / "Res" / "mp3";
     for (const fs::path& clip : {res / "alert_sound.mp3", res / "fire_alram.mp3", res / "police_siren.mp3",
                                  dir_ / "tone.wav"}) {
-        const auto expected = kv::DecodedLengthMs(clip.string());
+        const auto expected = kv::PlayableLengthMs(clip.string());
         ASSERT_TRUE(expected) << clip;
         std::int64_t ms = -1;
         const int handle = out.Open(clip.string(), ms);

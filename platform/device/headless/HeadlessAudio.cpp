@@ -37,7 +37,7 @@ SyntheticMic::SyntheticMic(std::optional<std::string> wavPath) : path_(std::move
     const int ch = info.channels;
     std::vector<float> buf(static_cast<std::size_t>(4096 * ch));
     for (;;) {
-        sf_count_t n = sf_readf_float(f.get(), buf.data(), 4096);
+        sf_count_t n = snd::Sndfile()->readfFloat(f.get(), buf.data(), 4096);
         if (n <= 0) break;
         for (sf_count_t i = 0; i < n; ++i) {
             float sum = 0;
@@ -45,7 +45,7 @@ SyntheticMic::SyntheticMic(std::optional<std::string> wavPath) : path_(std::move
             source_.push_back(sum / static_cast<float>(ch));
         }
     }
-    if (sf_error(f.get()) != SF_ERR_NO_ERROR || source_.empty()) {
+    if (snd::Sndfile()->error(f.get()) != SF_ERR_NO_ERROR || source_.empty()) {
         error_ = "cannot decode microphone file " + *path_;
         source_.clear();
         return;

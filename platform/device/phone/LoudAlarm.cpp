@@ -7,8 +7,10 @@
 #include <gio/gio.h>
 #include <pulse/pulseaudio.h>
 
+#include <mutex>
 #include <string>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace kv::phone {
@@ -65,10 +67,51 @@ namespace {
 
 constexpr int kCallTimeoutMs = 5000;
 
+// libpulse is opened when the phone first raises its alarm, not linked: the
+// headless device and the window start without it and the libraries under it.
+// Each call below is one of these pointers, which hide the functions the
+// header declares (so the calls read as the API's own).
+#define KV_PULSE_CALLS(X)                                                                                          \
+    X(pa_context_connect) X(pa_context_disconnect) X(pa_context_errno) X(pa_context_get_server_info)            \
+    X(pa_context_get_sink_info_by_name) X(pa_context_get_sink_input_info) X(pa_context_get_sink_input_info_list) \
+    X(pa_context_get_state) X(pa_context_new) X(pa_context_set_sink_input_mute)                                 \
+    X(pa_context_set_sink_input_volume) X(pa_context_set_sink_mute_by_name) X(pa_context_set_sink_volume_by_name) \
+    X(pa_context_unref) X(pa_cvolume_set) X(pa_mainloop_free) X(pa_mainloop_get_api) X(pa_mainloop_iterate)      \
+    X(pa_mainloop_new) X(pa_operation_get_state) X(pa_operation_unref) X(pa_proplist_gets) X(pa_strerror)
+#define KV_PULSE_POINTER(name) decltype(&::name) name = nullptr;
+KV_PULSE_CALLS(KV_PULSE_POINTER)
+#undef KV_PULSE_POINTER
+
+// Opens the library once, from whichever thread asks first; empty when every
+// call is there, otherwise why not.
+const std::string& LoadPulse() {
+    static std::once_flag once;
+    static std::string error;
+    std::call_once(once, [] {
+        void* lib = ::dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            error = std::string("sound server: cannot load libpulse.so.0: ") + (why ? why : "unknown error");
+            return;
+        }
+        bool all = true;
+#define KV_PULSE_RESOLVE(name) all = all && (name = reinterpret_cast<decltype(name)>(::dlsym(lib, #name)));
+        KV_PULSE_CALLS(KV_PULSE_RESOLVE)
+#undef KV_PULSE_RESOLVE
+        if (!all) error = "sound server: libpulse.so.0 lacks a call Kelvora needs";
+    });
+    return error;
+}
+#undef KV_PULSE_CALLS
+
 // One short blocking conversation with the sound server, on the worker.
 class Pulse {
 public:
     bool Connect(std::string& error) {
+        if (!LoadPulse().empty()) {
+            error = LoadPulse();
+            return false;
+        }
         loop_ = pa_mainloop_new();
         context_ = pa_context_new(pa_mainloop_get_api(loop_), "Kelvora");
         if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {

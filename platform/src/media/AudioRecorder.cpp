@@ -2,6 +2,8 @@
 
 #include "core/Runtime.h"
 
+#include "media/SoundLibrary.h"
+
 #include <sndfile.h>
 
 #include <fcntl.h>
@@ -78,7 +80,7 @@ Pull PullTo(RecorderSession& s, std::int64_t nowMs) {
     while (s.frames < owed) {
         std::int64_t n = std::min(kChunkFrames, owed - s.frames);
         in->Read(s.buffer.data(), static_cast<std::size_t>(n));
-        sf_count_t written = sf_write_short(s.file, s.buffer.data(), n);
+        sf_count_t written = kv::snd::Sndfile()->writeShort(s.file, s.buffer.data(), n);
         if (written > 0) s.frames += written;
         if (written != n) return Pull::WriteError;
     }
@@ -94,7 +96,7 @@ AudioRecorder::~AudioRecorder() {
     // The file is kept as recorded so far; the listener hears nothing more.
     alive_.reset();
     if (!kv::Runtime::Installed()) {
-        if (session_ && session_->file) sf_close(session_->file);
+        if (session_ && session_->file) kv::snd::Sndfile()->close(session_->file);
         return;
     }
     if (state_ == RECORDER_STATE_RECORDING || state_ == RECORDER_STATE_PAUSED) {
@@ -240,19 +242,21 @@ result AudioRecorder::Record() {
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     // Opened here, not by libsndfile (which makes it 0644): recorded audio is
     // the user's alone. An older file of the same name may have been looser.
+    const kv::snd::Library* snd = kv::snd::Sndfile();
     errno = 0;
     const int fd = ::open(s.realPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode);
-    if (fd >= 0) {
+    if (fd >= 0 && !snd) ::close(fd);
+    if (fd >= 0 && snd) {
         ::fchmod(fd, kPrivateFileMode);
-        s.file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+        s.file = snd->openFd(fd, SFM_WRITE, &info, SF_TRUE);
         if (!s.file && ::fcntl(fd, F_GETFD) != -1) ::close(fd);
     }
     int openErrno = errno;
     // Rewrite the header after every write, so the file is a whole WAV at
     // every moment, even if the process dies mid-recording.
     if (s.file) {
-        sf_command(s.file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-        sf_command(s.file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        snd->command(s.file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+        snd->command(s.file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     }
     if (fd >= 0) {
         s.headerBytes = static_cast<std::int64_t>(fs::file_size(s.realPath, ec));
@@ -261,7 +265,7 @@ result AudioRecorder::Record() {
         // file would list as a recording that no player can open.
         if (s.headerBytes < kWavHeaderBytes) {
             openErrno = ENOSPC;
-            if (s.file) sf_close(s.file);
+            if (s.file) snd->close(s.file);
             s.file = nullptr;
         }
     }
@@ -269,7 +273,7 @@ result AudioRecorder::Record() {
         in->Stop();
         if (fd >= 0) fs::remove(s.realPath, ec);
         const bool full = IsStorageErrno(openErrno);
-        Log(Failure("record", full ? "out of storage" : fd < 0 ? std::strerror(openErrno) : sf_strerror(nullptr)));
+        Log(Failure("record", full ? "out of storage" : fd < 0 ? std::strerror(openErrno) : snd ? snd->strerror(nullptr) : "no sound library"));
         return full ? E_STORAGE_FULL : E_IO;
     }
     s.inputOn = true;
@@ -362,7 +366,7 @@ void AudioRecorder::Finish() {
     s.pumpTimer = 0;
     if (s.inputOn && rt.device.audioIn) rt.device.audioIn->Stop();
     s.inputOn = false;
-    if (s.file) sf_close(s.file);
+    if (s.file) kv::snd::Sndfile()->close(s.file);
     s.file = nullptr;
 }
 
