@@ -31,7 +31,7 @@ bench: release
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DKV_FUZZ=ON -DKV_WITH_SDL=OFF -DKV_WITH_BENCH=OFF >/dev/null
-	@ninja -C build-fuzz kv_fuzz_vcard kv_fuzz_script kv_fuzz_trace kv_fuzz_mp3
+	@ninja -C build-fuzz kv_fuzz_vcard kv_fuzz_script kv_fuzz_trace kv_fuzz_modem_location kv_fuzz_mp3
 	@scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
 # The Debian package (build-deb/kelvora_VERSION_ARCH.deb), checked with lintian;

@@ -1,6 +1,7 @@
 // Opening the contact picker: the stored contacts read, the whole address
-// book read in one page, the check list filled with a name match per row, and
-// the first frame drawn. Sized by the number of contacts in the book.
+// book read in one page, the stored ones matched and the check list given its
+// rows, and the first frame drawn (bench/million-contacts.sh measures a
+// million in a process of their own, with its peak resident size). Sized by the number of contacts in the book.
 #include "EmerContactListForm.h"
 
 #include "ui/Input.h"

@@ -1,7 +1,10 @@
 #include "Backends.h"
 
+#include "device/modem/ModemLocation.h"
 #include "device/phone/ContactChain.h"
+#include "device/phone/GeoClueLocation.h"
 #include "device/phone/IioAccelerometer.h"
+#include "device/phone/LocationChain.h"
 #include "device/phone/LogindPowerHold.h"
 #include "device/phone/LoudAlarm.h"
 #include "device/phone/TamperWatch.h"
@@ -15,6 +18,8 @@ Backends::Backends(const Options& o) {
     const std::string accel = o.accel.empty() && phone ? "iio" : o.accel;
     if (accel == "iio") accelRoot_ = "/sys";
     else if (accel.rfind("iio:", 0) == 0) accelRoot_ = accel.substr(4);
+    // The headless and window devices keep their own source unless told.
+    location_ = o.location.empty() && phone ? "auto" : o.location;
     logind_ = o.power == "logind" || phone;
     contactChain_ = phone;
     loudAlarm_ = phone;
@@ -37,6 +42,10 @@ void Backends::Apply(Device& device, const Paths& paths) {
         iio_->WatchOrientationService();  // asked only when the screen rotation holds the sensor
         device.accel = iio_.get();
     }
+    if (location_ == "geoclue") locationSource_ = std::make_unique<phone::GeoClueLocation>();
+    else if (location_ == "modem") locationSource_ = std::make_unique<ModemLocation>();
+    else if (location_ == "auto") locationSource_ = phone::LocationChain::Auto();
+    if (!location_.empty()) device.location = locationSource_.get();  // null for "none"
     if (logind_) {
         power_ = std::make_unique<phone::LogindPowerHold>();
         device.power = power_.get();

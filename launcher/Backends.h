@@ -1,5 +1,5 @@
 // The phone's backends, chosen per service at start (--accel, --power,
-// --device phone) and put into whichever device runs.
+// --location, --device phone) and put into whichever device runs.
 #pragma once
 
 #include "Options.h"
@@ -31,6 +31,7 @@ public:
 
 private:
     std::string accelRoot_;  // empty: not IIO
+    std::string location_;   // empty: the device's own source
     bool logind_ = false;
     bool contactChain_ = false;
     bool loudAlarm_ = false;
@@ -38,6 +39,7 @@ private:
     std::string tamperList_;  // the --tamper list; "none": no watch
     std::unique_ptr<phone::IioAccelerometer> iio_;
     std::unique_ptr<phone::LogindPowerHold> power_;
+    std::unique_ptr<ILocationSource> locationSource_;
     std::unique_ptr<phone::ContactChain> contacts_;
     std::unique_ptr<phone::SystemAlarmBoost> boost_;
     std::unique_ptr<phone::LoudAlarm> loud_;

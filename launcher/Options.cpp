@@ -11,9 +11,21 @@ namespace kv::launcher {
 const char* const kUsage =
     "usage: kelvora [--data DIR] [--contacts FILE.vcf] [--clock \"YYYY-MM-DD hh:mm[:ss]\"]\n"
     "               [--headless --script FILE [--log FILE.jsonl] [--shots DIR] [--mic FILE.wav]]\n"
+    "               [--location none|geoclue|modem|auto]\n"
     "               [--resources DIR] [--app MODULE.so] [--sms modemmanager]\n"
     "               [--device phone] [--accel iio[:SYSFS_ROOT]] [--power logind]\n"
     "               [--tamper sim,modem,charger,power|none]\n";
+
+namespace {
+
+bool IsLocationChoice(const std::string& choice, std::string& error) {
+    for (const char* known : {"none", "geoclue", "modem", "auto"})
+        if (choice == known) return true;
+    error = "--location wants none, geoclue, modem or auto, not \"" + choice + "\"";
+    return false;
+}
+
+}  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -36,6 +48,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (a == "--mic") { if (!value(o.micFile)) return false; }
         else if (a == "--resources") { if (!value(o.resourceDir)) return false; }
         else if (a == "--app") { if (!value(o.appModule)) return false; }
+        else if (a == "--location") { if (!value(o.location) || !IsLocationChoice(o.location, error)) return false; }
         else if (a == "--sms") {
             if (!value(o.sms)) return false;
             if (o.sms != "modemmanager") {

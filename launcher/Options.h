@@ -17,6 +17,7 @@ struct Options {
     std::string micFile;
     std::string resourceDir;
     std::string appModule;
+    std::string location;  // "" (the device's own) | "none" | "geoclue" | "modem" | "auto"
     std::string sms;  // "modemmanager", empty: the outbox file
     std::string accel;   // "" | "iio" | "iio:SYSFS_ROOT"
     std::string power;   // "" | "logind"

@@ -7,12 +7,13 @@
 #include "core/Runtime.h"
 #include "device/headless/HeadlessAudio.h"
 #include "device/headless/HeadlessDevice.h"
+#include "device/headless/ScriptLocation.h"
 #include "device/modem/ModemManagerSms.h"
 #include "messaging/OutboxSms.h"
 #include "social/ContactsPath.h"
+#include "ui/Seam.h"
 #ifdef KV_HAVE_SDL
 #include "device/sdl/WindowDevice.h"
-#include "ui/Seam.h"
 #endif
 
 #include <dlfcn.h>
@@ -239,6 +240,10 @@ int main(int argc, char** argv) {
     if (!mic.Error().empty()) return Fail(mic.Error());
     kv::headless::ScriptSource script(lines, fs::path(o.scriptFile).filename().string(), o.shotsDir, clock, accel,
                                       kv::ui::AutomationService());
+    // No `location` line, no source: a run without one stays as it always was.
+    kv::headless::ScriptLocation scriptLocation(clock);
+    const bool scriptHasLocation = kv::headless::ScriptSource::MentionsLocation(lines);
+    if (scriptHasLocation) script.SetLocation(&scriptLocation);
 
     kv::Device device;
     device.clock = &clock;
@@ -248,6 +253,7 @@ int main(int argc, char** argv) {
     device.audioIn = &mic;
     device.accel = &accel;
     device.sms = sms.get();
+    if (scriptHasLocation) device.location = &scriptLocation;
     Backends backends(o);
     backends.Apply(device, paths);
     kv::Runtime::Install(device, paths);

@@ -29,7 +29,7 @@ void BuildFormat(CustomListItemFormat& format, int textY) {
 }  // namespace
 
 CheckListControl::CheckListControl()
-    : pItemFormat(new CustomListItemFormat()), pNotedItemFormat(new CustomListItemFormat()) {
+    : pItemFormat(new CustomListItemFormat()), pNotedItemFormat(new CustomListItemFormat()), pRows(nullptr), rowsFirstId(0) {
     BuildFormat(*pItemFormat, 12);
     // Name and number a line higher, the note under them, both clear of the
     // row's edges.
@@ -50,21 +50,45 @@ result CheckListControl::AddNotedCheckListItem(String name, String phone, String
     return AddItemOf(*pNotedItemFormat, name, phone, &note);
 }
 
-result CheckListControl::AddItemOf(const CustomListItemFormat& format, const String& name, const String& phone,
-                                   const String* note) {
+result CheckListControl::AddCheckListRows(int count, const ICheckListRows& rows) {
+    const int firstId = GetItemCount();
+    // The list gives each row its index as its id, as AddItemOf does.
+    result r = AddItems(*this, count, ITEM_HEIGHT);
+    if (r != E_SUCCESS) return r;
+    pRows = &rows;
+    rowsFirstId = firstId;
+    return E_SUCCESS;
+}
+
+CustomListItem* CheckListControl::CreateItemN(int itemId) {
+    if (pRows == nullptr || itemId < rowsFirstId) return nullptr;
+    String name, phone, note;
+    pRows->GetCheckListRow(itemId - rowsFirstId, name, phone, note);
+    if (note.IsEmpty()) return NewItemOf(*pItemFormat, name, phone, nullptr);
+    return NewItemOf(*pNotedItemFormat, name, phone, &note);
+}
+
+CustomListItem* CheckListControl::NewItemOf(const CustomListItemFormat& format, const String& name,
+                                            const String& phone, const String* note) const {
     CustomListItem* pItem = new CustomListItem();
-    result r = pItem->Construct(ITEM_HEIGHT);
-    if (r != E_SUCCESS) {
+    if (pItem->Construct(ITEM_HEIGHT) != E_SUCCESS) {
         delete pItem;
-        return r;
+        return nullptr;
     }
     pItem->SetItemFormat(format);
     pItem->SetElement(ELEMENT_NAME, name);
     pItem->SetElement(ELEMENT_PHONE, phone);
     if (note != nullptr) pItem->SetElement(ELEMENT_NOTE, *note);
     pItem->SetCheckBox(ELEMENT_CHECK_BOX);
+    return pItem;
+}
+
+result CheckListControl::AddItemOf(const CustomListItemFormat& format, const String& name, const String& phone,
+                                   const String* note) {
+    CustomListItem* pItem = NewItemOf(format, name, phone, note);
+    if (pItem == nullptr) return E_INVALID_ARG;
     // The owner finds a row's contact by this id, the row's position.
-    r = AddItem(*pItem, GetItemCount());
+    result r = AddItem(*pItem, GetItemCount());
     if (r != E_SUCCESS) delete pItem;
     return r;
 }

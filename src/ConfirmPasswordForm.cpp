@@ -66,6 +66,8 @@ result ConfirmPasswordForm::OnInitializing() {
     pEmergencyTimer = new Timer();
     pEmergencyTimer->Construct(*this);
     pEmergencyTimer->Start(EMERGENCY_DELAY_MS);
+    // A fix found meanwhile goes with the help SMS.
+    location.Watch();
     return E_SUCCESS;
 }
 
@@ -206,6 +208,9 @@ void ConfirmPasswordForm::SendSMS() {
     message.SetText(L"HELP! I'm in danger. Please contact me ASAP.");
     // Accepted is not sent: OnSmsRecipientsCounted tells how far it went.
     pSmsManager->Send(message, list, true);
+    // One location text follows; the guard screen's watch, if it is on,
+    // keeps the contacts told of later moves.
+    location.Alerted(recipients, false);
 }
 
 result ConfirmPasswordForm::OnTerminating() {
@@ -225,6 +230,7 @@ void ConfirmPasswordForm::ReleaseAll() {
     }
     // A send still in flight completes without us; we only stop hearing of it.
     DeleteAndClear(pSmsManager);
+    location.Stop();
 
     WipeDigits(typedDigits);
     WipeDigits(displayDigits);

@@ -12,6 +12,7 @@
 #include <osp/ui.h>
 
 #include "ListenerAdaptors.h"
+#include "LocationAlert.h"
 #include "PinAttempts.h"
 #include "SettingsStore.h"
 #include "PinKeypad.h"
@@ -71,4 +72,7 @@ private:
     // The manager of the help SMS, kept until the screen goes so that its
     // completion never reaches a deleted listener.
     Osp::Messaging::SmsManager* pSmsManager;
+    // Where the phone is, looked for while the screen is open and sent after
+    // the help SMS.
+    LocationAlert location;
 };

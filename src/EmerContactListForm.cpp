@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "RequestCodes.h"
 #include "ScreenDrawing.h"
@@ -63,16 +64,6 @@ ArrayList* NewContactList() {
     return pList;
 }
 
-EmerContactListForm::ContactItem* NewContactItem(const EmerContactListForm::ContactItem& item) {
-    return new EmerContactListForm::ContactItem(item.id, item.name, item.phone);
-}
-
-// A stored contact is the address-book contact of the same name and number:
-// two cards of one name are two different people.
-bool SameContact(const EmerContactListForm::ContactItem& a, const EmerContactListForm::ContactItem& b) {
-    return a.name == b.name && a.phone == b.phone;
-}
-
 // Whether `name` holds `text` in any case, as a name search finds names.
 bool NameHolds(const String& name, const String& text) {
     const int length = text.GetLength();
@@ -88,11 +79,9 @@ const EmerContactListForm::ContactItem& ItemAt(const ArrayList& list, int i) {
     return *static_cast<const EmerContactListForm::ContactItem*>(list.GetAt(i));
 }
 
-// Name and first phone number of an address-book contact; the others are
-// never used.
-EmerContactListForm::ContactItem* NewContactItem(const Contact& contact) {
-    String name;
-    contact.GetValue(CONTACT_PROPERTY_ID_DISPLAY_NAME, name);
+// The first phone number of an address-book contact (the others are never
+// used), or empty.
+String FirstPhone(const Contact& contact) {
     String phone;
     IList* pPhones = contact.GetValuesN(CONTACT_MPROPERTY_ID_PHONE_NUMBERS);
     if (pPhones != nullptr) {
@@ -102,7 +91,17 @@ EmerContactListForm::ContactItem* NewContactItem(const Contact& contact) {
         }
         DeleteList(pPhones);
     }
-    return new EmerContactListForm::ContactItem(contact.GetRecordId(), name, phone);
+    return phone;
+}
+
+String NameOf(const Contact& contact) {
+    String name;
+    contact.GetValue(CONTACT_PROPERTY_ID_DISPLAY_NAME, name);
+    return name;
+}
+
+const Contact* ContactIn(const IList* pList, int i) {
+    return pList != nullptr ? dynamic_cast<const Contact*>(pList->GetAt(i)) : nullptr;
 }
 
 }  // namespace
@@ -119,16 +118,14 @@ EmerContactListForm::EmerContactListForm()
       pCheckList(nullptr),
       itemCount(0),
       pAddressbook(nullptr),
-      pContactList(nullptr),
       mode(0),
       pStoredList(nullptr),
       pSearchResult(nullptr),
       wholeBookRead(false),
       storedRead(false),
-      pBookList(nullptr) {
-    pContactList = NewContactList();
+      pBookPage(nullptr),
+      rowTexts(*this) {
     pStoredList = NewContactList();
-    pBookList = NewContactList();
 }
 
 EmerContactListForm::~EmerContactListForm() {
@@ -235,13 +232,18 @@ void EmerContactListForm::OnTouchReleased(const Control& source, const Point& cu
             return;
         }
         // Every search looks through the whole address book again.
-        DeleteList(pSearchResult);
-        if (pAddressbook != nullptr) pSearchResult = pAddressbook->SearchContactsByNameN(searchText);
-        if ((pSearchResult == nullptr || pSearchResult->GetCount() == 0) && UnlistedMatches().empty()) {
+        IList* pFound = pAddressbook != nullptr ? pAddressbook->SearchContactsByNameN(searchText) : nullptr;
+        if ((pFound == nullptr || pFound->GetCount() == 0) && UnlistedMatches().empty()) {
+            DeleteList(pFound);
             ShowMessage(L"Can't find name.", 1000);
             RequestRedraw(true);
             return;
         }
+        // The rows on show read the previous result: they go before it does.
+        TakeShownTicks();
+        if (pCheckList != nullptr) pCheckList->RemoveAllItems();
+        DeleteList(pSearchResult);
+        pSearchResult = pFound;
         UpdateForm();
     } else {
         RequestRedraw(true);
@@ -277,7 +279,7 @@ void EmerContactListForm::OnTimerExpired(Timer& timer) {
     }
     if (pSearchTimer != nullptr && timer.Equals(*pSearchTimer)) {
         mode = 1;
-        itemCount = pContactList->GetCount();
+        itemCount = static_cast<int>(shownRows.size());
         FillCheckList();
     }
 }
@@ -349,53 +351,72 @@ int EmerContactListForm::LoadContacts() {
         return static_cast<int>(r);
     }
 
-    DeleteList(pContactList);
-    pContactList = NewContactList();
-    DeleteList(pBookList);
-    pBookList = NewContactList();
+    // The rows on show read the book: they go before it does.
+    if (pCheckList != nullptr) pCheckList->RemoveAllItems();
+    DeleteList(pBookPage);
     bookIndexById.clear();
     shownRows.clear();
 
     int count = pAddressbook->GetContactCount();
     itemCount = 0;
-    // One page holding every contact.
-    IList* pPage = count > 0 ? pAddressbook->GetContactsN(1, count) : nullptr;
-    for (int i = 0; pPage != nullptr && i < pPage->GetCount(); ++i) {
-        const Contact* pContact = dynamic_cast<const Contact*>(pPage->GetAt(i));
+    // One page holding every contact, kept as the book.
+    pBookPage = count > 0 ? pAddressbook->GetContactsN(1, count) : nullptr;
+    int taken = 0;
+    bool byId = true;
+    bookIndexById.reserve(BookCount());
+    shownRows.reserve(BookCount() + pStoredList->GetCount());
+    for (int i = 0; i < BookCount(); ++i) {
+        const Contact* pContact = BookContact(i);
         if (pContact == nullptr) continue;
-        ContactItem* pItem = NewContactItem(*pContact);
-        bookIndexById.emplace(pItem->id, pBookList->GetCount());
-        shownRows.push_back({pBookList->GetCount(), -1});
-        pBookList->Add(*pItem);
-        pContactList->Add(*NewContactItem(*pItem));
+        ++taken;
+        byId = byId && (bookIndexById.empty() || bookIndexById.back().first < pContact->GetRecordId());
+        bookIndexById.emplace_back(pContact->GetRecordId(), i);
+        shownRows.push_back({ShownRow::BOOK, i});
     }
-    DeleteList(pPage);
-    const int taken = pBookList->GetCount();
+    // A book lists its contacts by id; should one not, the first of an id is its contact.
+    if (!byId) std::sort(bookIndexById.begin(), bookIndexById.end());
     MarkStoredContacts();
     // After the book's contacts, ticked, the stored ones it does not list,
     // so that they can be unticked. Only the whole book tells which those are.
     if (taken == count)
         for (int j = 0; j < pStoredList->GetCount(); ++j)
-            if (storedInBook[j] < 0) {
-                shownRows.push_back({-1, j});
-                pContactList->Add(*NewContactItem(ItemAt(*pStoredList, j)));
-            }
+            if (storedInBook[j] < 0) shownRows.push_back({ShownRow::STORED, j});
     // The rows shown and saved are the contacts actually taken.
-    itemCount = pContactList->GetCount();
+    itemCount = static_cast<int>(shownRows.size());
     return taken;
 }
 
+int EmerContactListForm::BookCount() const { return pBookPage != nullptr ? pBookPage->GetCount() : 0; }
+
+const Contact* EmerContactListForm::BookContact(int i) const { return ContactIn(pBookPage, i); }
+
 void EmerContactListForm::MarkStoredContacts() {
-    const int books = pBookList->GetCount(), stored = pStoredList->GetCount();
+    const int books = BookCount(), stored = pStoredList->GetCount();
     bookTicks.assign(books, false);
     storedInBook.assign(stored, -1);
     storedTicks.assign(stored, true);
+    if (stored == 0) return;
+    // A stored contact is the address-book contact of the same name and
+    // number: two cards of one name are two different people. One pass over
+    // the book finds each stored row's cards, in book order; a row needs no
+    // more of them than the rows before it could have taken, plus one.
+    std::unordered_map<std::u16string, std::vector<int>> storedByName;
+    for (int j = 0; j < stored; ++j) storedByName[ItemAt(*pStoredList, j).name.Utf16()].push_back(j);
+    std::vector<std::vector<int>> cards(stored);
+    for (int i = 0; i < books; ++i) {
+        const Contact* pContact = BookContact(i);
+        if (pContact == nullptr) continue;
+        const auto named = storedByName.find(NameOf(*pContact).Utf16());
+        if (named == storedByName.end()) continue;
+        const String phone = FirstPhone(*pContact);
+        for (int j : named->second)
+            if (ItemAt(*pStoredList, j).phone == phone && static_cast<int>(cards[j].size()) <= j) cards[j].push_back(i);
+    }
     for (int j = 0; j < stored; ++j) {
         // Each stored row ticks one card: of two identical cards stored once,
         // one comes ticked. A row stored twice for one card stays with it.
         int card = -1;
-        for (int i = 0; i < books; ++i) {
-            if (!SameContact(ItemAt(*pBookList, i), ItemAt(*pStoredList, j))) continue;
+        for (int i : cards[j]) {
             if (card < 0) card = i;
             if (!bookTicks[i]) {
                 card = i;
@@ -409,11 +430,11 @@ void EmerContactListForm::MarkStoredContacts() {
 
 void EmerContactListForm::TakeShownTicks() {
     if (pCheckList == nullptr) return;
-    int rows = std::min({pCheckList->GetItemCount(), pContactList->GetCount(), static_cast<int>(shownRows.size())});
+    int rows = std::min(pCheckList->GetItemCount(), static_cast<int>(shownRows.size()));
     for (int i = 0; i < rows; ++i) {
         const bool ticked = pCheckList->IsItemChecked(i);
-        if (shownRows[i].book >= 0) bookTicks[shownRows[i].book] = ticked;
-        else if (shownRows[i].stored >= 0) storedTicks[shownRows[i].stored] = ticked;
+        if (shownRows[i].source == ShownRow::BOOK) bookTicks[shownRows[i].index] = ticked;
+        else if (shownRows[i].source == ShownRow::STORED) storedTicks[shownRows[i].index] = ticked;
     }
 }
 
@@ -429,23 +450,20 @@ std::vector<int> EmerContactListForm::UnlistedMatches() const {
 void EmerContactListForm::UpdateForm() {
     // What the user ticked and unticked so far stays theirs, shown or not.
     TakeShownTicks();
-    DeleteList(pContactList);
-    pContactList = NewContactList();
     shownRows.clear();
     for (int i = 0; pSearchResult != nullptr && i < pSearchResult->GetCount(); ++i) {
-        const Contact* pContact = dynamic_cast<const Contact*>(pSearchResult->GetAt(i));
+        const Contact* pContact = ContactIn(pSearchResult, i);
         if (pContact == nullptr) continue;
-        ContactItem* pItem = NewContactItem(*pContact);
-        const auto inBook = bookIndexById.find(pItem->id);
-        shownRows.push_back({inBook != bookIndexById.end() ? inBook->second : -1, -1});
-        pContactList->Add(*pItem);
+        const auto inBook = std::lower_bound(bookIndexById.begin(), bookIndexById.end(),
+                                             std::make_pair(pContact->GetRecordId(), -1));
+        if (inBook != bookIndexById.end() && inBook->first == pContact->GetRecordId())
+            shownRows.push_back({ShownRow::BOOK, inBook->second});
+        else
+            shownRows.push_back({ShownRow::FOUND, i});
     }
     // After them, as in the whole list, the stored contacts of that name the
     // book no longer lists.
-    for (int j : UnlistedMatches()) {
-        shownRows.push_back({-1, j});
-        pContactList->Add(*NewContactItem(ItemAt(*pStoredList, j)));
-    }
+    for (int j : UnlistedMatches()) shownRows.push_back({ShownRow::STORED, j});
     InitCheckListCtrl();
 
     delete pSearchTimer;
@@ -456,21 +474,33 @@ void EmerContactListForm::UpdateForm() {
 
 void EmerContactListForm::FillCheckList() {
     if (pCheckList == nullptr) return;
-    for (int i = 0; i < pContactList->GetCount(); ++i) {
-        const ContactItem* pEntry = static_cast<const ContactItem*>(pContactList->GetAt(i));
-        const ShownRow row = i < static_cast<int>(shownRows.size()) ? shownRows[i] : ShownRow{-1, -1};
-        bool ticked = false;
-        if (row.stored >= 0) {
-            pCheckList->AddNotedCheckListItem(pEntry->name, pEntry->phone, NOT_IN_BOOK_TEXT);
-            ticked = storedTicks[row.stored];
-        } else {
-            pCheckList->AddCheckListItem(pEntry->name, pEntry->phone);
-            ticked = row.book >= 0 && bookTicks[row.book];
-        }
+    // Rows are made as they come into view; only the ticks are set now.
+    pCheckList->AddCheckListRows(static_cast<int>(shownRows.size()), rowTexts);
+    for (int i = 0; i < static_cast<int>(shownRows.size()); ++i) {
+        const ShownRow row = shownRows[i];
+        const bool ticked = (row.source == ShownRow::STORED && storedTicks[row.index]) ||
+                            (row.source == ShownRow::BOOK && bookTicks[row.index]);
         if (ticked) pCheckList->SetItemChecked(i, true);
     }
     pCheckList->Draw();
     pCheckList->Show();
+}
+
+void EmerContactListForm::RowTexts::GetCheckListRow(int index, String& name, String& phone, String& note) const {
+    if (index < 0 || index >= static_cast<int>(form.shownRows.size())) return;
+    const ShownRow row = form.shownRows[index];
+    if (row.source == ShownRow::STORED) {
+        const ContactItem& item = ItemAt(*form.pStoredList, row.index);
+        name = item.name;
+        phone = item.phone;
+        note = NOT_IN_BOOK_TEXT;
+        return;
+    }
+    const Contact* pContact =
+        row.source == ShownRow::BOOK ? form.BookContact(row.index) : ContactIn(form.pSearchResult, row.index);
+    if (pContact == nullptr) return;
+    name = NameOf(*pContact);
+    phone = FirstPhone(*pContact);
 }
 
 bool EmerContactListForm::InsertEmerContactDb() {
@@ -489,8 +519,8 @@ bool EmerContactListForm::InsertEmerContactDb() {
     }
     // Contacts newly ticked follow the stored ones, in book order.
     std::vector<int> added;
-    for (int i = 0; i < pBookList->GetCount() && i < static_cast<int>(bookTicks.size()); ++i)
-        if (bookTicks[i] && !stored[i]) added.push_back(i);
+    for (int i = 0; i < BookCount() && i < static_cast<int>(bookTicks.size()); ++i)
+        if (bookTicks[i] && !stored[i] && BookContact(i) != nullptr) added.push_back(i);
     if (unticked.empty() && added.empty()) return true;
 
     // One transaction: a failed statement keeps the stored contacts as they
@@ -499,7 +529,7 @@ bool EmerContactListForm::InsertEmerContactDb() {
     bool ok = edit.Ready();
     for (std::size_t k = 0; ok && k < unticked.size(); ++k) ok = edit.Delete(unticked[k]);
     for (std::size_t k = 0; ok && k < added.size(); ++k)
-        ok = edit.Insert(ItemAt(*pBookList, added[k]).name, ItemAt(*pBookList, added[k]).phone);
+        ok = edit.Insert(NameOf(*BookContact(added[k])), FirstPhone(*BookContact(added[k])));
     return ok && edit.Commit();
 }
 
@@ -531,8 +561,7 @@ void EmerContactListForm::ReleaseAll() {
         pCheckList = nullptr;
     }
     DeleteAndClear(pAddressbook);
-    DeleteList(pContactList);
     DeleteList(pStoredList);
     DeleteList(pSearchResult);
-    DeleteList(pBookList);
+    DeleteList(pBookPage);
 }

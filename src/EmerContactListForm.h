@@ -14,7 +14,7 @@
 #include "ListenerAdaptors.h"
 #include "SettingsStore.h"
 
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class EmerContactListForm : public Osp::Ui::Controls::Form,
@@ -75,6 +75,20 @@ public:
     bool InsertEmerContactDb();
 
 private:
+    // What each row of the check list shows, read when the row comes into
+    // view: a million contacts are a million rows, not a million copies.
+    class RowTexts : public ICheckListRows {
+    public:
+        explicit RowTexts(const EmerContactListForm& form) : form(form) {}
+        void GetCheckListRow(int index, Osp::Base::String& name, Osp::Base::String& phone,
+                             Osp::Base::String& note) const override;
+
+    private:
+        const EmerContactListForm& form;
+    };
+    int BookCount() const;
+    // Contact i of the book as read (null for an element that is none).
+    const Osp::Social::Contact* BookContact(int i) const;
     void FillCheckList();
     void MarkStoredContacts();
     void TakeShownTicks();
@@ -97,7 +111,6 @@ private:
     int itemCount;
     SettingsStore store;
     Osp::Social::Addressbook* pAddressbook;
-    Osp::Base::Collection::ArrayList* pContactList;
     unsigned char mode;
     Osp::Base::Collection::ArrayList* pStoredList;
     Osp::Base::Collection::IList* pSearchResult;
@@ -106,18 +119,23 @@ private:
     bool wholeBookRead;
     // False when the stored contacts could not be read: a save would drop them.
     bool storedRead;
-    // The whole address book as read, and the user's choice for each of its
-    // contacts. A search shows part of it; every tick lands here.
-    Osp::Base::Collection::ArrayList* pBookList;
+    // The whole address book as read (the page of its contacts, kept: they
+    // are the book's own and cost little), and the user's choice for each of
+    // its contacts. A search shows part of it; every tick lands here.
+    Osp::Base::Collection::IList* pBookPage;
     std::vector<bool> bookTicks;
-    std::unordered_map<long long, int> bookIndexById;
-    // What each entry of the contacts list shows: a contact of the book, or a
-    // stored contact the book no longer lists (-1 for the other).
+    // (record id, book index), by id: where a search result's contact is.
+    std::vector<std::pair<long long, int>> bookIndexById;
+    // What each row of the check list shows: a contact of the book, a stored
+    // contact the book no longer lists, or a contact of the search result the
+    // book as read does not hold.
     struct ShownRow {
-        int book;
-        int stored;
+        enum Source : unsigned char { BOOK, STORED, FOUND };
+        Source source;
+        int index;  // in the book, the stored list or the search result
     };
     std::vector<ShownRow> shownRows;
+    RowTexts rowTexts;
     // For each stored contact, the book's contact it is (-1: the book does not
     // list it); a second row stored for one contact belongs to it as well.
     std::vector<int> storedInBook;

@@ -68,6 +68,7 @@ void GuardSession::End() {
     DeleteAndClear(pRecorder);
 
     EndSends();
+    location.Stop();
 }
 
 // A text in flight still gets its first outcome; nothing is sent again.
@@ -116,12 +117,15 @@ void GuardSession::GuardOn() {
     Restart(pCountdownTimer, *this, COUNTDOWN_TICK_MS);
     Restart(pArmingTimer, *this, ARMING_MS);
     Restart(pPollTimer, *this, POLL_MS);
+    // From now on, so that a fix is at hand when the alarm needs it.
+    location.Watch();
 }
 
 void GuardSession::GuardOff() {
     guardOn = false;
     StopSensor();
     EndSends();
+    location.Stop();
     if (pCountdownTimer != nullptr) {
         pCountdownTimer->Cancel();
         countdown = COUNTDOWN_START;
@@ -214,7 +218,12 @@ void GuardSession::StartAlarm() {
 }
 
 void GuardSession::StartEmergencyResponse() {
-    if (smsOn) SendSMS();
+    if (smsOn) {
+        SendSMS();
+        // Where the phone is follows the emergency text, and follows the phone
+        // while guard mode stays on.
+        location.Alerted(recipients, true);
+    }
     // A send under way starts the timer with its count, so that the alarm
     // never sounds less than thirty seconds.
     if (!smsCountPending) StartAlarmTimer();

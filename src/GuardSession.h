@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ListenerAdaptors.h"
+#include "LocationAlert.h"
 #include "MotionTest.h"
 #include "SettingsStore.h"
 
@@ -134,4 +135,8 @@ private:
     std::vector<Osp::Messaging::SmsManager*> smsManagers;
 
     Osp::Uix::SensorManager sensorManager;
+
+    // Where the phone is, looked for from arming on and sent after the
+    // emergency SMS.
+    LocationAlert location;
 };

@@ -14,6 +14,8 @@ IContactSource::Status ReadContactFile(const std::string& path, std::string& out
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return errno == EACCES ? Status::Denied : Status::Failed;
     const std::size_t start = out.size();
+    // Grown by doubling, a big book would cost up to twice its size.
+    out.reserve(start + static_cast<std::size_t>(st.st_size));
     char buf[64 * 1024];
     bool failed = false;
     for (;;) {

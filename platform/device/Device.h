@@ -187,6 +187,9 @@ public:
     virtual ~ILocationSource() = default;
     // The log's `source`: "geoclue", "modem", "script", "window".
     virtual std::string Name() const = 0;
+    // False while there is no source to be had at all (the window's side
+    // panel with its location fields empty): the device then has none.
+    virtual bool Available() const { return true; }
     virtual void Start(FixReport onFix, ErrorReport onError) = 0;
     virtual void Stop() = 0;
 };

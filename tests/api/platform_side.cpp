@@ -4,6 +4,7 @@
 #include <osp/app.h>
 #include <osp/controls.h>
 #include <osp/graphics.h>
+#include <osp/locations.h>
 #include <osp/media.h>
 #include <osp/social.h>
 
@@ -32,9 +33,7 @@ static_assert(Recordable<Osp::Media::AudioRecorder> && !Pumpable<Osp::Media::Aud
 
 // A contact is read by the application and filled in by the address book only.
 template <class C>
-concept Fillable = requires(C& c, const Osp::Base::String& s, const std::vector<Osp::Social::PhoneNumber>& phones) {
-    c.SetFields(Osp::Social::RecordId{1}, s, s, s, phones);
-};
+concept Fillable = requires(C& c) { c.SetFields(Osp::Social::RecordId{1}, nullptr, 0); };
 template <class C>
 concept Readable = requires(const C& c, Osp::Base::String& s) { c.GetValue(Osp::Social::CONTACT_PROPERTY_ID_FIRST_NAME, s); };
 static_assert(Readable<Osp::Social::Contact> && !Fillable<Osp::Social::Contact>);
@@ -111,5 +110,9 @@ void Use(Screen& screen, Button& button, List& list, MessageBox& box, CheckButto
     (void)canvas.Context(KEY);
 #elif defined(KV_CASE_canvas_surface)
     (void)canvas.Surface(KEY);
+#elif defined(KV_CASE_fill_location)
+    // A fix is the device's to report, never the application's to make up.
+    Osp::Locations::Location location;
+    location.SetFields(Osp::Locations::Location::Fields{}, KEY);
 #endif
 }

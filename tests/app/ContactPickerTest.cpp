@@ -570,3 +570,25 @@ TEST(ContactPicker, SameNameInASearchResultKeepsTheTickedOne) {
 }
 
 }  // namespace
+
+// A long list makes its rows as they come into view and lets go of those
+// long out of it: far down, and back at the top after that, each row shows
+// and ticks its own contact.
+TEST(ContactPicker, RowsFarDownAndBackShowAndTickTheirOwnContacts) {
+    Book book;
+    for (int i = 0; i < 1000; ++i) book.push_back({"Person " + std::to_string(i), "+1555" + std::to_string(1000000 + i)});
+    Device dev;
+    UseBook(dev, book);
+    Store(dev, {{"Person 7", "+15551000007"}});
+    // 500 rows down (the drag shows every row on its way), then back to the top.
+    const std::string script = std::string(kOpenPicker) + "shot top.png\ndrag 120 390 120 -19610\nwait 50\n" +
+                               Tick("Person 503") + "drag 120 110 120 20110\nwait 50\nshot back.png\n" +
+                               Tick("Person 2");
+    auto r = dev.Run(script + kTapClose);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(r.MessageTexts().empty());
+    Shot top(dev.Shots() / "top.png"), back(dev.Shots() / "back.png");
+    ASSERT_TRUE(top.Ok() && back.Ok());
+    EXPECT_TRUE(top.SameInside(back, 0, 98, 240, 302)) << "the rows made again look as they did";
+    EXPECT_EQ(Stored(dev), (Rows{{"Person 7", "+15551000007"}, {"Person 2", "+15551000002"}, {"Person 503", "+15551000503"}}));
+}

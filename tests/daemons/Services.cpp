@@ -7,16 +7,6 @@
 
 namespace kvtest {
 
-bool AdvanceUntil(TestDevice& dev, const std::function<bool()>& done, int seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        dev.Advance(10);
-    }
-    return true;
-}
-
 PrivateSession::PrivateSession(const PrivateBus& bus) {
     env_.Set("XDG_RUNTIME_DIR", bus.Dir().string());
     env_.Set("PULSE_SERVER", "unix:" + (bus.Dir() / "no-sound-server").string());

@@ -12,10 +12,6 @@
 
 namespace kvtest {
 
-// Lets device time pass in small steps until `done` or `seconds` of real
-// time have gone (a real service answers in its own time).
-bool AdvanceUntil(TestDevice& dev, const std::function<bool()>& done, int seconds = 10);
-
 // XDG_RUNTIME_DIR (and no sound server) pointed at the bus's own folder, so
 // that a service finds nothing of the machine's session.
 class PrivateSession {

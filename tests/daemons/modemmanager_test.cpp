@@ -5,6 +5,7 @@
 #include "support/Headless.h"
 
 #include "device/modem/ModemManagerSms.h"
+#include "device/phone/LocationChain.h"
 
 #include <osp/messaging.h>
 
@@ -88,4 +89,27 @@ TEST(RealModemManager, ADaemonThatComesLaterIsFound) {
     EXPECT_NE(err.find("kelvora: SMS through ModemManager: no modem"), std::string::npos) << err;
     kv::Runtime::Get().device.sms = nullptr;
     transport.reset();
+}
+
+TEST(RealModemManager, WithNoModemTheLocationChainGivesUpWithItsReason) {
+    kvtest::PrivateBus bus(kvtest::PrivateBus::Serves::System);
+    std::string error;
+    ASSERT_TRUE(StartModemManager(bus, error)) << error;
+    kvtest::TestDevice dev;
+    auto chain = kv::phone::LocationChain::Auto();
+    std::vector<std::string> reasons;
+    int fixes = 0;
+    testing::internal::CaptureStderr();
+    chain->Start([&](const kv::LocationFix&) { ++fixes; }, [&](const std::string& why) { reasons.push_back(why); });
+    ASSERT_TRUE(kvtest::AdvanceUntil(dev, [&] { return !reasons.empty(); }));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reasons, std::vector<std::string>{"no modem"});
+    EXPECT_EQ(fixes, 0);
+    ASSERT_EQ(dev.LogLines("location_error").size(), 1u);
+    EXPECT_NE(dev.LogLines("location_error")[0].find(
+                  R"("source":"geoclue","reason":"GeoClue is not running on the system bus","next":"modem")"),
+              std::string::npos)
+        << dev.LogLines("location_error")[0];
+    EXPECT_NE(err.find("kelvora: no location from modem: no modem\n"), std::string::npos) << err;
+    chain->Stop();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+using kv::headless::kMaxAccuracyM;
 using kv::headless::kMaxReadingG;
 using kv::headless::ReadScriptLine;
 using kv::headless::ScriptLine;
@@ -30,6 +31,12 @@ std::string Again(const ScriptLine& s) {
         // The shortest plain decimal that reads back as the same float.
         char buf[128];
         const auto end = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed).ptr;
+        out += " " + std::string(buf, end);
+    }
+    for (double p : s.place) {
+        // The shortest plain decimal that reads back as the same double.
+        char buf[400];
+        const auto end = std::to_chars(buf, buf + sizeof buf, p, std::chars_format::fixed).ptr;
         out += " " + std::string(buf, end);
     }
     if (!s.text.empty()) out += " " + s.text;
@@ -55,11 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         for (float r : s.readings) Check(std::isfinite(r) && std::fabs(r) <= kMaxReadingG, "reading out of range", line);
+        if (!s.place.empty()) {
+            Check(s.place.size() == 3 && std::fabs(s.place[0]) <= 90 && std::fabs(s.place[1]) <= 180 &&
+                      s.place[2] > 0 && s.place[2] <= kMaxAccuracyM,
+                  "a place out of range", line);
+        }
         // Only a wait counts beyond an int (milliseconds on a 64-bit clock).
         for (long long n : s.numbers)
             Check(s.command == "wait" || (n >= -2147483648LL && n <= 2147483647LL), "number beyond int", line);
         if (s.command.empty()) {
-            Check(s.numbers.empty() && s.readings.empty() && s.text.empty(), "a blank line with arguments", line);
+            Check(s.numbers.empty() && s.readings.empty() && s.place.empty() && s.text.empty(),
+                  "a blank line with arguments", line);
             continue;
         }
         ScriptLine again;
@@ -67,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string written = Again(s);
         Check(ReadScriptLine(written, again, againError), "written again, it is refused", line + "] -> [" + written);
         Check(again.command == s.command && again.numbers == s.numbers && again.readings == s.readings &&
-                  again.text == s.text,
+                  again.place == s.place && again.text == s.text,
               "written again, it reads differently", line + "] -> [" + written);
     }
     return 0;

@@ -93,6 +93,7 @@ def load(mock, parameters):
         modem.AddProperties(MESSAGING_IFACE, {'Messages': dbus.Array([], signature='o')})
         modem.AddMethod(MESSAGING_IFACE, 'Create', 'a{sv}', 'o', create)
         modem.AddMethod(MESSAGING_IFACE, 'Delete', 'o', '', delete)
+    add_location(modem, parameters)
     mock.object_manager_emit_added(MODEM)
 
 
@@ -157,6 +158,96 @@ def send(self):
                   'MessageReference': dbus.UInt32(ref),
                   'DeliveryState': dbus.UInt32(int(state['params'].get('delivery_state', 0)))}
         GLib.timeout_add(100, lambda: new_sms(modem, report, True) and False)
+
+
+# ---- Modem.Location: where the modem says it is ----
+#
+# Parameters (-p JSON), all optional; with neither source there is no
+# Location interface at all:
+#   location_cell   the 3GPP source's value, as the daemon gives it:
+#                   "MCC,MNC,LAC,CI,TAC" with LAC, CI and TAC in hex ("" : the
+#                   source is there, with no cell yet)
+#   location_gps    [latitude, longitude] for the GPS raw source ([] : there,
+#                   with no fix yet)
+#   location_setup_error   D-Bus error name Setup raises
+# Setup(sources, signal) enables the sources asked for (Core.Unsupported for
+# one the modem lacks) and, with signal, keeps the Location property current
+# (PropertiesChanged). GetLocation gives the enabled sources' values.
+# Mock methods: SetLocation(s cell, ad gps) changes them (a move);
+# GetLocationSetups() -> a(ub) every Setup call, in order; RemoveModem() the
+# modem goes (unplugged, or its driver gone).
+
+LOCATION_IFACE = 'org.freedesktop.ModemManager1.Modem.Location'
+LOCATION_3GPP, LOCATION_GPS_RAW = 1, 2
+
+
+def add_location(modem, parameters):
+    state.update(location_setups=[], location_cell=parameters.get('location_cell'),
+                 location_gps=parameters.get('location_gps'))
+    caps = (LOCATION_3GPP if 'location_cell' in parameters else 0) | \
+        (LOCATION_GPS_RAW if 'location_gps' in parameters else 0)
+    if not caps:
+        return
+    modem.AddProperties(LOCATION_IFACE, {
+        'Capabilities': dbus.UInt32(caps), 'Enabled': dbus.UInt32(0), 'SignalsLocation': False,
+        'Location': dbus.Dictionary({}, signature='uv'), 'GpsRefreshRate': dbus.UInt32(30)})
+    modem.AddMethod(LOCATION_IFACE, 'Setup', 'ub', '', location_setup)
+    modem.AddMethod(LOCATION_IFACE, 'GetLocation', '', 'a{uv}', lambda self: location_now(self))
+
+
+def location_now(modem):
+    enabled = int(modem.Get(LOCATION_IFACE, 'Enabled'))
+    out = {}
+    if enabled & LOCATION_3GPP and state['location_cell']:
+        out[dbus.UInt32(LOCATION_3GPP)] = dbus.String(state['location_cell'], variant_level=1)
+    gps = state['location_gps']
+    if enabled & LOCATION_GPS_RAW and gps:
+        out[dbus.UInt32(LOCATION_GPS_RAW)] = dbus.Dictionary({
+            'latitude': dbus.Double(gps[0]), 'longitude': dbus.Double(gps[1]), 'altitude': dbus.Double(35.0),
+            'utc-time': time.strftime('%H%M%S.00', time.gmtime())}, signature='sv', variant_level=1)
+    return dbus.Dictionary(out, signature='uv')
+
+
+def announce_location(modem):
+    location = location_now(modem) if bool(modem.Get(LOCATION_IFACE, 'SignalsLocation')) else \
+        dbus.Dictionary({}, signature='uv')
+    modem.props[LOCATION_IFACE]['Location'] = location
+    modem.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sa{sv}as', [
+        LOCATION_IFACE, dbus.Dictionary({'Location': dbus.Dictionary(location, signature='uv', variant_level=1),
+                                         'Enabled': modem.Get(LOCATION_IFACE, 'Enabled'),
+                                         'SignalsLocation': modem.Get(LOCATION_IFACE, 'SignalsLocation')},
+                                        signature='sv'),
+        dbus.Array([], signature='s')])
+
+
+def location_setup(self, sources, signal):
+    state['location_setups'].append((int(sources), bool(signal)))
+    if state['params'].get('location_setup_error'):
+        fail(state['params']['location_setup_error'], 'Cannot set up location (mock)')
+    if int(sources) & ~int(self.Get(LOCATION_IFACE, 'Capabilities')):
+        fail(ERROR + '.Core.Unsupported', 'Cannot enable unsupported location sources')
+    self.props[LOCATION_IFACE]['Enabled'] = dbus.UInt32(sources)
+    self.props[LOCATION_IFACE]['SignalsLocation'] = dbus.Boolean(signal)
+    announce_location(self)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sad', out_signature='')
+def SetLocation(_self, cell, gps):
+    state['location_cell'] = str(cell)
+    state['location_gps'] = [float(x) for x in gps]
+    announce_location(mockobject.objects[MODEM])
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
+def RemoveModem(_self):
+    main = mockobject.objects[MAIN_OBJ]
+    main.object_manager_emit_removed(MODEM)
+    main.RemoveObject(MODEM)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(ub)')
+def GetLocationSetups(_self):
+    return dbus.Array([dbus.Struct(s, signature='ub') for s in state['location_setups']], signature='(ub)')
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(ss)')

@@ -464,3 +464,36 @@ TEST_F(AddressbookTest, ContactValuesAreNewObjectsForTheCaller) {
 }
 
 }  // namespace
+
+// A big file is read a block at a time: a line, a folded line or a CR LF
+// pair split by the end of a block reads as if the file were read whole.
+TEST(AddressbookBlocks, ALineSplitByTheEndOfABlockReadsWhole) {
+    // Blocks are 64 KiB; the padding moves the first boundary inside the card
+    // that spans it across every one of its bytes.
+    constexpr std::size_t kBlock = 64 * 1024;
+    const auto card = [](const std::string& eol, int i) {
+        // 3.0 folds: the continuation's leading space goes.
+        return "BEGIN:VCARD" + eol + "VERSION:3.0" + eol + "FN:Person" + eol + " " + std::to_string(i) + eol +
+               "TEL;TYPE=CELL:+1555" + std::to_string(1000 + i) + eol + "END:VCARD" + eol;
+    };
+    TestDevice dev;
+    for (const std::string eol : {"\r\n", "\n", "\r"}) {
+        const std::size_t cardSize = card(eol, 1000).size();
+        for (std::size_t shift = 0; shift < cardSize; ++shift) {
+            SCOPED_TRACE(testing::Message() << "line end " << eol.size() << " byte(s), boundary shifted " << shift);
+            // Outside any card a line is skipped.
+            std::string text = "X-PAD:" + std::string(shift, 'x') + eol;
+            int cards = 0;
+            while (text.size() < kBlock + 2 * cardSize) text += card(eol, 1000 + cards++);
+            WriteFile(dev.DataDir() / "contacts.vcf", text);
+            Addressbook book;
+            ASSERT_EQ(book.Construct(nullptr), E_SUCCESS);
+            ASSERT_EQ(book.GetContactCount(), cards);
+            const std::vector<Seen> seen = Take(book.GetContactsN(1, cards));
+            for (int i = 0; i < cards; ++i) {
+                const Seen want{"Person" + std::to_string(1000 + i), "", "", {"M:+1555" + std::to_string(2000 + i)}};
+                ASSERT_EQ(seen[i], want) << "card " << i;
+            }
+        }
+    }
+}

@@ -41,6 +41,8 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
         {"--clock", "2011-02-30 10:00", "--headless", "--script", script.string()},
         {"--clock", "yesterday", "--headless", "--script", script.string()},
         {"--sms", "carrier-pigeon", "--headless", "--script", script.string()},
+        {"--location", "gps", "--headless", "--script", script.string()},
+        {"--headless", "--script", script.string(), "--location"},
         {"--headless", "--script", script.string(), "--sms"},
         {"--accel", "tilt", "--headless", "--script", script.string()},
         {"--accel", "iio:", "--headless", "--script", script.string()},
@@ -58,6 +60,20 @@ TEST(Launcher, BadCommandLinesFailWithOneLineAndStatusTwo) {
         EXPECT_EQ(Lines(r.stderrText), 1) << r.stderrText;
         EXPECT_EQ(r.stderrText.rfind("kelvora: ", 0), 0u) << r.stderrText;
     }
+}
+
+TEST(Launcher, EveryLocationChoiceStartsAndABadOneIsNamed) {
+    kvtest::Device dev;
+    const fs::path script = dev.Data() / "ok.kvs";
+    std::ofstream(script) << "wait 10\n";
+    for (const char* choice : {"none", "geoclue", "modem", "auto"}) {
+        kvtest::RunResult r =
+            kvtest::RunKelvora({"--data", dev.Data().string(), "--location", choice, "--headless", "--script", script.string()});
+        EXPECT_EQ(r.exitCode, 0) << choice << ": " << r.stderrText;
+    }
+    kvtest::RunResult r =
+        kvtest::RunKelvora({"--data", dev.Data().string(), "--location", "gps", "--headless", "--script", script.string()});
+    EXPECT_EQ(r.stderrText, "kelvora: --location wants none, geoclue, modem or auto, not \"gps\"\n");
 }
 
 TEST(Launcher, BadScriptLineNamesTheLineAndNothingAfterItRuns) {
@@ -78,6 +94,10 @@ TEST(Launcher, BadScriptLineNamesTheLineAndNothingAfterItRuns) {
         {"wait 10#x", "wait"},
         {"tilt 1e38 0 0", "tilt"},
         {"tilt 0 0 -16.5", "16"},
+        {"location 91 13.4 25", "'location' needs LAT LON ACCURACY"},
+        {"location 52.5 13.4", "location"},
+        {"location 52.5 13.4 0", "location"},
+        {"location nowhere", "location"},
     };
     for (const auto& c : cases) {
         kvtest::Device dev;

@@ -58,6 +58,42 @@ TEST(ScriptLine, ReadsPlainDecimalsOnly) {
     }
 }
 
+TEST(ScriptLine, ALocationIsDegreesAndMetresOrNone) {
+    struct Case {
+        std::string line;
+        bool ok;
+        std::vector<double> place;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"location 52.52 13.405 25", true, {52.52, 13.405, 25}, ""},
+        {"location -33.8688197 -151.2092955 7.5 # Sydney", true, {-33.8688197, -151.2092955, 7.5}, ""},
+        {"location 90 -180 1000000", true, {90, -180, 1000000}, ""},
+        {"location none", true, {}, "none"},
+        {"location none 5", false, {}, ""},
+        {"location 90.000001 0 5", false, {}, ""},
+        {"location 0 180.5 5", false, {}, ""},
+        {"location 0 0 0", false, {}, ""},
+        {"location 0 0 -5", false, {}, ""},
+        {"location 0 0 1000000.5", false, {}, ""},
+        {"location 0 0", false, {}, ""},
+        {"location 0 0 5 5", false, {}, ""},
+        {"location 1e1 0 5", false, {}, ""},
+        {"location nan 0 5", false, {}, ""},
+        {"location", false, {}, ""},
+    };
+    for (const auto& c : cases) {
+        ScriptLine s;
+        std::string error;
+        EXPECT_EQ(ReadScriptLine(c.line, s, error), c.ok) << c.line;
+        EXPECT_EQ(s.place, c.place) << c.line;
+        EXPECT_EQ(s.text, c.text) << c.line;
+        if (!c.ok) {
+            EXPECT_NE(error.find("'location' needs LAT LON ACCURACY"), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(ScriptLine, CommentsEndNumbersWordsAndNamesButNotText) {
     struct Case {
         std::string line;

@@ -35,18 +35,6 @@ public:
     std::vector<float> xs, ys;
 };
 
-// Lets device time pass in small steps until `done` or a few real seconds
-// have gone (replies from another process arrive in their own time).
-bool AdvanceUntil(kvtest::TestDevice& dev, const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        dev.Advance(10);
-    }
-    return true;
-}
-
 bool InhibitorsBecome(kvtest::BusMock& bus, const Strings& want) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (bus.Inhibitors() != want) {
@@ -116,7 +104,7 @@ TEST_F(SleepLock, ASuspendWhileArmedIsLoggedAndReadsAsMovementOnWaking) {
     EXPECT_EQ(bus.Call("org.freedesktop.login1", "/org/freedesktop/login1", emit,
                        "('org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', [<true>])"),
               "()");
-    ASSERT_TRUE(AdvanceUntil(dev, [&] { return !dev.LogLines("guard_suspended").empty(); }));
+    ASSERT_TRUE(kvtest::AdvanceUntil(dev, [&] { return !dev.LogLines("guard_suspended").empty(); }));
     // The delay lock goes so that the suspend can happen; the block stays.
     EXPECT_TRUE(InhibitorsBecome(bus, {kArmed[0]}));
 
@@ -124,7 +112,7 @@ TEST_F(SleepLock, ASuspendWhileArmedIsLoggedAndReadsAsMovementOnWaking) {
     EXPECT_EQ(bus.Call("org.freedesktop.login1", "/org/freedesktop/login1", emit,
                        "('org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', [<false>])"),
               "()");
-    ASSERT_TRUE(AdvanceUntil(dev, [&] { return !dev.LogLines("guard_resumed").empty(); }));
+    ASSERT_TRUE(kvtest::AdvanceUntil(dev, [&] { return !dev.LogLines("guard_resumed").empty(); }));
     EXPECT_NE(dev.LogLines("guard_resumed")[0].find("\"asleep_ms\":"), std::string::npos);
     dev.Advance(100);
     ASSERT_GT(listener.xs.size(), before + 1);

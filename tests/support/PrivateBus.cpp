@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -138,6 +139,15 @@ PrivateBus::~PrivateBus() {
     Stop(daemon_);
     std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
+}
+
+bool PrivateBus::StopOwner(const std::string& name) {
+    const pid_t pid = OwnerPid(name);
+    if (pid <= 0) return false;
+    Stop(pid);
+    // Reaped: its number may be another process's by the end.
+    started_.erase(std::remove(started_.begin(), started_.end(), pid), started_.end());
+    return true;
 }
 
 std::string PrivateBus::Log() const { return dir_.empty() ? "" : ReadAll(LogPath()); }

@@ -58,6 +58,9 @@ public:
     bool Start(const std::vector<std::string>& args, const std::string& name, std::string& error);
     // The PID of the connection that owns `name`; 0 when nobody does.
     pid_t OwnerPid(const std::string& name) const;
+    // Stops the process that owns `name` now (a service that ends while the
+    // test runs) and forgets it; false when nobody owns it.
+    bool StopOwner(const std::string& name);
 
 private:
     std::vector<std::string> Names() const;

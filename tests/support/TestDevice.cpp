@@ -6,8 +6,10 @@
 #include "social/ContactsPath.h"
 #include "ui/Seam.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -118,6 +120,16 @@ std::vector<std::string> TestDevice::LogLines(const std::string& ev) const {
     for (const auto& l : logLines)
         if (l.find(key) != std::string::npos) out.push_back(l);
     return out;
+}
+
+bool AdvanceUntil(TestDevice& dev, const std::function<bool()>& done, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        dev.Advance(10);
+    }
+    return true;
 }
 
 }  // namespace kvtest

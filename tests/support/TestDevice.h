@@ -75,4 +75,8 @@ private:
     std::filesystem::path res_;
 };
 
+// Lets device time pass in small steps until `done` or `seconds` of real
+// time have gone (a service in another process answers in its own time).
+bool AdvanceUntil(TestDevice& dev, const std::function<bool()>& done, int seconds = 10);
+
 }  // namespace kvtest

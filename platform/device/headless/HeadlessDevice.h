@@ -13,6 +13,7 @@
 namespace kv::headless {
 
 struct ScriptLine;
+class ScriptLocation;
 
 class VirtualClock : public IClock {
 public:
@@ -76,6 +77,12 @@ public:
                  TiltAccelerometer& accel, IAutomation& automation);
     bool Pump(EventLoop& loop, std::int64_t nextDueMs) override;
 
+    // Where `location` lines go; without one they change nothing (the device
+    // was told to have no location source, or another one).
+    void SetLocation(ScriptLocation* location) { location_ = location; }
+    // A script with a `location` line gives its device a location source.
+    static bool MentionsLocation(const std::vector<std::string>& lines);
+
     bool Failed() const { return !error_.empty(); }
     // "NAME:LINE: message"
     const std::string& Error() const { return error_; }
@@ -101,6 +108,7 @@ private:
     VirtualClock& clock_;
     TiltAccelerometer& accel_;
     IAutomation& automation_;
+    ScriptLocation* location_ = nullptr;
     EventLoop* loop_ = nullptr;
     std::deque<Event> queue_;
     size_t next_ = 0;

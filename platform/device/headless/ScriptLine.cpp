@@ -52,7 +52,8 @@ bool ReadWhole(std::string_view s, long long& v) {
 
 // A plain decimal: an optional sign, digits with an optional fraction (no
 // exponent, no hex, no inf or nan).
-bool ReadDecimal(std::string_view s, float& v) {
+template <typename Real>
+bool ReadDecimal(std::string_view s, Real& v) {
     bool negative = false;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
         negative = s[0] == '-';
@@ -78,6 +79,7 @@ enum class Takes {
     Word,      // one of `words`
     Name,      // the rest of the line up to a comment (a file name)
     Text,      // the rest of the line as it stands, `#` and all
+    Place,     // latitude, longitude and accuracy, or the word `none`
 };
 
 struct Command {
@@ -112,6 +114,9 @@ const std::vector<Command>& Commands() {
         {"trace", Takes::Name, 0, 0, 0, 0, {}, false, "'trace' needs a file name"},
         {"request", Takes::Numbers, 1, 2, INT_MIN, INT_MAX, {}, false,
          "'request' needs a whole-number code and an optional whole-number argument"},
+        {"location", Takes::Place, 0, 0, 0, 0, {"none"}, false,
+         "'location' needs LAT LON ACCURACY (plain decimal degrees, latitude -90 to 90, longitude -180 to 180, "
+         "accuracy above 0 and at most 1000000 metres) or 'none'"},
     };
     return commands;
 }
@@ -150,6 +155,21 @@ bool ReadArguments(const Command& c, std::string_view rest, ScriptLine& out) {
                 out.readings.push_back(v);
             }
             return true;
+        }
+        case Takes::Place: {
+            const std::vector<std::string_view> w = Words(WithoutComment(rest));
+            if (w.size() == 1 && w[0] == c.words[0]) {
+                out.text = w[0];
+                return true;
+            }
+            if (w.size() != 3) return false;
+            const double limits[3] = {90.0, 180.0, kMaxAccuracyM};
+            for (std::size_t i = 0; i < 3; ++i) {
+                double v = 0;
+                if (!ReadDecimal(w[i], v) || std::fabs(v) > limits[i]) return false;
+                out.place.push_back(v);
+            }
+            return out.place[2] > 0;
         }
     }
     return false;

@@ -1,5 +1,6 @@
 #include "device/headless/HeadlessDevice.h"
 #include "device/headless/ScriptLine.h"
+#include "device/headless/ScriptLocation.h"
 
 #include "core/Outside.h"
 #include "core/Runtime.h"
@@ -31,6 +32,17 @@ bool ScriptSource::ReadLines(const std::string& path, std::vector<std::string>& 
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
     return !in.bad();
+}
+
+// Lines after a bad one never run: the scan stops there too.
+bool ScriptSource::MentionsLocation(const std::vector<std::string>& lines) {
+    for (const std::string& text : lines) {
+        ScriptLine line;
+        std::string error;
+        if (!ReadScriptLine(text, line, error)) return false;
+        if (line.command == "location") return true;
+    }
+    return false;
 }
 
 bool ScriptSource::Fail(const std::string& message) {
@@ -151,6 +163,12 @@ bool ScriptSource::Execute(const ScriptLine& line) {
         std::error_code ec;
         if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
         if (!automation_.WriteShot(p.string())) return Fail("cannot write the picture " + p.string());
+        return true;
+    }
+    if (cmd == "location") {
+        if (!location_) return true;
+        if (line.place.empty()) location_->Clear();
+        else location_->Set(line.place[0], line.place[1], line.place[2]);
         return true;
     }
     if (cmd == "request") {

@@ -1,5 +1,6 @@
 #include "device/sdl/SidePanel.h"
 
+#include "device/headless/ScriptLine.h"
 #include "graphics/Draw.h"
 
 #include <cairo.h>
@@ -157,8 +158,8 @@ const char* const kOrientationNames[] = {"portrait", "landscape", "portrait, ups
 
 }  // namespace
 
-SidePanel::SidePanel(PanelAccelerometer& accel, std::string tracePath)
-    : accel_(accel), tracePath_(std::move(tracePath)) {}
+SidePanel::SidePanel(PanelAccelerometer& accel, std::string tracePath, headless::ScriptLocation& location)
+    : accel_(accel), tracePath_(std::move(tracePath)), location_(location) {}
 
 void SidePanel::AddLogLine(const std::string& jsonLine) {
     log_.push_back(Compact(jsonLine));
@@ -193,7 +194,7 @@ std::int64_t SidePanel::NextTickMs(std::int64_t nowMs) const {
 }
 
 void SidePanel::StartReplay(std::int64_t nowMs) {
-    editing_ = false;
+    focus_ = kNone;
     std::vector<TraceSample> samples;
     if (!LoadTrace(tracePath_, samples, status_)) return;
     status_.clear();
@@ -203,29 +204,63 @@ void SidePanel::StartReplay(std::int64_t nowMs) {
 }
 
 bool SidePanel::Unfocus() {
-    const bool was = editing_;
-    editing_ = false;
+    const bool was = focus_ != kNone;
+    focus_ = kNone;
     return was;
 }
 
+namespace {
+// Drops the last character, not the last byte.
+void DropLastCharacter(std::string& text) {
+    while (!text.empty()) {
+        const unsigned char c = static_cast<unsigned char>(text.back());
+        text.pop_back();
+        if ((c & 0xC0) != 0x80) break;
+    }
+}
+}  // namespace
+
 void SidePanel::TypeText(const std::string& utf8) {
-    if (editing_) tracePath_ += utf8;
+    if (focus_ == kTrace) tracePath_ += utf8;
+    else if (focus_ >= kPlace) placeText_[focus_ - kPlace] += utf8;
 }
 
 void SidePanel::Edit(EditKey key, std::int64_t nowMs) {
-    if (!editing_) return;
+    if (focus_ == kNone) return;
+    std::string& text = focus_ == kTrace ? tracePath_ : placeText_[focus_ - kPlace];
     switch (key) {
-        case EditKey::Backspace:
-            // Drop the last character, not the last byte.
-            while (!tracePath_.empty()) {
-                const unsigned char c = static_cast<unsigned char>(tracePath_.back());
-                tracePath_.pop_back();
-                if ((c & 0xC0) != 0x80) break;
-            }
+        case EditKey::Backspace: DropLastCharacter(text); break;
+        case EditKey::Enter:
+            if (focus_ == kTrace) StartReplay(nowMs);
+            else ApplyPlace();
             break;
-        case EditKey::Enter: StartReplay(nowMs); break;
-        case EditKey::Escape: editing_ = false; break;
+        case EditKey::Escape: focus_ = kNone; break;
     }
+}
+
+// Read as the script's `location` line is, so both devices take the same values.
+bool SidePanel::ApplyPlace() {
+    bool empty = true;
+    for (const std::string& t : placeText_) empty = empty && t.find_first_not_of(" \t") == std::string::npos;
+    placeRefused_ = false;
+    if (empty) {
+        location_.Remove();
+        placeStatus_ = "No location source.";
+        return true;
+    }
+    headless::ScriptLine line;
+    std::string error;
+    if (!headless::ReadScriptLine("location " + placeText_[0] + " " + placeText_[1] + " " + placeText_[2], line,
+                                  error) ||
+        line.place.size() != 3) {
+        placeRefused_ = true;
+        placeStatus_ = "Not set: latitude -90 to 90, longitude -180 to 180, accuracy above 0 up to 1000000 m.";
+        return false;
+    }
+    focus_ = kNone;
+    location_.Set(line.place[0], line.place[1], line.place[2]);
+    placeStatus_ = "Fix set.";
+    return true;
 }
 
 const SidePanel::Target* SidePanel::Find(int x, int y) const {
@@ -237,9 +272,10 @@ const SidePanel::Target* SidePanel::Find(int x, int y) const {
 SidePanel::Outcome SidePanel::Click(int x, int y, std::int64_t nowMs) {
     Outcome o;
     const Target* t = Find(x, y);
-    const bool wasEditing = editing_;
-    if (!t || t->hit != Hit::Field) editing_ = false;
-    o.changed = wasEditing != editing_;
+    const int wasFocus = focus_;
+    if (!t || (t->hit != Hit::Field && t->hit != Hit::PlaceField)) focus_ = kNone;
+    o.changed = wasFocus != focus_;
+    const bool wasEditing = wasFocus != kNone;
     if (!t) return o;
     o.changed = true;
     switch (t->hit) {
@@ -248,8 +284,10 @@ SidePanel::Outcome SidePanel::Click(int x, int y, std::int64_t nowMs) {
         case Hit::Value: o.changed = wasEditing; break;
         case Hit::LayFlat: accel_.LayFlat(); break;
         case Hit::Shake: accel_.Shake(nowMs); break;
-        case Hit::Field: editing_ = true; break;
+        case Hit::Field: focus_ = kTrace; break;
         case Hit::Replay: StartReplay(nowMs); break;
+        case Hit::PlaceField: focus_ = kPlace + t->arg; break;
+        case Hit::SetPlace: ApplyPlace(); break;
         case Hit::Orientation:
             orientation_ = t->arg;
             o.rotateTo = t->arg;
@@ -276,6 +314,7 @@ void SidePanel::Paint(cairo_t* cr, int width, int height, std::int64_t nowMs) {
 
     int y = PaintAccelerometer(cr, pen, width, 12, nowMs);
     y = PaintTrace(cr, pen, width, y, nowMs);
+    y = PaintLocation(cr, pen, width, y);
     y = PaintOrientation(cr, pen, width, y);
     y = PaintDisplay(cr, pen, width, y);
     y = PaintOutbox(pen, width, y);
@@ -352,7 +391,7 @@ int SidePanel::PaintTrace(cairo_t* cr, Pen& pen, int width, int y, std::int64_t 
     kv::draw::RoundRectPath(cr, field.x + 0.5, field.y + 0.5, field.w - 1, field.h - 1, 4);
     SetColor(cr, kWell);
     cairo_fill_preserve(cr);
-    SetColor(cr, editing_ ? kAccent : kButtonEdge);
+    SetColor(cr, focus_ == kTrace ? kAccent : kButtonEdge);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     {
@@ -366,7 +405,7 @@ int SidePanel::PaintTrace(cairo_t* cr, Pen& pen, int width, int y, std::int64_t 
         const int x = w > inner.w - 4 ? inner.x + inner.w - 4 - w : inner.x;
         const int drawn = pen.Text(x, inner.y + 6, shown.empty() ? "trace file" : shown,
                                    shown.empty() ? kFaint : kText, {.size = 12, .mono = true});
-        if (editing_) {
+        if (focus_ == kTrace) {
             const int cx = shown.empty() ? inner.x : x + drawn + 1;
             cairo_rectangle(cr, cx, inner.y + 6, 1.5, 16);
             SetColor(cr, kAccent);
@@ -394,6 +433,48 @@ int SidePanel::PaintTrace(cairo_t* cr, Pen& pen, int width, int y, std::int64_t 
         lineColor = kFaint;
     }
     pen.Text(kPad, y, line, lineColor, {.size = 11, .width = width - 2 * kPad});
+    return y + 28;
+}
+
+// Latitude, longitude and accuracy, and Set: where the phone is said to be.
+int SidePanel::PaintLocation(cairo_t* cr, Pen& pen, int width, int y) {
+    Heading(pen, y, "LOCATION");
+    pen.Text(width - kPad - 160, y, "degrees, metres", kFaint, {.size = 11, .width = 160, .right = true});
+    y += 20;
+    static const char* const kHints[kPlaceFields] = {"latitude", "longitude", "m"};
+    const int set = 44, gap = 4;
+    const int small = 46;
+    const int wide = (width - 2 * kPad - set - small - 3 * gap) / 2;
+    const int widths[kPlaceFields] = {wide, wide, small};
+    int x = kPad;
+    for (int i = 0; i < kPlaceFields; ++i) {
+        const Rect field{x, y, widths[i], 28};
+        const bool focused = focus_ == kPlace + i;
+        kv::draw::RoundRectPath(cr, field.x + 0.5, field.y + 0.5, field.w - 1, field.h - 1, 4);
+        SetColor(cr, kWell);
+        cairo_fill_preserve(cr);
+        SetColor(cr, focused ? kAccent : kButtonEdge);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        const std::string& text = placeText_[i];
+        const int drawn = pen.Text(field.x + 6, field.y + 6, text.empty() ? kHints[i] : text,
+                                   text.empty() ? kFaint : kText, {.size = 12, .mono = true, .width = field.w - 12});
+        if (focused) {
+            cairo_rectangle(cr, text.empty() ? field.x + 6 : field.x + 6 + drawn + 1, field.y + 6, 1.5, 16);
+            SetColor(cr, kAccent);
+            cairo_fill(cr);
+        }
+        targets_.push_back({field, Hit::PlaceField, i});
+        x += field.w + gap;
+    }
+    const Rect button{x, y, set, 28};
+    Button(cr, pen, button, "Set", false);
+    targets_.push_back({button, Hit::SetPlace, 0});
+    y += 34;
+    const std::string line = !placeStatus_.empty() ? placeStatus_
+                             : location_.Available() ? "Fix set."
+                                                     : "Empty: no location source. Enter or Set applies.";
+    pen.Text(kPad, y, line, placeRefused_ ? kError : kFaint, {.size = 11, .width = width - 2 * kPad});
     return y + 28;
 }
 

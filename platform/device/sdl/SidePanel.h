@@ -1,8 +1,9 @@
-// The panel beside the phone: the accelerometer's controls, the orientation,
-// and what the platform did (SMS sent, display held on, the event log). It is
+// The panel beside the phone: the accelerometer's controls, where the phone
+// is (its location fields), the orientation, and what the platform did (SMS sent, display held on, the event log). It is
 // the simulator's, not the application's: drawn with cairo in window points.
 #pragma once
 
+#include "device/headless/ScriptLocation.h"
 #include "device/sdl/Layout.h"
 #include "device/sdl/Motion.h"
 
@@ -19,7 +20,7 @@ class Pen;
 
 class SidePanel {
 public:
-    SidePanel(PanelAccelerometer& accel, std::string tracePath);
+    SidePanel(PanelAccelerometer& accel, std::string tracePath, headless::ScriptLocation& location);
 
     // Draws the panel at (0, 0) in a box of the given size.
     void Paint(cairo_t* cr, int width, int height, std::int64_t nowMs);
@@ -33,12 +34,21 @@ public:
     // Wheel over a tilt row nudges it by a hundredth of a g a notch.
     bool Wheel(int x, int y, int notches);
 
-    // The trace path field takes the keyboard while it has the focus.
-    bool Editing() const { return editing_; }
+    // The trace path field or a location field takes the keyboard while it
+    // has the focus.
+    bool Editing() const { return focus_ != kNone; }
     bool Unfocus();
     void TypeText(const std::string& utf8);
     enum class EditKey { Backspace, Enter, Escape };
     void Edit(EditKey key, std::int64_t nowMs);
+
+    // The location fields (latitude, longitude in degrees; accuracy in
+    // metres) as typed, and setting them: all three empty is no location
+    // source; a value out of range is refused with a reason shown (false).
+    static constexpr int kPlaceFields = 3;
+    void SetPlaceText(int field, std::string text) { placeText_[field] = std::move(text); }
+    bool ApplyPlace();
+    const std::string& PlaceStatus() const { return placeStatus_; }
 
     void AddLogLine(const std::string& jsonLine);
     void AddSms(const std::vector<std::string>& to, const std::string& text);
@@ -56,7 +66,9 @@ public:
     static constexpr int kStepHundredths = 5;
 
 private:
-    enum class Hit { Minus, Plus, Value, LayFlat, Shake, Field, Replay, Orientation };
+    enum class Hit { Minus, Plus, Value, LayFlat, Shake, Field, Replay, PlaceField, SetPlace, Orientation };
+    // Which field has the keyboard: none, the trace path, or location field 0..2 (kPlace + i).
+    static constexpr int kNone = -1, kTrace = 0, kPlace = 1;
     struct Target {
         Rect rect;
         Hit hit;
@@ -69,6 +81,7 @@ private:
     // the y below it, recording where its controls went.
     int PaintAccelerometer(cairo_t* cr, Pen& pen, int width, int y, std::int64_t nowMs);
     int PaintTrace(cairo_t* cr, Pen& pen, int width, int y, std::int64_t nowMs);
+    int PaintLocation(cairo_t* cr, Pen& pen, int width, int y);
     int PaintOrientation(cairo_t* cr, Pen& pen, int width, int y);
     int PaintDisplay(cairo_t* cr, Pen& pen, int width, int y);
     int PaintOutbox(Pen& pen, int width, int y);
@@ -80,7 +93,11 @@ private:
     std::string tracePath_;
     std::string traceName_;  // the trace now or last replayed
     std::string status_;     // the last trace error
-    bool editing_ = false;
+    int focus_ = kNone;
+    headless::ScriptLocation& location_;
+    std::string placeText_[kPlaceFields];
+    std::string placeStatus_;  // what the last Set did, or why it was refused
+    bool placeRefused_ = false;
     bool held_ = false;
     int orientation_ = 1;
     std::deque<std::string> log_;

@@ -48,7 +48,7 @@ void PaintInto(SDL_Texture* texture, int w, int h, double ratio, PaintFn paint) 
 }  // namespace
 
 Window::Window(const IClock& clock, PanelAccelerometer& accel, std::string shotsDir, bool fullScreen)
-    : clock_(clock), accel_(accel), panel_(accel, "trace.csv"), shotsDir_(std::move(shotsDir)), fullScreen_(fullScreen) {}
+    : clock_(clock), accel_(accel), location_(clock, "window", false), panel_(accel, "trace.csv", location_), shotsDir_(std::move(shotsDir)), fullScreen_(fullScreen) {}
 
 Window::~Window() {
     if (display_) SDL_DestroyTexture(display_);

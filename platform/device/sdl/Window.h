@@ -57,6 +57,9 @@ public:
     void OnSmsRecipient(const std::string& number, const std::string& state, const std::string& reason,
                         int attempt) override;
 
+    // Where the phone is, as the side panel's location fields say.
+    ILocationSource& Location() { return location_; }
+
 private:
     void Handle(const SDL_Event& e);
     void MouseDown(int x, int y);
@@ -84,6 +87,7 @@ private:
     EventLoop* loop_ = nullptr;
     MixerAudioOut* sound_ = nullptr;
     PanelAccelerometer& accel_;
+    headless::ScriptLocation location_;
     SidePanel panel_;
     std::string shotsDir_;
     const bool fullScreen_;

@@ -89,6 +89,7 @@ int RunWindow(const WindowConfig& config, std::function<int()> runApplication) {
             device.accel = &accel;
             device.sms = config.sms;
             device.observer = &window;
+            device.location = &window.Location();
             if (config.customize) config.customize(device);
             Runtime::Install(device, config.paths);
             // Replies from other threads wake the window's wait for events.

@@ -429,6 +429,18 @@ private:
     bool owned_ = false;  // a list has taken it
 };
 
+// Makes the items of rows a custom list was given by number (AddItems), when
+// they come into view, so that a list of a million rows holds only a screen
+// or two of items.
+class ICustomListItemProvider {
+public:
+    virtual ~ICustomListItemProvider();
+    // A new item for the row with item id `itemId`, handed to the list; null
+    // leaves the row blank. The list may let the item go once the row has long
+    // been out of view and ask again, so the same id must give the same item.
+    virtual CustomListItem* CreateItemN(int itemId) = 0;
+};
+
 // A list of items laid out by a CustomListItemFormat. Tapping an item's check
 // box toggles it; the list keeps the check states.
 class CustomList : public Control {
@@ -438,6 +450,10 @@ public:
     result Construct(const Rectangle& rect, CustomListStyle style, bool itemDivider = true);
     // Takes ownership of the item.
     result AddItem(const CustomListItem& item, int itemId = -1);
+    // Appends `count` unchecked rows `itemHeight` high, whose items `provider`
+    // makes when they are needed; a row's item id is its index at the append.
+    // One provider per list, until RemoveAllItems.
+    result AddItems(ICustomListItemProvider& provider, int count, int itemHeight);
     result RemoveAllItems();
     result RemoveItemAt(int index);
     int GetItemCount() const { return static_cast<int>(items_.size()); }
@@ -460,19 +476,26 @@ public:
 
 private:
     struct Entry {
-        CustomListItem* item = nullptr;
+        mutable CustomListItem* item = nullptr;  // null: a provider's row not made (or let go)
         int id = -1;
         bool checked = false;
+        bool provided = false;  // made by the provider, which can make it again
         int height = 0;        // the item's, when it was added
         long long bottom = 0;  // of this item in the content, from the top of the first
     };
     struct RowLayouts;
+    // The item of row `index`, made now if its provider has not (or has let it go).
+    const CustomListItem& ItemAt(int index) const;
+    // Lets go of the provider's items far from rows first..last.
+    void LetGoAwayFrom(int first, int last);
     int ContentHeight() const;
     int MaxScroll() const;
     // The first item whose bottom is below content offset `y` (GetItemCount() if none).
     int ItemBelow(long long y) const;
     void RestackFrom(int index);
     std::vector<Entry> items_;
+    ICustomListItemProvider* provider_ = nullptr;
+    mutable std::vector<int> made_;  // rows whose provided item exists
     std::unique_ptr<RowLayouts> rowLayouts_;
     CustomListStyle style_ = CUSTOM_LIST_STYLE_NORMAL;
     bool divider_ = true;

@@ -3,6 +3,7 @@
 
 #include <osp/base.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,13 +63,15 @@ public:
     Osp::Base::Collection::IList* GetValuesN(ContactMultiPropertyId id) const;
 
 private:
-    // Only the address book fills a contact in.
+    // Only the address book fills a contact in: with a card of its own,
+    // which the contact shares, so that a page of a million contacts holds
+    // no copy of their names and outlives the book.
     friend class Addressbook;
-    void SetFields(RecordId id, const String& displayName, const String& firstName, const String& lastName,
-                   const std::vector<PhoneNumber>& phones);
+    struct Cards;
+    void SetFields(RecordId id, std::shared_ptr<const Cards> cards, int card);
 
-    String display_, first_, last_;
-    std::vector<PhoneNumber> phones_;
+    std::shared_ptr<const Cards> cards_;
+    int card_ = -1;
 };
 
 class IRecordEventListener {
@@ -98,13 +101,9 @@ public:
 private:
     bool constructed_ = false;
     IRecordEventListener* listener_ = nullptr;
-    struct Entry {
-        RecordId id;
-        String display, first, last;
-        std::vector<PhoneNumber> phones;
-    };
-    static Contact* NewContact(const Entry& entry);
-    std::vector<Entry> entries_;
+    Contact* NewContact(int card) const;
+    // Card i has record id i + 1.
+    std::shared_ptr<const Contact::Cards> cards_;
 };
 
 }  // namespace Osp::Social

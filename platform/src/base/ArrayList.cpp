@@ -81,6 +81,14 @@ void ArrayList::RemoveAll(bool deallocate) {
     std::vector<Object*> items;
     items.swap(items_);
     if (!deallocate) return;
+    // The same object may sit in the list twice and goes once. Sorted
+    // pointers tell whether any does, without a set as big as the list.
+    std::vector<Object*> sorted(items);
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+        for (Object* obj : items) delete obj;
+        return;
+    }
     std::unordered_set<Object*> deleted;
     for (Object* obj : items) {
         if (deleted.insert(obj).second) delete obj;

@@ -3,6 +3,7 @@
 // is no address book.
 #include "social/VCard.h"
 
+#include "base/Utf.h"
 #include "core/Runtime.h"
 #include "social/ContactsPath.h"
 
@@ -30,16 +31,29 @@ IRecordEventListener::~IRecordEventListener() = default;
 
 // ---- Contact ----
 
+struct Contact::Cards {
+    kv::vcard::Cards cards;
+};
+
+namespace {
+
+String Text(std::string_view utf8) { return String::FromUtf16(kv::utf::Utf8ToUtf16(utf8)); }
+
+}  // namespace
+
 Contact::Contact() = default;
 
 Contact::~Contact() = default;
 
 result Contact::GetValue(ContactPropertyId id, String& value) const {
+    const kv::vcard::Cards* cards = cards_ ? &cards_->cards : nullptr;
     switch (id) {
-        case CONTACT_PROPERTY_ID_FIRST_NAME: value = first_; return E_SUCCESS;
-        case CONTACT_PROPERTY_ID_LAST_NAME: value = last_; return E_SUCCESS;
+        case CONTACT_PROPERTY_ID_FIRST_NAME: value = cards ? Text(cards->First(card_)) : String(); return E_SUCCESS;
+        case CONTACT_PROPERTY_ID_LAST_NAME: value = cards ? Text(cards->Last(card_)) : String(); return E_SUCCESS;
         case CONTACT_PROPERTY_ID_NICK_NAME: value = String(); return E_SUCCESS;
-        case CONTACT_PROPERTY_ID_DISPLAY_NAME: value = display_; return E_SUCCESS;
+        case CONTACT_PROPERTY_ID_DISPLAY_NAME:
+            value = cards ? Text(cards->Display(card_)) : String();
+            return E_SUCCESS;
     }
     return E_INVALID_ARG;
 }
@@ -49,22 +63,20 @@ IList* Contact::GetValuesN(ContactMultiPropertyId id) const {
         SetLastResult(E_INVALID_ARG);
         return nullptr;
     }
-    auto* list = new ArrayList();
-    list->Construct(std::max<int>(1, static_cast<int>(phones_.size())));
+    std::vector<kv::vcard::Cards::Phone> phones;
     // E-mail addresses are not read from the file: that list stays empty.
-    if (id == CONTACT_MPROPERTY_ID_PHONE_NUMBERS)
-        for (const PhoneNumber& p : phones_) list->Add(*new PhoneNumber(p));
+    if (id == CONTACT_MPROPERTY_ID_PHONE_NUMBERS && cards_) phones = cards_->cards.Phones(card_);
+    auto* list = new ArrayList();
+    list->Construct(std::max<int>(1, static_cast<int>(phones.size())));
+    for (const auto& p : phones) list->Add(*new PhoneNumber(p.type, Text(p.number)));
     SetLastResult(E_SUCCESS);
     return list;
 }
 
-void Contact::SetFields(RecordId id, const String& displayName, const String& firstName, const String& lastName,
-                        const std::vector<PhoneNumber>& phones) {
+void Contact::SetFields(RecordId id, std::shared_ptr<const Cards> cards, int card) {
     id_ = id;
-    display_ = displayName;
-    first_ = firstName;
-    last_ = lastName;
-    phones_ = phones;
+    cards_ = std::move(cards);
+    card_ = card;
 }
 
 // ---- Addressbook ----
@@ -73,8 +85,7 @@ namespace {
 
 // For matching: case folded and composed, so that "SEÁN" finds "Seán"
 // whichever way the accent was written.
-std::string Folded(const String& text) {
-    const std::string utf8 = text.ToUtf8();
+std::string Folded(std::string_view utf8) {
     gchar* folded = g_utf8_casefold(utf8.data(), static_cast<gssize>(utf8.size()));
     gchar* normal = folded ? g_utf8_normalize(folded, -1, G_NORMALIZE_ALL_COMPOSE) : nullptr;
     std::string out = normal ? normal : (folded ? folded : "");
@@ -98,7 +109,9 @@ result BookUnreadable(const std::string& path, const std::string& reason, result
     return r;
 }
 
-result ReadBook(const std::string& path, std::string& bytes) {
+// Reads and parses the file a block at a time: a big book's text is never
+// held whole beside its cards (UTF-16, which is rare, is read whole).
+result ReadBook(const std::string& path, kv::vcard::Book& book) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         const int e = errno;
@@ -111,12 +124,25 @@ result ReadBook(const std::string& path, std::string& bytes) {
         const int e = errno;
         return BookUnreadable(path, std::strerror(e), e == EACCES ? E_ILLEGAL_ACCESS : E_IO);
     }
-    char buf[64 * 1024];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string block(kBlock, '\0');
+    std::size_t n = std::fread(block.data(), 1, kBlock, f);
+    block.resize(n);
+    std::string whole;
+    kv::vcard::Parser parser;
+    const bool utf16 = kv::vcard::StartsUtf16(block);
+    if (utf16) whole.reserve(static_cast<std::size_t>(st.st_size));
+    while (!block.empty()) {
+        if (utf16) whole += block;
+        else parser.Feed(block);
+        block.resize(kBlock);
+        n = std::fread(block.data(), 1, kBlock, f);
+        block.resize(n);
+    }
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) return BookUnreadable(path, "read error", E_IO);
+    book = utf16 ? kv::vcard::Parse(whole) : parser.Finish();
     return E_SUCCESS;
 }
 
@@ -128,10 +154,10 @@ Addressbook::~Addressbook() = default;
 
 result Addressbook::Construct(IRecordEventListener* listener) {
     listener_ = listener;
-    entries_.clear();
+    cards_.reset();
     constructed_ = false;
     std::string path = BookPath();
-    std::string bytes;
+    kv::vcard::Book book;
     // A file the user named with nothing in it is an export gone wrong, not
     // an address book without contacts.
     bool named = false;
@@ -141,6 +167,7 @@ result Addressbook::Construct(IRecordEventListener* listener) {
         // A file named on the command line is the one it reads.
         named = !kv::social::ContactsPath().empty();
         path = named ? kv::social::ContactsPath() : "the device's address book";
+        std::string bytes;
         const Status status = source->Read(bytes);
         if (status == Status::None) {
             constructed_ = true;
@@ -149,6 +176,7 @@ result Addressbook::Construct(IRecordEventListener* listener) {
         if (status == Status::Missing) return E_FILE_NOT_FOUND;
         if (status == Status::Denied) return E_ILLEGAL_ACCESS;
         if (status != Status::Ok) return E_IO;
+        book = kv::vcard::Parse(bytes);
     } else {
         // A phone without contacts is normal: no book of its own is an empty
         // book. A file the user named that is not there is a fault to tell.
@@ -159,24 +187,19 @@ result Addressbook::Construct(IRecordEventListener* listener) {
             constructed_ = true;
             return E_SUCCESS;
         }
-        if (const result r = ReadBook(path, bytes); r != E_SUCCESS) return r;
+        if (const result r = ReadBook(path, book); r != E_SUCCESS) return r;
     }
-
-    kv::vcard::Book book = kv::vcard::Parse(bytes);
     if (!book.isVCard || (named && book.blank)) return BookUnreadable(path, "no vCard in it", E_UNSUPPORTED_FORMAT);
-    entries_.reserve(book.cards.size());
-    RecordId id = 1;
-    for (kv::vcard::Card& c : book.cards)
-        entries_.push_back(Entry{id++, std::move(c.display), std::move(c.first), std::move(c.last), std::move(c.phones)});
+    cards_ = std::make_shared<const Contact::Cards>(Contact::Cards{std::move(book.cards)});
     constructed_ = true;
     return E_SUCCESS;
 }
 
-int Addressbook::GetContactCount() const { return static_cast<int>(entries_.size()); }
+int Addressbook::GetContactCount() const { return cards_ ? cards_->cards.Count() : 0; }
 
-Contact* Addressbook::NewContact(const Entry& entry) {
+Contact* Addressbook::NewContact(int card) const {
     auto* c = new Contact();
-    c->SetFields(entry.id, entry.display, entry.first, entry.last, entry.phones);
+    c->SetFields(card + 1, cards_, card);
     return c;
 }
 
@@ -191,13 +214,11 @@ IList* Addressbook::GetContactsN(int pageNo, int countPerPage) const {
     }
     const long long from = static_cast<long long>(pageNo - 1) * countPerPage;
     SetLastResult(E_SUCCESS);
-    if (from >= static_cast<long long>(entries_.size())) return nullptr;
-    const long long to = std::min<long long>(from + countPerPage, static_cast<long long>(entries_.size()));
+    if (from >= GetContactCount()) return nullptr;
+    const long long to = std::min<long long>(from + countPerPage, GetContactCount());
     auto* list = new ArrayList();
     list->Construct(static_cast<int>(to - from));
-    for (long long i = from; i < to; ++i) {
-        list->Add(*NewContact(entries_[static_cast<std::size_t>(i)]));
-    }
+    for (long long i = from; i < to; ++i) list->Add(*NewContact(static_cast<int>(i)));
     return list;
 }
 
@@ -207,15 +228,15 @@ IList* Addressbook::SearchContactsByNameN(const String& name) const {
         return nullptr;
     }
     SetLastResult(E_SUCCESS);
-    const std::string needle = Folded(name);
+    const std::string needle = Folded(name.ToUtf8());
     ArrayList* list = nullptr;
-    for (const Entry& e : entries_) {
-        if (Folded(e.display).find(needle) == std::string::npos) continue;
+    for (int i = 0; i < GetContactCount(); ++i) {
+        if (Folded(cards_->cards.Display(i)).find(needle) == std::string::npos) continue;
         if (!list) {
             list = new ArrayList();
             list->Construct();
         }
-        list->Add(*NewContact(e));
+        list->Add(*NewContact(i));
     }
     return list;
 }

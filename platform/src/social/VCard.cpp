@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,9 +130,9 @@ bool IsLatin1(const std::string& charset) {
 
 // Bytes in a declared charset to UTF-8. Latin-1 is common in old 2.1 cards;
 // anything else is taken as UTF-8 (bad bytes become U+FFFD later).
-std::string ToUtf8(const std::string& bytes, const std::string& charset) {
+void ToUtf8(std::string_view bytes, const std::string& charset, std::string& out) {
+    out.clear();
     if (IsLatin1(charset)) {
-        std::string out;
         for (unsigned char c : bytes) {
             if (c < 0x80) {
                 out += static_cast<char>(c);
@@ -140,9 +141,9 @@ std::string ToUtf8(const std::string& bytes, const std::string& charset) {
                 out += static_cast<char>(0x80 | (c & 0x3F));
             }
         }
-        return out;
+        return;
     }
-    return bytes;
+    out.assign(bytes);
 }
 
 // Control characters (line breaks from \n, tabs, NUL) become spaces, runs of
@@ -166,7 +167,12 @@ struct Property {
     std::string value;                                // decoded bytes (QP undone), still escaped
 };
 
-bool HasQuotedPrintable(std::string_view head) { return Upper(head).find("QUOTED-PRINTABLE") != std::string::npos; }
+bool HasQuotedPrintable(std::string_view head) {
+    constexpr std::string_view kQp = "QUOTED-PRINTABLE";
+    for (std::size_t i = 0; i + kQp.size() <= head.size(); ++i)
+        if (IEquals(head.substr(i, kQp.size()), kQp)) return true;
+    return false;
+}
 
 // "group.NAME;P=V;BARE:value" → Property; false for a line without a colon.
 bool ParseLine(std::string_view line, Property& out) {
@@ -209,9 +215,9 @@ bool ParseLine(std::string_view line, Property& out) {
         // either UTF-8 or their Latin-1: bytes that are not UTF-8 are the latter.
         std::string bytes = DecodeQuotedPrintable(raw);
         if (charset.empty() && !IsUtf8(bytes)) charset = "ISO-8859-1";
-        out.value = ToUtf8(bytes, charset);
+        ToUtf8(bytes, charset, out.value);
     } else {
-        out.value = ToUtf8(std::string(raw), charset);
+        ToUtf8(raw, charset, out.value);
     }
     return true;
 }
@@ -256,12 +262,12 @@ struct Card {
     bool v21 = false;  // 2.1 folds at white space and keeps it
     std::string fn, family, given, middle, prefix, suffix, org;
     int fnPreference = kNoPreference + 1;  // of the name in fn
-    std::vector<PhoneNumber> phones;
+    std::vector<std::pair<PhoneNumberType, std::string>> phones;
 };
 
 class Reader {
 public:
-    explicit Reader(std::vector<kv::vcard::Card>& out) : out_(out) {}
+    explicit Reader(Cards& out) : out_(out) {}
 
     // Cards begun, whether or not they held a name or a number.
     int CardsSeen() const { return cardsSeen_; }
@@ -300,10 +306,10 @@ private:
 
     void Flush() {
         havePending_ = false;
-        Property p;
-        const bool ok = ParseLine(pending_, p);
+        // One property for every line: its strings keep their room.
+        const bool ok = ParseLine(pending_, property_);
         pending_.clear();
-        if (ok) Take(p);
+        if (ok) Take(property_);
     }
 
     void Take(const Property& p) {
@@ -343,7 +349,7 @@ private:
         } else if (p.name == "TEL") {
             std::string number = OneLine(Unescape(p.value));
             if (number.size() >= 4 && IEquals(std::string_view(number).substr(0, 4), "tel:")) number.erase(0, 4);
-            if (!number.empty()) card_.phones.emplace_back(PhoneType(p), String::FromUtf8(number));
+            if (!number.empty()) card_.phones.emplace_back(PhoneType(p), std::move(number));
         }
     }
 
@@ -357,17 +363,17 @@ private:
                 if (!s->empty()) display += (display.empty() ? "" : " ") + *s;
         }
         if (display.empty()) display = card_.org;
-        if (display.empty() && !card_.phones.empty()) display = card_.phones.front().GetPhoneNumber().ToUtf8();
+        if (display.empty() && !card_.phones.empty()) display = card_.phones.front().second;
         // A card with neither a name nor a number is nobody.
         if (display.empty()) return;
-        out_.push_back(kv::vcard::Card{String::FromUtf8(display), String::FromUtf8(card_.given),
-                                       String::FromUtf8(card_.family), card_.phones});
+        out_.Add(display, card_.given, card_.family, card_.phones);
     }
 
-    std::vector<kv::vcard::Card>& out_;
+    Cards& out_;
     Card card_;
     int cardsSeen_ = 0;
     std::string pending_;
+    Property property_;
     bool havePending_ = false;
     bool pendingQp_ = false;
 };
@@ -390,32 +396,128 @@ bool Blank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
+// Bytes that are not UTF-8 as the strings made of them show them: each bad
+// sequence one U+FFFD.
+void AppendValid(std::string& out, std::string_view value) {
+    if (IsUtf8(value)) out.append(value);
+    else out += kv::utf::Utf16ToUtf8(kv::utf::Utf8ToUtf16(value));
+}
+
+// Marks the kind of a number in the packed text.
+constexpr char kFirstKind = '0';
+
 }  // namespace
 
-Book Parse(std::string_view bytes) {
-    std::string converted;
-    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
-        converted = Utf16BytesToUtf8(bytes.substr(2), bytes[0] == '\xFE');
-        bytes = converted;
-    } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
+void Cards::Add(std::string_view display, std::string_view first, std::string_view last,
+                const std::vector<std::pair<PhoneNumberType, std::string>>& phones) {
+    starts_.push_back(text_.size());
+    for (std::string_view v : {display, first, last}) {
+        AppendValid(text_, v);
+        text_ += '\0';
     }
+    for (const auto& [type, number] : phones) {
+        text_ += static_cast<char>(kFirstKind + type);
+        AppendValid(text_, number);
+        text_ += '\0';
+    }
+}
 
+std::string_view Cards::Value(int i, int field) const {
+    std::size_t at = starts_[i];
+    for (; field > 0; --field) at = text_.find('\0', at) + 1;
+    return std::string_view(text_.data() + at, text_.find('\0', at) - at);
+}
+
+std::vector<Cards::Phone> Cards::Phones(int i) const {
+    std::vector<Phone> out;
+    const std::size_t end = End(i);
+    std::size_t at = starts_[i];
+    for (int field = 0; field < 3; ++field) at = text_.find('\0', at) + 1;
+    while (at < end) {
+        const std::size_t stop = text_.find('\0', at);
+        out.push_back(Phone{static_cast<PhoneNumberType>(text_[at] - kFirstKind),
+                            std::string_view(text_.data() + at + 1, stop - at - 1)});
+        at = stop + 1;
+    }
+    return out;
+}
+
+bool Cards::FirstPhone(int i, Phone& phone) const {
+    std::size_t at = starts_[i];
+    for (int field = 0; field < 3; ++field) at = text_.find('\0', at) + 1;
+    if (at >= End(i)) return false;
+    phone = Phone{static_cast<PhoneNumberType>(text_[at] - kFirstKind),
+                  std::string_view(text_.data() + at + 1, text_.find('\0', at) - at - 1)};
+    return true;
+}
+
+struct Parser::State {
     Book book;
-    Reader reader(book.cards);
+    Reader reader{book.cards};
+    bool started = false;
+    bool blank = true;
+    bool afterCr = false;  // the last piece ended in CR: an LF next is its line end
+    std::string line;       // the line the last piece ended inside (at most kMaxLineBytes of it)
+};
+
+Parser::Parser(bool utf8Bom) : state_(std::make_unique<State>()) { state_->started = !utf8Bom; }
+
+Parser::~Parser() = default;
+
+void Parser::Feed(std::string_view bytes) {
+    if (bytes.empty()) return;
+    State& st = *state_;
+    if (!st.started && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    st.started = true;
+    if (st.afterCr && !bytes.empty() && bytes[0] == '\n') bytes.remove_prefix(1);
+    st.afterCr = false;
+    if (st.blank) st.blank = Blank(bytes);
     // Lines end in LF, CRLF or a lone CR.
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\n' && bytes[i] != '\r') continue;
-        reader.Feed(bytes.substr(start, std::min(i - start, kMaxLineBytes)));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        const std::string_view piece = bytes.substr(start, i - start);
+        if (st.line.empty()) {
+            st.reader.Feed(piece.substr(0, kMaxLineBytes));
+        } else {
+            st.line.append(piece.substr(0, kMaxLineBytes - std::min(kMaxLineBytes, st.line.size())));
+            st.reader.Feed(st.line);
+            st.line.clear();
+        }
+        if (bytes[i] == '\r') {
+            if (i + 1 == bytes.size()) st.afterCr = true;
+            else if (bytes[i + 1] == '\n') ++i;
+        }
         start = i + 1;
     }
-    if (start < bytes.size()) reader.Feed(bytes.substr(start, std::min(bytes.size() - start, kMaxLineBytes)));
-    reader.Finish();
-    book.blank = reader.CardsSeen() == 0 && Blank(bytes);
-    book.isVCard = reader.CardsSeen() > 0 || book.blank;
+    const std::string_view rest = bytes.substr(start);
+    st.line.append(rest.substr(0, kMaxLineBytes - std::min(kMaxLineBytes, st.line.size())));
+}
+
+Book Parser::Finish() {
+    State& st = *state_;
+    if (!st.line.empty()) st.reader.Feed(st.line);
+    st.line.clear();
+    st.reader.Finish();
+    Book book = std::move(st.book);
+    book.blank = st.reader.CardsSeen() == 0 && st.blank;
+    book.isVCard = st.reader.CardsSeen() > 0 || book.blank;
     return book;
+}
+
+bool StartsUtf16(std::string_view bytes) { return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF"; }
+
+Book Parse(std::string_view bytes) {
+    std::string converted;
+    const bool utf16 = StartsUtf16(bytes);
+    if (utf16) {
+        converted = Utf16BytesToUtf8(bytes.substr(2), bytes[0] == '\xFE');
+        bytes = converted;
+    }
+    // Text converted from UTF-16 had its byte order mark already.
+    Parser parser(!utf16);
+    parser.Feed(bytes);
+    return parser.Finish();
 }
 
 }  // namespace kv::vcard

@@ -25,11 +25,17 @@ IAnimationEventListener::~IAnimationEventListener() = default;
 
 namespace Osp::Ui::Controls {
 
+ICustomListItemProvider::~ICustomListItemProvider() = default;
+
 namespace {
 
 namespace look = kv::listlook;
 
 constexpr int kMaxItemHeight = 4000;
+// Provided items kept before those far from view go, and how far is far:
+// enough to scroll back a few screens without asking again.
+constexpr std::size_t kMadeKept = 256;
+constexpr int kMadeMargin = 64;
 constexpr int kMaxTextSize = 200;
 // Element texts are given in the phone's font units; at the theme's pixel
 // sizes a 16 would not fit the 16-pixel rows the elements are given.
@@ -179,14 +185,60 @@ result CustomList::AddItem(const CustomListItem& item, int itemId) {
     if (p->owned_) return E_INVALID_ARG;  // owned once: a list deletes its items
     p->owned_ = true;
     const long long above = items_.empty() ? 0 : items_.back().bottom;
-    items_.push_back(Entry{p, itemId, false, p->Height(), above + p->Height()});
+    items_.push_back(Entry{p, itemId, false, false, p->Height(), above + p->Height()});
     RequestRedraw(true);
     return E_SUCCESS;
+}
+
+result CustomList::AddItems(ICustomListItemProvider& provider, int count, int itemHeight) {
+    if (count < 0 || itemHeight <= 0 || itemHeight > kMaxItemHeight) return E_INVALID_ARG;
+    const bool othersRows = provider_ != nullptr && provider_ != &provider &&
+                            std::any_of(items_.begin(), items_.end(), [](const Entry& e) { return e.provided; });
+    if (othersRows) return E_INVALID_STATE;
+    provider_ = &provider;
+    items_.reserve(items_.size() + static_cast<std::size_t>(count));
+    long long bottom = items_.empty() ? 0 : items_.back().bottom;
+    for (int k = 0; k < count; ++k) {
+        bottom += itemHeight;
+        items_.push_back(Entry{nullptr, GetItemCount(), false, true, itemHeight, bottom});
+    }
+    RequestRedraw(true);
+    return E_SUCCESS;
+}
+
+const CustomListItem& CustomList::ItemAt(int index) const {
+    const Entry& e = items_[index];
+    if (e.item == nullptr) {
+        CustomListItem* made = provider_ != nullptr ? provider_->CreateItemN(e.id) : nullptr;
+        // Nothing from the provider: a blank row, asked again when next made.
+        if (made == nullptr || made->owned_) {
+            made = new CustomListItem();
+            made->Construct(e.height);
+        }
+        made->owned_ = true;
+        e.item = made;
+        made_.push_back(index);
+    }
+    return *e.item;
+}
+
+void CustomList::LetGoAwayFrom(int first, int last) {
+    if (made_.size() <= kMadeKept) return;
+    std::erase_if(made_, [&](int i) {
+        if (i >= first - kMadeMargin && i <= last + kMadeMargin) return false;
+        Entry& e = items_[i];
+        rowLayouts_->rows.erase(e.item);
+        delete e.item;
+        e.item = nullptr;
+        return true;
+    });
 }
 
 result CustomList::RemoveAllItems() {
     for (Entry& e : items_) delete e.item;
     items_.clear();
+    made_.clear();
+    provider_ = nullptr;
     rowLayouts_->rows.clear();
     pressedIndex_ = -1;
     scroll_ = 0;
@@ -199,6 +251,9 @@ result CustomList::RemoveItemAt(int index) {
     rowLayouts_->rows.erase(items_[index].item);
     delete items_[index].item;
     items_.erase(items_.begin() + index);
+    std::erase(made_, index);
+    for (int& i : made_)
+        if (i > index) --i;
     RestackFrom(index);
     pressedIndex_ = -1;
     scroll_ = std::clamp(scroll_, 0, MaxScroll());
@@ -275,6 +330,7 @@ void CustomList::Paint(PlatformKey, Canvas& canvas) {
     const int first = ItemBelow(scroll_);
     int top = first < GetItemCount() ? static_cast<int>(items_[first].bottom - items_[first].height - scroll_) : 0;
     for (int i = first; i < GetItemCount() && top < h; ++i) {
+        ItemAt(i);  // a provider's row is made when it shows
         const Entry& entry = items_[i];
         const int itemH = entry.height;
         const bool pressed = i == pressedIndex_ && !dragged_;
@@ -302,6 +358,7 @@ void CustomList::Paint(PlatformKey, Canvas& canvas) {
         if (divider_) look::PaintDivider(cr, top + itemH, w);
         top += itemH;
     }
+    LetGoAwayFrom(first, ItemBelow(static_cast<long long>(scroll_) + h - 1));
     look::PaintScrollBar(cr, w, h, ContentHeight(), scroll_, dragged_);
     cairo_restore(cr);
 }
@@ -351,8 +408,9 @@ bool CustomList::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) 
             RequestRedraw(true);
             if (!tap) return true;
             Entry& entry = items_[pressed];
+            const CustomListItem& item = ItemAt(pressed);
             Rectangle box;
-            const bool onBox = CheckBoxRect(*entry.item, box) && box.Contains(atPress);
+            const bool onBox = CheckBoxRect(item, box) && box.Contains(atPress);
             ItemStatus status = ITEM_SELECTED;
             bool elementEvent = false;
             if (onBox) {
@@ -363,11 +421,11 @@ bool CustomList::HandleTouch(PlatformKey, TouchPhase phase, const Point& local) 
                     entry.checked = !entry.checked;
                 }
                 status = entry.checked ? ITEM_CHECKED : ITEM_UNCHECKED;
-                const auto* e = FindElement(entry.item->Elements(), entry.item->CheckBoxElement());
+                const auto* e = FindElement(item.Elements(), item.CheckBoxElement());
                 elementEvent = e && e->events;
             }
             const int itemId = entry.id;
-            const int elementId = entry.item->CheckBoxElement();
+            const int elementId = item.CheckBoxElement();
             kv::ui::NotifyEach(*this, listeners_, [&](ICustomItemEventListener& l) {
                 if (elementEvent) l.OnItemStateChanged(*this, pressed, itemId, elementId, status);
                 else l.OnItemStateChanged(*this, pressed, itemId, status);
@@ -391,7 +449,7 @@ bool CustomList::FindItemRow(PlatformKey, const String& text, Rectangle& row) co
     const int first = ItemBelow(scroll_);
     int top = first < GetItemCount() ? static_cast<int>(items_[first].bottom - items_[first].height - scroll_) : 0;
     for (int i = first; i < GetItemCount() && top < h; ++i) {
-        const CustomListItem& item = *items_[i].item;
+        const CustomListItem& item = ItemAt(i);
         const int itemTop = top;
         top += items_[i].height;
         if (top <= 0) continue;
@@ -416,7 +474,7 @@ bool CustomList::FindItem(PlatformKey, const String& text, Point& centre) const 
     const Entry& e = items_[i];
     const int top = static_cast<int>(e.bottom - e.height - scroll_);
     Rectangle box;
-    if (CheckBoxRect(*e.item, box)) {
+    if (CheckBoxRect(ItemAt(i), box)) {
         // The check box where it shows; else the item, which the finger can reach.
         const Point c(box.x + box.width / 2, top + box.y + box.height / 2);
         if (c.x >= 0 && c.x < row.width && c.y >= row.y && c.y < row.y + row.height) centre = c;
