@@ -64,7 +64,14 @@ void WriteBook(const kvtest::Device& dev, int contacts) {
             << "\r\nEND:VCARD\r\n";
 }
 
-AppRunResult RunApp(const kvtest::Device& dev, const std::string& script, const std::function<void()>& atEnd) {
+void WriteRecordings(const kvtest::Device& dev, int count) {
+    const fs::path folder = dev.Data() / "home" / "Record";
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) std::ofstream(folder / ("KV_" + std::to_string(20110301 + i) + ".wav"));
+}
+
+AppRunResult RunApp(const kvtest::Device& dev, const std::string& script, const std::function<void()>& atEnd,
+                    int scale) {
     const fs::path& data = dev.Data();
     fs::create_directories(data / "home" / "Record");
     std::vector<std::string> lines;
@@ -87,6 +94,7 @@ AppRunResult RunApp(const kvtest::Device& dev, const std::string& script, const 
     device.audioOut = &audioOut;
     device.audioIn = &mic;
     device.accel = &accel;
+    device.scale = scale;
     kv::Paths paths;
     paths.dataDir = data.string();
     paths.homeDir = (data / "home").string();

@@ -15,6 +15,9 @@ void WriteStore(const kvtest::Device& dev, int storedContacts = 1, const std::st
 // contacts.vcf in the data folder with `contacts` cards, "Contact 0" ... in order.
 void WriteBook(const kvtest::Device& dev, int contacts);
 
+// `count` empty recordings in the recordings folder, "KV_20110301.wav" ... in order.
+void WriteRecordings(const kvtest::Device& dev, int count);
+
 struct AppRunResult {
     bool ok = false;         // the application ran, the script did not fail
     long frames = 0;         // frames put on the display
@@ -23,8 +26,9 @@ struct AppRunResult {
 // Runs the application on `script` (lines as the launcher reads them) in
 // `dev`'s data folder; when the script has ended and before the application does, calls
 // `atEnd` (may be empty) with the last screen still up.
+// `scale`: display pixels per application pixel, as `--scale` gives.
 AppRunResult RunApp(const kvtest::Device& dev, const std::string& script,
-                    const std::function<void()>& atEnd = {});
+                    const std::function<void()>& atEnd = {}, int scale = 1);
 
 // Script pieces that reach a screen from the home screen of a set-up store.
 extern const char* const kTypePin1234;

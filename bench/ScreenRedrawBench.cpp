@@ -15,17 +15,20 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-void BM_Redraw_Floor(benchmark::State& state) {
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 240, 400);
-    cairo_surface_t* display = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 240, 400);
+// A fill and paint of a display of `scale` x 240 by `scale` x 400 pixels.
+void RedrawFloor(benchmark::State& state, int scale) {
+    const int w = 240 * scale, h = 400 * scale;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* display = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* onImage = cairo_create(image);
     cairo_t* onDisplay = cairo_create(display);
     cairo_set_source_surface(onDisplay, image, 0, 0);
     for (auto _ : state) {
-        cairo_rectangle(onImage, 0, 0, 240, 400);
+        cairo_rectangle(onImage, 0, 0, w, h);
         cairo_set_source_rgb(onImage, 0.1, 0.2, 0.3);
         cairo_fill(onImage);
         cairo_paint(onDisplay);
@@ -38,11 +41,20 @@ void BM_Redraw_Floor(benchmark::State& state) {
     cairo_surface_destroy(image);
 }
 
-// Brings the application to a screen with `script`, then redraws it whole.
-void RedrawAfter(benchmark::State& state, const std::string& script, int bookContacts = 0, int storedContacts = 1) {
+// What a screen needs in the data folder besides the store.
+struct Setup {
+    int bookContacts = 0;     // contacts.vcf cards
+    int storedContacts = 1;   // emergency contacts in the store
+    int recordings = 0;       // files in the recordings folder
+};
+
+// Brings the application to a screen with `script`, then redraws it whole:
+// the form's OnDraw, its controls, and every popup shown over it.
+void RedrawAfter(benchmark::State& state, const std::string& script, const Setup& setup, int scale) {
     kvtest::Device data;
-    kvbench::WriteStore(data, storedContacts);
-    if (bookContacts > 0) kvbench::WriteBook(data, bookContacts);
+    kvbench::WriteStore(data, setup.storedContacts);
+    if (setup.bookContacts > 0) kvbench::WriteBook(data, setup.bookContacts);
+    kvbench::WriteRecordings(data, setup.recordings);
     bool reached = false;
     const auto r = kvbench::RunApp(data, script, [&] {
         Osp::Ui::Controls::Frame* frame = kv::ui::State().frame;
@@ -53,7 +65,7 @@ void RedrawAfter(benchmark::State& state, const std::string& script, int bookCon
             form->RequestRedraw(true);
             kv::input::RenderNow();
         }
-    });
+    }, scale);
     if (!r.ok || !reached) state.SkipWithError("the screen was not reached");
 }
 
@@ -62,26 +74,59 @@ const std::string kTutorial = "wait 100\ntap 110 271\nwait 500\n";
 const std::string kPersonalInfo = "wait 100\ntap 120 237\nwait 300\n";
 const std::string kPicker = kPersonalInfo + "tap 120 173\nwait 300\ntap-button Add\nwait 1000\n";
 
-void BM_Redraw_Home(benchmark::State& state) { RedrawAfter(state, kHome); }
-void BM_Redraw_Tutorial(benchmark::State& state) { RedrawAfter(state, kTutorial); }
-void BM_Redraw_TutorialScrolled(benchmark::State& state) {
-    RedrawAfter(state, kTutorial + "drag 120 380 120 60\nwait 300\n");
-}
-void BM_Redraw_GuardPanelClosed(benchmark::State& state) { RedrawAfter(state, kvbench::kToGuard); }
-void BM_Redraw_GuardPanelOpen(benchmark::State& state) {
-    RedrawAfter(state, std::string(kvbench::kToGuard) + "tap 120 386\nwait 300\n");
-}
-void BM_Redraw_PersonalInfo(benchmark::State& state) { RedrawAfter(state, kPersonalInfo); }
-void BM_Redraw_Picker(benchmark::State& state) { RedrawAfter(state, kPicker, static_cast<int>(state.range(0)), 5); }
+// The screens and popups by name, with how they are reached.
+struct Screen {
+    const char* name;
+    std::string script;
+    Setup setup;
+    bool bookSizes = false;  // run for address books of the sizes the benchmark's argument gives
+};
 
-BENCHMARK(BM_Redraw_Floor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Redraw_Home)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Redraw_Tutorial)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Redraw_TutorialScrolled)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Redraw_GuardPanelClosed)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Redraw_GuardPanelOpen)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Redraw_PersonalInfo)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Redraw_Picker)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
+const std::vector<Screen>& Screens() {
+    static const std::vector<Screen> screens{
+        {"Home", kHome, {}},
+        {"Tutorial", kTutorial, {}},
+        {"TutorialScrolled", kTutorial + "drag 120 380 120 60\nwait 300\n", {}},
+        {"GuardPanelClosed", kvbench::kToGuard, {}},
+        {"GuardPanelOpen", std::string(kvbench::kToGuard) + "tap 120 386\nwait 300\n", {}},
+        {"PersonalInfo", kPersonalInfo, {}},
+        {"Picker", kPicker, {.storedContacts = 5}, true},
+        // Start on the home screen asks for the PIN.
+        {"PinEntry", "wait 100\ntap 120 130\nwait 300\n", {}},
+        // Password on Personal Info: the PIN set-up screen with its prompt up.
+        {"PinSetupPrompt", kPersonalInfo + "tap 120 127\nwait 300\n", {}},
+        {"AlertSounds", kPersonalInfo + "tap 120 219\nwait 300\n", {}},
+        {"MessagePopup", kPersonalInfo + "tap 120 265\nwait 300\n", {}},
+        // The guard screen's recordings list, more recordings than it shows at once.
+        {"RecordList", std::string(kvbench::kToGuard) + "tap 219 37\nwait 300\n", {.recordings = 12}},
+        {"BlackScreen", std::string(kvbench::kToGuard) + "tap 72 335\nwait 6000\n", {}},
+    };
+    return screens;
+}
+
+// BM_Redraw_<name> at scale 1 and BM_Redraw_<name>_x3 at scale 3, each beside
+// the floor of its scale; the picker over address books of 20 and 10000
+// contacts (10000 at scale 3).
+[[maybe_unused]] const bool g_registered = [] {
+    benchmark::RegisterBenchmark("BM_Redraw_Floor", RedrawFloor, 1)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_Redraw_Floor_x3", RedrawFloor, 3)->Unit(benchmark::kMicrosecond);
+    for (const int scale : {1, 3}) {
+        for (const Screen& screen : Screens()) {
+            const std::string name = std::string("BM_Redraw_") + screen.name + (scale == 3 ? "_x3" : "");
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), [&screen, scale](benchmark::State& state) {
+                Setup setup = screen.setup;
+                if (screen.bookSizes) setup.bookContacts = static_cast<int>(state.range(0));
+                RedrawAfter(state, screen.script, setup, scale);
+            });
+            b->Unit(benchmark::kMicrosecond);
+            if (screen.bookSizes) {
+                if (scale == 1) b->Arg(20);
+                b->Arg(10000);
+            }
+        }
+    }
+    return true;
+}();
 
 // One scroll step of the picker over a big address book: the list moves by
 // a wheel step and the frame is composed again.

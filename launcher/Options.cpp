@@ -14,7 +14,8 @@ const char* const kUsage =
     "               [--location none|geoclue|modem|auto]\n"
     "               [--resources DIR] [--app MODULE.so] [--sms modemmanager]\n"
     "               [--device phone] [--accel iio[:SYSFS_ROOT]] [--power logind]\n"
-    "               [--tamper sim,modem,charger,power|none]\n";
+    "               [--tamper sim,modem,charger,power|none]\n"
+    "               [--scale N]\n";
 
 namespace {
 
@@ -63,6 +64,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(o.tamper)) return false;
             kv::phone::TamperKinds kinds;
             if (!kv::phone::ParseTamperList(o.tamper, kinds, error)) return false;
+        }
+        else if (a == "--scale") {
+            std::string n;
+            if (!value(n)) return false;
+            if (n.size() != 1 || n[0] < '1' || n[0] > '4') {
+                error = "--scale wants 1, 2, 3 or 4, not \"" + n + "\"";
+                return false;
+            }
+            o.scale = n[0] - '0';
         }
         else if (a == "--help" || a == "-h") { o.help = true; }
         else {

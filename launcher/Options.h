@@ -23,6 +23,7 @@ struct Options {
     std::string power;   // "" | "logind"
     std::string device;  // "" | "phone"
     std::string tamper;  // "" (all with the phone device, else none) | "none" | "sim,modem,charger,power"
+    int scale = 0;       // 1..4 display pixels per application pixel; 0: the device's own choice
     bool help = false;
 };
 

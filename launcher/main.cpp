@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
         config.appModule = o.appModule;
         config.sms = sms.get();
         config.fullScreen = o.device == "phone";
+        config.scale = o.scale;
         auto backends = std::make_shared<Backends>(o);
         config.customize = [backends, paths](kv::Device& device) { backends->Apply(device, paths); };
         config.announce = [backends] { backends->Announce(); };
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
     device.audioIn = &mic;
     device.accel = &accel;
     device.sms = sms.get();
+    device.scale = o.scale > 0 ? o.scale : 1;
     if (scriptHasLocation) device.location = &scriptLocation;
     Backends backends(o);
     backends.Apply(device, paths);

@@ -85,6 +85,7 @@ void GuardSession::Reset() {
     guardMode = 0;
     motionDetected = false;
     alarmLatched = false;
+    responseStarted = false;
     recording = false;
     smsCountPending = false;
     soundIdx = 0;
@@ -142,15 +143,22 @@ bool GuardSession::StartSensor() {
     }
     // Each arming judges movement from how the phone lies when it starts.
     restReading.Retake();
-    return sensorManager.AddSensorListener(*this, SENSOR_TYPE_ACCELERATION, SENSOR_INTERVAL_MS, false) ==
-           E_SUCCESS;
+    if (sensorManager.AddSensorListener(*this, SENSOR_TYPE_ACCELERATION, SENSOR_INTERVAL_MS, false) != E_SUCCESS)
+        return false;
+    // The other triggers watch exactly as long as the sensor does.
+    tamperGuard.Arm();
+    return true;
 }
 
 bool GuardSession::SensorBlocked() {
     return sensorManager.Construct() == E_SUCCESS && sensorManager.IsReadingBlocked(SENSOR_TYPE_ACCELERATION);
 }
 
-bool GuardSession::StopSensor() { return sensorManager.RemoveSensorListener(*this) == E_SUCCESS; }
+bool GuardSession::StopSensor() {
+    const bool removed = sensorManager.RemoveSensorListener(*this) == E_SUCCESS;
+    tamperGuard.Disarm();
+    return removed;
+}
 
 void GuardSession::OnDataReceived(SensorType sensorType, SensorData& sensorData, result r) {
     if (sensorType != SENSOR_TYPE_ACCELERATION) return;
@@ -200,9 +208,34 @@ void GuardSession::OnTimerExpired(Timer& timer) {
         StopRecord();
     } else if (Is(timer, pPollTimer)) {
         if (!alarmLatched) pPollTimer->Start(POLL_MS);
-        else StartEmergencyResponse();
+        else if (!responseStarted) StartEmergencyResponse();
     }
 }
+
+// ---- the other triggers ----
+
+// As a passing sample: the latch, then the alarm; a second trigger changes
+// nothing. A phone going off has no time to wait for the poll.
+void GuardSession::OnTamperTrigger(bool atOnce) {
+    if (!alarmLatched) {
+        alarmLatched = true;
+        StartAlarm();
+    }
+    if (atOnce && !responseStarted) {
+        if (pPollTimer != nullptr) pPollTimer->Cancel();
+        StartEmergencyResponse();
+    }
+}
+
+// As the emergency SMS went, or would go: the switch is the user's word on texts.
+std::vector<String> GuardSession::TextRecipients() const {
+    if (!smsOn) return {};
+    return recipients;
+}
+
+bool GuardSession::PlaceText(String& text) const { return location.PlaceText(text); }
+
+void GuardSession::OnNewSim() { location.NewSim(); }
 
 // ---- response ----
 
@@ -218,6 +251,7 @@ void GuardSession::StartAlarm() {
 }
 
 void GuardSession::StartEmergencyResponse() {
+    responseStarted = true;
     if (smsOn) {
         SendSMS();
         // Where the phone is follows the emergency text, and follows the phone

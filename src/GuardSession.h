@@ -15,11 +15,13 @@
 #include "LocationAlert.h"
 #include "MotionTest.h"
 #include "SettingsStore.h"
+#include "TamperGuard.h"
 
 class GuardSession : public Osp::Uix::ISensorEventListener,
                      public Osp::Media::IAudioRecorderEventListener,
                      public TimerEventListenerAdaptor,
-                     public Osp::Messaging::ISmsListener {
+                     public Osp::Messaging::ISmsListener,
+                     private TamperGuard::Response {
 public:
     // What the session tells the one who shows it.
     class Owner {
@@ -84,6 +86,12 @@ private:
     bool StartSensor();
     bool StopSensor();
 
+    // the other triggers (TamperGuard)
+    void OnTamperTrigger(bool atOnce) override;
+    std::vector<Osp::Base::String> TextRecipients() const override;
+    bool PlaceText(Osp::Base::String& text) const override;
+    void OnNewSim() override;
+
     // response
     void StartAlarm();
     void StartEmergencyResponse();
@@ -111,6 +119,7 @@ private:
     bool motionDetected = false;
     RestReading restReading;
     bool alarmLatched = false;
+    bool responseStarted = false;  // the texts and the alarm's thirty seconds are under way
     bool recording = false;
     bool smsCountPending = false;  // the emergency SMS was sent; how many it reached is due
     // Whom the emergency SMS goes to, as last read: a store that cannot be
@@ -139,4 +148,5 @@ private:
     // Where the phone is, looked for from arming on and sent after the
     // emergency SMS.
     LocationAlert location;
+    TamperGuard tamperGuard{*this};
 };

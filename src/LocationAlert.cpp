@@ -51,6 +51,7 @@ void LocationAlert::Stop() {
     waiting = false;
     followUps = false;
     followUpsSent = 0;
+    newSim = false;
     haveSent = false;
 }
 
@@ -63,6 +64,24 @@ void LocationAlert::Alerted(const std::vector<String>& to, bool withFollowUps) {
     Location location;
     if (provider.GetLastLocation(location) && Fresh(location)) SendFirst();
     else StartTimer(pFixWaitTimer, *this, FIX_WAIT_MS);
+}
+
+// The first text, still due, will say so when it goes.
+void LocationAlert::NewSim() {
+    newSim = true;
+    if (!alerted || waiting) return;
+    Location location;
+    PlaceReport report;
+    if (Latest(location, report)) SendPlace(location, report);
+    else Send(String(NO_LOCATION_TEXT));
+}
+
+bool LocationAlert::PlaceText(String& text) const {
+    Location location;
+    PlaceReport report;
+    if (!Latest(location, report)) return false;
+    text = LocationText(report);
+    return true;
 }
 
 void LocationAlert::OnLocationUpdated(const Location& location) {
@@ -150,8 +169,13 @@ void LocationAlert::Send(const String& text) {
     smsManagers.push_back(manager);
     RecipientList list;
     for (const String& phone : recipients) list.Add(RECIPIENT_TYPE_TO, phone);
+    String worded = text;
+    if (newSim) {
+        worded.Append(L" ");
+        worded.Append(NEW_SIM_TEXT);
+    }
     SmsMessage message;
-    message.SetText(text);
+    message.SetText(worded);
     manager->Send(message, list, true);
 }
 

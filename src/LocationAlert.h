@@ -41,6 +41,12 @@ public:
     // The alert went to `recipients`: the location follows to them, then
     // follow-ups while the watch lasts when `followUps`. Once per watch.
     void Alerted(const std::vector<Osp::Base::String>& recipients, bool followUps);
+    // Another SIM came in after one was pulled: the location goes again at
+    // once (if it went already), and every location text from now on says so.
+    void NewSim();
+    // What the contacts are told of where the phone is, from the newest fix;
+    // false when none is at hand.
+    bool PlaceText(Osp::Base::String& text) const;
 
     void OnLocationUpdated(const Osp::Locations::Location& location) override;
     void OnLocationFailed(Osp::Base::result r) override;
@@ -63,6 +69,7 @@ private:
     bool waiting = false;    // the first location text is still due
     bool followUps = false;
     int followUpsSent = 0;
+    bool newSim = false;    // the texts come from another SIM than at arming
     bool haveSent = false;  // coordinates went to the contacts: where they were
     double sentLatitude = 0, sentLongitude = 0;
 

@@ -24,6 +24,9 @@ inline constexpr long long OLD_FIX_MS = 10LL * 60 * 1000;
 inline constexpr double FOLLOW_UP_DISTANCE_M = 100.0;
 
 inline constexpr const wchar_t* NO_LOCATION_TEXT = L"Kelvora could not find where the phone is.";
+// Added to a location text once another SIM came in after one was pulled:
+// the contacts get it from a number they do not know.
+inline constexpr const wchar_t* NEW_SIM_TEXT = L"A new SIM card is in the phone: this text comes from it.";
 
 // "Kelvora: the phone is near https://www.openstreetmap.org/?mlat=..." with
 // five decimals, or the cell's codes and "no GPS fix"; NO_LOCATION_TEXT when

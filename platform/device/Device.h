@@ -69,7 +69,8 @@ public:
     virtual bool Pump(EventLoop& loop, std::int64_t nextDueMs) = 0;
 };
 
-// Shows a finished frame (an ARGB32 cairo image surface, 240x400).
+// Shows a finished frame: an ARGB32 cairo image surface of 240N x 400N
+// pixels for the device's `scale` N, its device scale N.
 class IDisplay {
 public:
     virtual ~IDisplay() = default;
@@ -252,6 +253,9 @@ struct Device {
     ILocationSource* location = nullptr;  // null: the device has no location source
     ITamperWatch* tamper = nullptr;       // null: no triggers besides movement
     int orientationStatus = 1;            // 1..4
+    // Display pixels per application pixel (1..4): the application keeps its
+    // 240x400 coordinates, the platform composes at 240N x 400N.
+    int scale = 1;
 };
 
 }  // namespace kv

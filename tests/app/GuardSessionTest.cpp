@@ -30,20 +30,9 @@ struct OwnerCalls : GuardSession::Owner {
     std::vector<std::string> calls;
 };
 
-std::vector<std::string> Ops(const kvtest::TestDevice& dev, const std::string& ev, const std::string& op) {
-    std::vector<std::string> out;
-    for (const auto& line : dev.LogLines(ev))
-        if (line.find("\"op\":\"" + op + "\"") != std::string::npos) out.push_back(line);
-    return out;
-}
-
-bool Has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
-
-// The device time of an event-log line, in milliseconds.
-long long Time(const std::string& line) {
-    const auto at = line.find("\"t\":");
-    return at == std::string::npos ? -1 : std::stoll(line.substr(at + 4));
-}
+using sessiontest::Has;
+using sessiontest::Ops;
+using sessiontest::Time;
 
 // How long the WAV file at `path` plays; -1 when it cannot be read.
 double WavSeconds(const fs::path& path) {

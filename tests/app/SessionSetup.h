@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace sessiontest {
 
@@ -24,6 +26,22 @@ inline void BeginOnOneContact(kvtest::TestDevice& dev, SettingsStore& store, Gua
     ASSERT_EQ(store.ReadSettings(settings), SettingsStore::Found::ROWS);
     session.UseSettings(settings);
     session.Begin();
+}
+
+inline bool Has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+
+// The log lines of kind `ev` with this `op`.
+inline std::vector<std::string> Ops(const kvtest::TestDevice& dev, const std::string& ev, const std::string& op) {
+    std::vector<std::string> out;
+    for (const auto& line : dev.LogLines(ev))
+        if (Has(line, "\"op\":\"" + op + "\"")) out.push_back(line);
+    return out;
+}
+
+// The device time of an event-log line, in milliseconds.
+inline long long Time(const std::string& line) {
+    const auto at = line.find("\"t\":");
+    return at == std::string::npos ? -1 : std::stoll(line.substr(at + 4));
 }
 
 }  // namespace sessiontest

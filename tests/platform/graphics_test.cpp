@@ -35,7 +35,7 @@ namespace {
 cairo_surface_t* SurfaceOf(const Bitmap& bitmap) { return bitmap.Surface(kv::Platform()); }
 cairo_surface_t* SurfaceOf(const Canvas& canvas) { return canvas.Surface(kv::Platform()); }
 
-// Unpremultiplied colour of one pixel of an ARGB32 surface.
+// Unpremultiplied colour of one pixel of an ARGB32 surface (an RGB24 one is opaque).
 struct Px {
     int r, g, b, a;
 };
@@ -45,7 +45,7 @@ Px At(cairo_surface_t* s, int x, int y)
     cairo_surface_flush(s);
     const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
     const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[x];
-    const int a = v >> 24;
+    const int a = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24 ? 255 : int(v >> 24);
     auto un = [a](int c) { return a == 0 ? 0 : (c * 255 + a / 2) / a; };
     return {un((v >> 16) & 0xff), un((v >> 8) & 0xff), un(v & 0xff), a};
 }
@@ -191,7 +191,8 @@ TEST_F(ImageFiles, DecodedPixelsMatchWhatWasWritten)
 
         auto bitmap = Decode("/res/image240/p.png");
         ASSERT_NE(bitmap, nullptr);
-        ASSERT_EQ(cairo_image_surface_get_format(SurfaceOf(*bitmap)), CAIRO_FORMAT_ARGB32);
+        // A picture without alpha stays opaque (RGB24): copied, not blended.
+        ASSERT_EQ(cairo_image_surface_get_format(SurfaceOf(*bitmap)), format);
         EXPECT_EQ(bitmap->GetWidth(), 3);
         EXPECT_EQ(bitmap->GetHeight(), 2);
         EXPECT_TRUE(Near(At(SurfaceOf(*bitmap), 0, 0), kRed));

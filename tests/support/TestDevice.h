@@ -17,6 +17,32 @@
 
 namespace kvtest {
 
+// A phone's tamper watch the test drives: Fire hands an arming's report a
+// `what` on the event loop (the next Drain or Advance), armed or not, as a
+// device whose news was under way when it was disarmed would.
+class FakeTamperWatch : public kv::ITamperWatch {
+public:
+    void Arm(Report onTamper) override {
+        armed = true;
+        reports_.push_back(std::move(onTamper));
+    }
+    void Disarm() override { armed = false; }
+    void ShutdownMayProceed() override { proceedAtMs.push_back(kv::Runtime::Get().loop->Now()); }
+    // `arming` counts from 1; 0 is the latest.
+    void Fire(const std::string& what, std::size_t arming = 0) {
+        if (reports_.empty() || arming > reports_.size()) return;
+        Report report = reports_[(arming == 0 ? reports_.size() : arming) - 1];
+        kv::Runtime::Get().loop->Post([report, what] { report(what); });
+    }
+    int Armings() const { return static_cast<int>(reports_.size()); }
+
+    bool armed = false;
+    std::vector<std::int64_t> proceedAtMs;  // device time of each ShutdownMayProceed
+
+private:
+    std::vector<Report> reports_;
+};
+
 class TestDevice : public kv::IEventSource, public kv::IDeviceObserver {
 public:
     // wallStart: local wall time as if UTC (default 2011-03-05 09:07:00).
@@ -56,6 +82,9 @@ public:
     kv::headless::TiltAccelerometer accel;
     kv::HeadlessAudioOut audioOut;
     kv::SyntheticMic mic;
+    // Not part of the device until PlugTamperWatch: a phone without one by default.
+    FakeTamperWatch tamper;
+    void PlugTamperWatch() { kv::Runtime::Get().device.tamper = &tamper; }
 
     std::vector<std::string> logLines;
     std::vector<std::string> LogLines(const std::string& ev) const;

@@ -595,19 +595,24 @@ std::vector<ImageEntry> BuildCatalogue()
 
 }  // namespace
 
+std::string ImageDir(int scale) { return "res/image" + std::to_string(240 * scale); }
+
 const std::vector<ImageEntry>& ImageCatalogue()
 {
     static const std::vector<ImageEntry> list = BuildCatalogue();
     return list;
 }
 
-cairo_surface_t* RenderImage(const ImageEntry& item)
+cairo_surface_t* RenderImage(const ImageEntry& item, int scale)
 {
     cairo_surface_t* s = cairo_image_surface_create(item.opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                    item.width, item.height);
+                                                    item.width * scale, item.height * scale);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot create surface");
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+    // Painted in display pixels; the scale makes every shape and text at the
+    // finer resolution itself (pango lays text out through the matrix).
+    if (scale > 1) cairo_scale(cr, scale, scale);
     item.paint(cr, item.width, item.height);
     const cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);

@@ -11,7 +11,7 @@
 namespace kv {
 
 struct ImageEntry {
-    std::string name;  // file name inside res/image240
+    std::string name;  // file name inside res/image240 (and each scale's folder)
     int width;
     int height;
     bool opaque;  // written without an alpha channel
@@ -21,8 +21,15 @@ struct ImageEntry {
 // All pictures, in a fixed order.
 const std::vector<ImageEntry>& ImageCatalogue();
 
-// A new image surface holding the picture; the caller destroys it.
-cairo_surface_t* RenderImage(const ImageEntry& item);
+// The display scales the pictures are made for: res/image240 holds scale 1,
+// res/image480, image720 and image960 the same pictures drawn at 2, 3 and 4
+// pixels per display pixel.
+inline constexpr int kMaxScale = 4;
+std::string ImageDir(int scale);
+
+// A new image surface holding the picture drawn at `scale`
+// (width * scale x height * scale pixels); the caller destroys it.
+cairo_surface_t* RenderImage(const ImageEntry& item, int scale = 1);
 
 // Layout facts of the screens that the pictures are drawn around (display pixels).
 namespace screen {

@@ -1,6 +1,7 @@
 // kv_makeres: draws Kelvora's pictures and synthesizes its alarm sounds.
 //
-//   kv_makeres ROOT            write ROOT/res/image240/*.png and ROOT/Res/mp3/*.mp3
+//   kv_makeres ROOT            write ROOT/res/image240/*.png (and image480, image720,
+//                              image960: the same at display scales 2, 3, 4) and ROOT/Res/mp3/*.mp3
 //   kv_makeres --images ROOT   only the pictures
 //   kv_makeres --sounds ROOT   only the sounds
 //   kv_makeres --preview DIR   mock-ups of the screens, DIR/preview_*.png
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kImageDir = "res/image240";
+const char* const kImageDir = "res/image240";  // scale 1; kv::ImageDir(scale) for each
 const char* const kSoundDir = "Res/mp3";
 
 // Written beside the target and renamed over it, so that an interrupted run
@@ -66,13 +67,17 @@ private:
 
 void MakeImages(const fs::path& root)
 {
-    const fs::path dir = root / kImageDir;
-    fs::create_directories(dir);
-    for (const kv::ImageEntry& item : kv::ImageCatalogue()) {
-        cairo_surface_t* s = kv::RenderImage(item);
-        WritePng(s, dir / item.name);
-        cairo_surface_destroy(s);
-        std::printf("%s/%s  %dx%d\n", kImageDir, item.name.c_str(), item.width, item.height);
+    for (int scale = 1; scale <= kv::kMaxScale; ++scale) {
+        const std::string folder = kv::ImageDir(scale);
+        const fs::path dir = root / folder;
+        fs::create_directories(dir);
+        for (const kv::ImageEntry& item : kv::ImageCatalogue()) {
+            cairo_surface_t* s = kv::RenderImage(item, scale);
+            WritePng(s, dir / item.name);
+            cairo_surface_destroy(s);
+            std::printf("%s/%s  %dx%d\n", folder.c_str(), item.name.c_str(), item.width * scale,
+                        item.height * scale);
+        }
     }
 }
 
@@ -133,28 +138,38 @@ int Check(const fs::path& root)
     };
 
     std::set<std::string> expected;
-    for (const kv::ImageEntry& item : kv::ImageCatalogue()) {
-        expected.insert(item.name);
-        const fs::path path = root / kImageDir / item.name;
-        cairo_surface_t* have = cairo_image_surface_create_from_png(path.c_str());
-        if (cairo_surface_status(have) != CAIRO_STATUS_SUCCESS) {
-            problem(path.string() + ": missing or not a PNG");
-        } else if (cairo_image_surface_get_width(have) != item.width ||
-                   cairo_image_surface_get_height(have) != item.height) {
-            problem(path.string() + ": " + std::to_string(cairo_image_surface_get_width(have)) + "x" +
-                    std::to_string(cairo_image_surface_get_height(have)) + ", should be " +
-                    std::to_string(item.width) + "x" + std::to_string(item.height));
-        } else {
-            cairo_surface_t* want = kv::RenderImage(item);
-            if (!SamePixels(have, want)) problem(path.string() + ": out of date (run tools/make-resources)");
-            cairo_surface_destroy(want);
+    for (const kv::ImageEntry& item : kv::ImageCatalogue()) expected.insert(item.name);
+    for (int scale = 1; scale <= kv::kMaxScale; ++scale) {
+        const fs::path dir = root / kv::ImageDir(scale);
+        for (const kv::ImageEntry& item : kv::ImageCatalogue()) {
+            const fs::path path = dir / item.name;
+            const int w = item.width * scale, h = item.height * scale;
+            cairo_surface_t* have = cairo_image_surface_create_from_png(path.c_str());
+            if (cairo_surface_status(have) != CAIRO_STATUS_SUCCESS) {
+                problem(path.string() + ": missing or not a PNG");
+            } else if (cairo_image_surface_get_width(have) != w || cairo_image_surface_get_height(have) != h) {
+                problem(path.string() + ": " + std::to_string(cairo_image_surface_get_width(have)) + "x" +
+                        std::to_string(cairo_image_surface_get_height(have)) + ", should be " + std::to_string(w) +
+                        "x" + std::to_string(h));
+            } else {
+                cairo_surface_t* want = kv::RenderImage(item, scale);
+                if (!SamePixels(have, want)) problem(path.string() + ": out of date (run tools/make-resources)");
+                cairo_surface_destroy(want);
+            }
+            cairo_surface_destroy(have);
         }
-        cairo_surface_destroy(have);
+        if (fs::is_directory(dir)) {
+            for (const auto& entry : fs::directory_iterator(dir))
+                if (!expected.count(entry.path().filename().string()))
+                    problem(entry.path().string() + ": not made by kv_makeres");
+        }
     }
-    if (fs::is_directory(root / kImageDir)) {
-        for (const auto& entry : fs::directory_iterator(root / kImageDir))
-            if (!expected.count(entry.path().filename().string()))
-                problem(entry.path().string() + ": not made by kv_makeres");
+    // A folder of pictures for a scale nothing makes would never be checked.
+    for (const auto& entry : fs::directory_iterator(root / "res")) {
+        bool made = false;
+        for (int scale = 1; scale <= kv::kMaxScale; ++scale)
+            made = made || "res" / entry.path().filename() == fs::path(kv::ImageDir(scale));
+        if (!made) problem(entry.path().string() + ": not made by kv_makeres");
     }
 
     for (const kv::SoundEntry& item : kv::SoundCatalogue()) {
@@ -196,8 +211,10 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 1 && args[0] == "--list") {
-            for (const kv::ImageEntry& item : kv::ImageCatalogue())
-                std::printf("%s/%s %dx%d\n", kImageDir, item.name.c_str(), item.width, item.height);
+            for (int scale = 1; scale <= kv::kMaxScale; ++scale)
+                for (const kv::ImageEntry& item : kv::ImageCatalogue())
+                    std::printf("%s/%s %dx%d\n", kv::ImageDir(scale).c_str(), item.name.c_str(), item.width * scale,
+                                item.height * scale);
             for (const kv::SoundEntry& item : kv::SoundCatalogue()) std::printf("%s/%s\n", kSoundDir, item.name.c_str());
             return 0;
         }

@@ -388,6 +388,10 @@ void PaintTutorial(cairo_t* cr, int w, int h)
     {
         cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, 1);
         cairo_t* m = cairo_create(scratch);
+        // Measured as drawn: the same scale lays the text out alike.
+        cairo_matrix_t scale;
+        cairo_get_matrix(cr, &scale);
+        cairo_set_matrix(m, &scale);
         used += Hero(m, 0);
         for (Section s : kSections) used += s(m, 0);
         cairo_destroy(m);

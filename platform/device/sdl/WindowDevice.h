@@ -17,6 +17,7 @@ struct WindowConfig {
     std::string appModule;
     ISmsTransport* sms = nullptr;  // null: the outbox file
     bool fullScreen = false;       // the phone: the display alone, filling the screen
+    int scale = 0;                 // display pixels per application pixel, 1..4; 0: the window's choice
     // Puts other backends into the device before it is installed, and names
     // them once the log is open (the phone's).
     std::function<void(Device&)> customize;

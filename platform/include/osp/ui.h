@@ -228,6 +228,8 @@ public:
     // Top-left corner of the control on the display.
     Osp::Graphics::Point ScreenOrigin(PlatformKey) const;
     bool IsOnScreen(PlatformKey) const;
+    // The control's own drawing surface (a form's, once drawn on), or null.
+    cairo_surface_t* OwnSurface(PlatformKey) const { return surface_; }
 
 private:
     Osp::Base::String name_;

@@ -1,7 +1,10 @@
-// Bitmaps: an ARGB32 cairo image surface each, owned by the bitmap.
+// Bitmaps: a cairo image surface each (ARGB32, or RGB24 for a decoded
+// picture without alpha), owned by the bitmap. Its size
+// is in application pixels; its pixels may be at a display scale.
 #include <osp/graphics.h>
 
 #include "base/PlatformKey.h"
+#include "graphics/Surface.h"
 
 #include <cairo.h>
 
@@ -16,11 +19,12 @@ using Osp::Base::E_SUCCESS;
 
 namespace {
 
-// A new ARGB32 surface of w x h holding the pixels of `source` whose device
-// position (sx, sy) becomes (0, 0); null when cairo cannot allocate it.
+// A new ARGB32 surface of w x h application pixels, at the scale of
+// `source`, holding the pixels of `source` whose position (sx, sy) becomes
+// (0, 0); null when cairo cannot allocate it.
 cairo_surface_t* CopyPixels(cairo_surface_t* source, double sx, double sy, int w, int h)
 {
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* copy = kv::graphics::NewSurface(CAIRO_FORMAT_ARGB32, w, h, kv::graphics::ScaleOf(source));
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);
         return nullptr;
@@ -89,12 +93,12 @@ result Bitmap::Construct(const Bitmap& other)
 
 int Bitmap::GetWidth() const
 {
-    return surface_ != nullptr ? cairo_image_surface_get_width(surface_) : 0;
+    return surface_ != nullptr ? kv::graphics::AppWidth(surface_) : 0;
 }
 
 int Bitmap::GetHeight() const
 {
-    return surface_ != nullptr ? cairo_image_surface_get_height(surface_) : 0;
+    return surface_ != nullptr ? kv::graphics::AppHeight(surface_) : 0;
 }
 
 void Bitmap::AdoptSurface(PlatformKey, cairo_surface_t* surface)

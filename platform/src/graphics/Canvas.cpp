@@ -4,6 +4,8 @@
 
 #include "base/PlatformKey.h"
 #include "graphics/Draw.h"
+#include "graphics/PictureCache.h"
+#include "graphics/Surface.h"
 
 #include <cairo.h>
 
@@ -50,7 +52,7 @@ result Canvas::Construct(const Rectangle& rect)
     if (rect.IsEmpty() || rect.width > kMaxSide || rect.height > kMaxSide) {
         return E_INVALID_ARG;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rect.width, rect.height);
+    cairo_surface_t* surface = kv::graphics::NewSurface(CAIRO_FORMAT_ARGB32, rect.width, rect.height);
     const cairo_status_t status = cairo_surface_status(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -111,6 +113,9 @@ result Canvas::DrawBitmap(const Rectangle& rect, const Bitmap& bitmap)
     if (rect.width == bw && rect.height == bh) {
         // Same size at an integer position: a straight pixel copy.
         cairo_set_source_surface(cr_, image, rect.x, rect.y);
+    } else if (cairo_surface_t* resized = kv::picturecache::Resized(cr_, image, rect.width, rect.height)) {
+        // Filtered once to this size, then copied like one of it.
+        cairo_set_source_surface(cr_, resized, rect.x, rect.y);
     } else {
         cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
         cairo_matrix_t m;

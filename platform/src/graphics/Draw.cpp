@@ -1,5 +1,8 @@
 #include "graphics/Draw.h"
 
+#include "graphics/Surface.h"
+#include "graphics/TextCache.h"
+
 #include <cairo.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
@@ -33,6 +36,24 @@ PangoContext* Context() {
         return c;
     }();
     return context;
+}
+
+// Lays text out for `scale` display pixels per application pixel, on top of
+// `matrix` (null: none), so that hinting and glyph positions are the
+// display's own. Scale 1 leaves the context as pango made it.
+void SetScaledMatrix(PangoContext* context, const cairo_matrix_t* matrix, int scale) {
+    if (scale <= 1 && matrix == nullptr) {
+        pango_context_set_matrix(context, nullptr);
+        return;
+    }
+    cairo_matrix_t m;
+    if (matrix) m = *matrix;
+    else cairo_matrix_init_identity(&m);
+    cairo_matrix_t s;
+    cairo_matrix_init_scale(&s, scale, scale);
+    cairo_matrix_multiply(&m, &m, &s);
+    const PangoMatrix pm = {m.xx, m.xy, m.yx, m.yy, m.x0, m.y0};
+    pango_context_set_matrix(context, &pm);
 }
 
 // Valid UTF-8 without NULs (pango refuses both), at most kMaxTextBytes long.
@@ -82,10 +103,24 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
 }
 
 PangoLayout* MakeLayout(cairo_t* cr, const std::string& utf8, const TextStyle& style) {
-    // Drawing follows the target's matrix; measuring has none.
-    if (cr) pango_cairo_update_context(cr, Context());
-    else pango_context_set_matrix(Context(), nullptr);
-    return LayoutIn(Context(), Sanitise(utf8), style);
+    // Drawing follows the target's matrix and scale; measuring has only the
+    // display's scale, so that it matches drawing. Each has a context of its
+    // own that stays as it is, so that kept layouts stay laid out.
+    const int scale = cr ? graphics::ScaleOf(cairo_get_target(cr)) : graphics::DisplayScale();
+    cairo_matrix_t m;
+    cairo_matrix_init_identity(&m);
+    if (cr) cairo_get_matrix(cr, &m);
+    m.x0 = m.y0 = 0;  // whole-pixel offsets shape alike
+    PangoContext* context = textcache::ContextFor(
+        Context(), {m.xx * scale, m.yx * scale, m.xy * scale, m.yy * scale}, cr == nullptr, [&](PangoContext* c) {
+            if (cr) {
+                pango_cairo_update_context(cr, c);
+                if (scale > 1) SetScaledMatrix(c, &m, scale);
+            } else {
+                SetScaledMatrix(c, nullptr, scale);
+            }
+        });
+    return textcache::Find(context, utf8, style, [&] { return LayoutIn(context, Sanitise(utf8), style); });
 }
 
 void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, Rgba color) {
@@ -139,6 +174,12 @@ PangoLayout* MakeLineLayout(const std::string& utf8, double size, int width) {
         pango_cairo_context_set_font_options(c, pango_cairo_context_get_font_options(Context()));
         return c;
     }();
+    // At the display's scale; changed only when the device's scale does.
+    static int contextScale = 1;
+    if (graphics::DisplayScale() != contextScale) {
+        contextScale = graphics::DisplayScale();
+        SetScaledMatrix(context, nullptr, contextScale);
+    }
     TextStyle s;
     s.size = size;
     s.width = width;

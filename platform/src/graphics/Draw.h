@@ -36,8 +36,9 @@ struct TextStyle {
 };
 
 // A layout of `utf8` (made valid and cut to a length that shapes quickly),
-// following `cr`'s matrix; null `cr`: for measuring. The caller unrefs it
-// (g_object_unref).
+// following `cr`'s matrix; null `cr`: for measuring. Kept for the next
+// frame (graphics/TextCache.h): the caller unrefs it (g_object_unref) and
+// changes only a pango_layout_copy of it.
 PangoLayout* MakeLayout(cairo_t* cr, const std::string& utf8, const TextStyle& style);
 // Draws a layout with its top-left at (x, y).
 void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, Rgba color);

@@ -3,6 +3,7 @@
 
 #include "base/PlatformKey.h"
 #include "core/Runtime.h"
+#include "graphics/Surface.h"
 
 #include <cairo.h>
 
@@ -19,27 +20,6 @@ using Osp::Graphics::Bitmap;
 
 namespace {
 
-// cairo gives RGB24 for PNGs without alpha; every bitmap is ARGB32, so those
-// are redrawn opaque onto one.
-cairo_surface_t* ToArgb32(cairo_surface_t* decoded)
-{
-    if (cairo_image_surface_get_format(decoded) == CAIRO_FORMAT_ARGB32) {
-        return decoded;
-    }
-    const int w = cairo_image_surface_get_width(decoded);
-    const int h = cairo_image_surface_get_height(decoded);
-    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(argb) == CAIRO_STATUS_SUCCESS) {
-        cairo_t* cr = cairo_create(argb);
-        cairo_set_source_surface(cr, decoded, 0, 0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(argb);
-    }
-    cairo_surface_destroy(decoded);
-    return argb;
-}
 
 // Larger than any picture a phone screen needs; a header claiming more is
 // refused before cairo tries to allocate its pixels.
@@ -67,6 +47,27 @@ bool PlausiblePng(const std::string& path)
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide;
 }
 
+// The pictures of the application's image folder are also made at each
+// display scale, in a folder named for the width they fill: at scale 3
+// "/res/image240/x.png" is drawn from "/res/image720/x.png". Other paths,
+// and a picture without a made one, stay at scale 1.
+constexpr const char* kImageFolder = "/res/image240/";
+
+std::optional<std::string> ScaledPath(const std::string& appPath, int scale)
+{
+    if (scale <= 1 || appPath.rfind(kImageFolder, 0) != 0) {
+        return std::nullopt;
+    }
+    const std::string scaled =
+        "/res/image" + std::to_string(240 * scale) + "/" + appPath.substr(std::strlen(kImageFolder));
+    std::optional<std::string> real = kv::Runtime::Get().paths.Resolve(scaled);
+    std::error_code ec;
+    if (!real || !std::filesystem::is_regular_file(*real, ec) || !PlausiblePng(*real)) {
+        return std::nullopt;
+    }
+    return real;
+}
+
 }  // namespace
 
 result Image::Construct()
@@ -84,7 +85,12 @@ Bitmap* Image::DecodeN(const String& path, Osp::Graphics::BitmapPixelFormat form
         format != Osp::Graphics::BITMAP_PIXEL_FORMAT_ARGB8888) {
         return nullptr;
     }
-    const std::optional<std::string> real = kv::Runtime::Get().paths.Resolve(path);
+    const int scale = kv::graphics::DisplayScale();
+    std::optional<std::string> real = ScaledPath(path.ToUtf8(), scale);
+    const int pictureScale = real ? scale : 1;
+    if (!real) {
+        real = kv::Runtime::Get().paths.Resolve(path);
+    }
     if (!real) {
         return nullptr;
     }
@@ -99,10 +105,15 @@ Bitmap* Image::DecodeN(const String& path, Osp::Graphics::BitmapPixelFormat form
         cairo_surface_destroy(decoded);
         return nullptr;
     }
-    cairo_surface_t* argb = ToArgb32(decoded);
+    // cairo gives RGB24 for a PNG without alpha: kept so, it is copied onto
+    // what it is drawn on instead of blended as if it had transparency.
+    cairo_surface_t* argb = decoded;
     if (cairo_surface_status(argb) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(argb);
         return nullptr;
+    }
+    if (pictureScale > 1) {
+        cairo_surface_set_device_scale(argb, pictureScale, pictureScale);
     }
     auto* bitmap = new Bitmap();
     bitmap->AdoptSurface(kv::Platform(), argb);

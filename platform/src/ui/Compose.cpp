@@ -114,6 +114,15 @@ bool ScrollIn(Container& c, const Point& clientPoint, int dy) {
     return false;
 }
 
+// A form whose own surface is opaque and as large as the display hides all
+// that is under it.
+bool CoversDisplay(const Form& form) {
+    cairo_surface_t* own = form.OwnSurface(kv::Platform());
+    const Rectangle b = form.GetBounds();
+    return own != nullptr && cairo_image_surface_get_format(own) == CAIRO_FORMAT_RGB24 && b.x == 0 && b.y == 0 &&
+           b.width == kDisplayWidth && b.height == kDisplayHeight;
+}
+
 }  // namespace
 
 Form* CurrentForm() {
@@ -157,11 +166,15 @@ void Compose() {
     const Rectangle whole(0, 0, kDisplayWidth, kDisplayHeight);
     if (IsFailed(canvas.ConstructOn(kv::Platform(), ui.display, whole, Point(0, 0)))) return;
     cairo_t* cr = canvas.Context(kv::Platform());
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    // The display starts black, unless the form's opaque surface covers it.
+    auto paintBlack = [cr] {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    };
+    bool black = false;
 
     if (Form* form = CurrentForm()) {
         // Screens draw only between modal boxes: while one is open the
@@ -181,6 +194,8 @@ void Compose() {
         }
         // OnDraw may have ended the form.
         if (Form* shown = CurrentForm()) {
+            if (!CoversDisplay(*shown)) paintBlack();
+            black = true;
             PaintSubtree(canvas, *shown);
             PaintOverlays(canvas, *shown);
             if (shown->GetFormStyle() & FORM_STYLE_INDICATOR) {
@@ -193,17 +208,24 @@ void Compose() {
         }
     }
 
+    if (!black) paintBlack();
+
+    // The veil is left out where the last popup's body will cover it.
+    const std::vector<Popup*> popups(ui.popups);
+    Rectangle covered;
+    for (Popup* p : popups)
+        if (p->IsVisibleNow(kv::Platform())) covered = theme::WindowInterior(p->GetBounds(), false);
     bool veiled = false;
-    for (Popup* p : std::vector<Popup*>(ui.popups)) {
+    for (Popup* p : popups) {
         if (!p->IsVisibleNow(kv::Platform())) continue;
-        if (!veiled) theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
+        if (!veiled) theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight, covered);
         veiled = true;
         PaintSubtree(canvas, *p);
     }
     // The keypad covers the whole display; only message boxes go over it.
     if (Keypad* pad = ShownKeypad()) PaintSubtree(canvas, *pad);
     for (MessageBox* box : std::vector<MessageBox*>(ui.openBoxes)) {
-        theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight);
+        theme::PaintVeil(cr, kDisplayWidth, kDisplayHeight, theme::WindowInterior(box->GetBounds(), true));
         PaintSubtree(canvas, *box);
     }
     cairo_surface_flush(ui.display);

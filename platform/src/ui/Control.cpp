@@ -1,4 +1,5 @@
 #include "core/Runtime.h"
+#include "graphics/Surface.h"
 #include "ui/UiInternal.h"
 
 #include <osp/controls.h>
@@ -136,8 +137,8 @@ Canvas* Control::GetCanvasN(const Rectangle& area) const {
         // A form covers the display, over black: without an alpha channel
         // it looks the same there and is copied instead of blended.
         const bool opaque = dynamic_cast<const Controls::Form*>(this) != nullptr;
-        surface_ = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, bounds_.width,
-                                              bounds_.height);
+        surface_ = kv::graphics::NewSurface(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, bounds_.width,
+                                            bounds_.height);
         if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(surface_);
             surface_ = nullptr;

@@ -337,25 +337,31 @@ void CustomList::Paint(PlatformKey, Canvas& canvas) {
         Rectangle box;
         const bool hasBox = CheckBoxRect(*entry.item, box);
         const bool onBox = pressed && hasBox && box.Contains(Point(pressX_, pressY_ + pressScroll_ - scroll_ - top));
-        if (pressed && !onBox) look::PaintPressed(cr, top, w, itemH);
-        cairo_save(cr);
-        cairo_rectangle(cr, 0, top, w, itemH);
-        cairo_clip(cr);
-        std::size_t slot = 0;
-        for (const auto& e : entry.item->Elements()) {
-            if (hasBox && e.id == entry.item->CheckBoxElement()) {
-                look::PaintMark(cr, e.rect.x + (e.rect.width - look::kMarkSize) / 2,
-                                top + e.rect.y + (e.rect.height - look::kMarkSize) / 2, IsRadio(style_), entry.checked,
-                                onBox);
-            } else if (e.isText) {
-                const int width = std::min(e.rect.width, w - e.rect.x);
-                rowLayouts_->Line(entry.item, slot++)
-                    .Paint(cr, entry.item->TextOf(e.id), e.textSize * kElementTextScale, pressed ? e.focus : e.normal,
-                           e.rect.x, top + e.rect.y, width, e.rect.height);
+        // A row draws only on itself; over the same pixels it comes out the same.
+        const look::RowArea area{w, top, itemH};
+        const std::string key =
+            look::CustomRowKey(*entry.item, hasBox, entry.checked, pressed, onBox, divider_, IsRadio(style_));
+        look::PaintRow(cr, area, key, [&] {
+            if (pressed && !onBox) look::PaintPressed(cr, top, w, itemH);
+            cairo_save(cr);
+            cairo_rectangle(cr, 0, top, w, itemH);
+            cairo_clip(cr);
+            std::size_t slot = 0;
+            for (const auto& e : entry.item->Elements()) {
+                if (hasBox && e.id == entry.item->CheckBoxElement()) {
+                    look::PaintMark(cr, e.rect.x + (e.rect.width - look::kMarkSize) / 2,
+                                    top + e.rect.y + (e.rect.height - look::kMarkSize) / 2, IsRadio(style_),
+                                    entry.checked, onBox);
+                } else if (e.isText) {
+                    const int width = std::min(e.rect.width, w - e.rect.x);
+                    rowLayouts_->Line(entry.item, slot++)
+                        .Paint(cr, entry.item->TextOf(e.id), e.textSize * kElementTextScale,
+                               pressed ? e.focus : e.normal, e.rect.x, top + e.rect.y, width, e.rect.height);
+                }
             }
-        }
-        cairo_restore(cr);
-        if (divider_) look::PaintDivider(cr, top + itemH, w);
+            cairo_restore(cr);
+            if (divider_) look::PaintDivider(cr, top + itemH, w);
+        });
         top += itemH;
     }
     LetGoAwayFrom(first, ItemBelow(static_cast<long long>(scroll_) + h - 1));

@@ -148,28 +148,36 @@ void List::Paint(PlatformKey, Canvas& canvas) {
         const int top = i * rowH - scroll_;
         if (top >= h) break;
         const Item& item = items_[i];
-        if (i == pressedIndex_ && !dragged_) look::PaintPressed(cr, top, w, rowH);
-        int textX = kTextX;
-        if (style_ == LIST_STYLE_NUMBER) {
-            String number;
-            number.Append(i + 1);
-            number.Append(L'.');
-            look::PaintLine(cr, number.ToUtf8(), look::kTextSize, dim, kTextX, top, 34, row1_);
-            textX += 34;
-        }
-        look::PaintLine(cr, look::Shown(item.text1), look::kTextSize, white, textX, top, textRight - textX, row1_);
-        if (format_ == LIST_ITEM_DOUBLE_TEXT && row2_ > 0)
-            look::PaintLine(cr, look::Shown(item.text2), 13, dim, textX, top + row1_ - 4, textRight - textX, row2_);
-        if (marked) {
-            if (HasDivider(style_)) {
-                cairo_rectangle(cr, markX - 10, top + 8, 1, std::max(0, rowH - 16));
-                cairo_set_source_rgba(cr, 1, 1, 1, 0.15);
-                cairo_fill(cr);
+        const bool pressed = i == pressedIndex_ && !dragged_;
+        // A row draws only on itself; over the same pixels it comes out the same.
+        const std::string key = look::RowKey({std::to_string(style_), std::to_string(format_), std::to_string(i),
+                                              std::to_string(row1_), std::to_string(row2_), std::to_string(textRight),
+                                              item.text1.ToUtf8(), item.text2.ToUtf8(), item.checked ? "1" : "0",
+                                              pressed ? "1" : "0"});
+        look::PaintRow(cr, look::RowArea{w, top, rowH}, key, [&] {
+            if (pressed) look::PaintPressed(cr, top, w, rowH);
+            int textX = kTextX;
+            if (style_ == LIST_STYLE_NUMBER) {
+                String number;
+                number.Append(i + 1);
+                number.Append(L'.');
+                look::PaintLine(cr, number.ToUtf8(), look::kTextSize, dim, kTextX, top, 34, row1_);
+                textX += 34;
             }
-            look::PaintMark(cr, markX, top + (rowH - look::kMarkSize) / 2, IsRadio(style_), item.checked,
-                            i == pressedIndex_ && !dragged_);
-        }
-        look::PaintDivider(cr, top + rowH, w);
+            look::PaintLine(cr, look::Shown(item.text1), look::kTextSize, white, textX, top, textRight - textX, row1_);
+            if (format_ == LIST_ITEM_DOUBLE_TEXT && row2_ > 0)
+                look::PaintLine(cr, look::Shown(item.text2), 13, dim, textX, top + row1_ - 4, textRight - textX,
+                                row2_);
+            if (marked) {
+                if (HasDivider(style_)) {
+                    cairo_rectangle(cr, markX - 10, top + 8, 1, std::max(0, rowH - 16));
+                    cairo_set_source_rgba(cr, 1, 1, 1, 0.15);
+                    cairo_fill(cr);
+                }
+                look::PaintMark(cr, markX, top + (rowH - look::kMarkSize) / 2, IsRadio(style_), item.checked, pressed);
+            }
+            look::PaintDivider(cr, top + rowH, w);
+        });
     }
     look::PaintScrollBar(cr, w, h, static_cast<long long>(items_.size()) * rowH, scroll_, dragged_);
     cairo_restore(cr);

@@ -1,6 +1,8 @@
 #include "ui/ListLook.h"
 
 #include "base/PlatformKey.h"
+#include "graphics/PictureCache.h"
+#include "graphics/Surface.h"
 #include "ui/Theme.h"
 
 #include <glib.h>
@@ -106,17 +108,18 @@ void PaintMark(cairo_t* cr, int x, int y, bool radio, bool checked, bool pressed
     // it draws a (height - 2) box 4 pixels in from its left edge. Drawn once
     // per state into a picture that each row then only copies.
     constexpr int kW = kMarkSize + 8, kH = kMarkSize + 2;
-    static cairo_surface_t* marks[8] = {};
+    static cairo_surface_t* marks[graphics::kMaxScale][8] = {};
     const int state = (radio ? 4 : 0) | (checked ? 2 : 0) | (pressed ? 1 : 0);
-    if (!marks[state]) {
-        cairo_surface_t* mark = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    const int scale = graphics::ScaleOf(cairo_get_target(cr));
+    cairo_surface_t*& mark = marks[scale - 1][state];
+    if (!mark) {
+        mark = graphics::NewSurface(CAIRO_FORMAT_ARGB32, kW, kH, scale);
         cairo_t* mc = cairo_create(mark);
         theme::PaintCheckButton(mc, kW, kH, std::string(), radio, checked, pressed);
         cairo_destroy(mc);
-        marks[state] = mark;
     }
     cairo_save(cr);
-    cairo_set_source_surface(cr, marks[state], x - 4, y - 1);
+    cairo_set_source_surface(cr, mark, x - 4, y - 1);
     cairo_paint(cr);
     cairo_restore(cr);
 }
@@ -173,6 +176,38 @@ void PaintLine(cairo_t* cr, const std::string& utf8, double size, const Color& c
     LineLayout line;
     line.Layout(utf8, size, width);
     line.Show(cr, color, x, y, height);
+}
+
+void PaintRow(cairo_t* cr, const RowArea& area, const std::string& key, const std::function<void()>& draw) {
+    const picturecache::Area band{0, double(area.top), double(area.width), double(area.height)};
+    picturecache::PaintOver(cr, "row " + std::to_string(area.width) + "x" + std::to_string(area.height) + " " + key,
+                            &band, [&](cairo_t*) { draw(); });
+}
+
+std::string RowKey(std::initializer_list<std::string> parts) {
+    std::string key;
+    for (const std::string& part : parts) {
+        key += std::to_string(part.size());
+        key += ':';
+        key += part;
+    }
+    return key;
+}
+
+std::string CustomRowKey(const CustomListItem& item, bool hasBox, bool checked, bool pressed, bool onBox,
+                         bool divider, bool radio) {
+    auto colour = [](const Color& c) {
+        return std::to_string((unsigned(c.red) << 24) | (unsigned(c.green) << 16) | (unsigned(c.blue) << 8) | c.alpha);
+    };
+    std::string key = RowKey({hasBox ? "b" : "-", checked ? "c" : "-", pressed ? "p" : "-", onBox ? "o" : "-",
+                              divider ? "d" : "-", radio ? "r" : "-", std::to_string(item.CheckBoxElement())});
+    for (const auto& e : item.Elements()) {
+        key += RowKey({std::to_string(e.id), std::to_string(e.rect.x), std::to_string(e.rect.y),
+                       std::to_string(e.rect.width), std::to_string(e.rect.height), e.isText ? "t" : "-",
+                       std::to_string(e.textSize), colour(e.normal), colour(e.focus),
+                       e.isText ? item.TextOf(e.id).ToUtf8() : std::string()});
+    }
+    return key;
 }
 
 void PaintEmptyText(cairo_t* cr, const std::string& utf8, int width, int height) {

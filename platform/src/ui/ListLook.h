@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 typedef struct _PangoLayout PangoLayout;
@@ -66,6 +68,20 @@ private:
     int textHeight_ = 0;
     bool laidOut_ = false;
 };
+
+// One row of a list: the band [top, top + height) across `width`.
+struct RowArea {
+    int width, top, height;
+};
+// Draws a row with `draw`, which changes nothing outside the row's band, or
+// puts back what it drew before over the same pixels with the same `key`
+// (graphics/PictureCache.h): a list's rows stay the same from frame to frame.
+void PaintRow(cairo_t* cr, const RowArea& area, const std::string& key, const std::function<void()>& draw);
+// A key of the parts that make a row, none of them able to run into another.
+std::string RowKey(std::initializer_list<std::string> parts);
+// The key of a custom list's row: each element's place, size, colours and text.
+std::string CustomRowKey(const Osp::Ui::Controls::CustomListItem& item, bool hasBox, bool checked, bool pressed,
+                         bool onBox, bool divider, bool radio);
 
 // The empty-list text centred in the visible area.
 void PaintEmptyText(cairo_t* cr, const std::string& utf8, int width, int height);

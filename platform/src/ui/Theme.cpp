@@ -2,6 +2,8 @@
 // accent, matching the application's own pictures.
 #include "ui/Theme.h"
 
+#include "graphics/PictureCache.h"
+
 #include <cairo.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
@@ -48,6 +50,38 @@ void Shadow(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_restore(cr);
 }
 
+// The shadow where a window of radius r at (x, y) leaves it to be seen: its
+// rings cut where their sides run straight, so that cairo rasterizes only
+// rows and columns round the edge, not each ring's whole extent. Each ring's
+// pieces are its own path's pixels: the arcs are the same arcs, the cuts lie
+// on pixel edges across straight sides, and the middle is whole pixels.
+void EdgeShadow(cairo_t* cr, int x, int y, int w, int h, int r)
+{
+    const int top = y + 3 + r;         // below every ring's upper arcs
+    const int bottom = y + h + 3 - r;  // above every ring's lower arcs
+    cairo_save(cr);
+    for (int i = 6; i >= 1; --i) {
+        const double rr = r + i;
+        SetColor(cr, Hex(0x000000, 0.035 * (7 - i) / 1.5));
+        // Filled one by one: cairo's work is a fill's extent.
+        cairo_move_to(cr, x - i, top);
+        cairo_arc(cr, x + r, top, rr, M_PI, 3 * M_PI / 2);
+        cairo_arc(cr, x + w - r, top, rr, -M_PI / 2, 0);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_move_to(cr, x + w + i, bottom);
+        cairo_arc(cr, x + w - r, bottom, rr, 0, M_PI / 2);
+        cairo_arc(cr, x + r, bottom, rr, M_PI / 2, M_PI);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        // Between them only the sides: the window covers the rest.
+        cairo_rectangle(cr, x - i, top, i + r, bottom - top);
+        cairo_rectangle(cr, x + w - r, top, r + i, bottom - top);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
 // A 1-pixel line just inside a rounded rectangle's edge.
 void InnerBorder(cairo_t* cr, double x, double y, double w, double h, double r, Rgba c)
 {
@@ -56,6 +90,11 @@ void InnerBorder(cairo_t* cr, double x, double y, double w, double h, double r, 
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
 }
+
+void PaintIndicatorBarOn(cairo_t* cr, int width, int hour, int minute, bool screenHeld);
+void PaintButtonAfresh(cairo_t* cr, int width, int height, const std::string& text, bool pressed);
+void PaintCheckButtonAfresh(cairo_t* cr, int width, int height, const std::string& text, bool radio, bool selected,
+                            bool pressed);
 
 // ---- message box metrics ----
 
@@ -102,6 +141,10 @@ void DrawTitle(cairo_t* cr, const std::string& title, int x, int y, int width, i
         pango_layout_get_pixel_size(layout, &lw, &lh);
         if ((pango_layout_get_line_count(layout) <= 2 && lh <= height - 2) || size == 11) {
             if (lh > height - 2) {
+                // A copy: the kept layout stays as it is for the next frame.
+                PangoLayout* cut = pango_layout_copy(layout);
+                g_object_unref(layout);
+                layout = cut;
                 pango_layout_set_height(layout, -2);  // two lines at most, the rest ellipsized
                 pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
                 pango_layout_get_pixel_size(layout, &lw, &lh);
@@ -114,12 +157,10 @@ void DrawTitle(cairo_t* cr, const std::string& title, int x, int y, int width, i
     }
 }
 
-// A window's body: shadow, rounded surface, optional title band, border.
-void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
-                 bool hasTitle)
+// A window's body: rounded surface, optional title band, border.
+void PaintBody(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
+               bool hasTitle)
 {
-    Shadow(cr, x, y, width, height, radius);
-
     RoundRectPath(cr, x, y, width, height, radius);
     FillVertical(cr, y, y + height, pal::kSurface, pal::kSurfaceLo);
 
@@ -160,6 +201,104 @@ void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, c
     cairo_fill(cr);
     cairo_restore(cr);
     InnerBorder(cr, x, y, width, height, radius, pal::kFrameLine);
+}
+
+// The body as a kept picture at (x, y), for where it is opaque (within the
+// current clip).
+void PaintKeptBody(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
+                   bool hasTitle)
+{
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    const std::string key = "window " + std::to_string(width) + "x" + std::to_string(height) + " r" +
+                            std::to_string(radius) + (hasTitle ? " title " + title : " untitled");
+    picturecache::Paint(
+        cr, key, width, height, [&](cairo_t* pc) { PaintBody(pc, 0, 0, width, height, radius, title, hasTitle); },
+        true);
+    cairo_restore(cr);
+}
+
+// The part of a window's body that covers what is under it whole: all but
+// its rounded corners, as the current path.
+void CoveredPath(cairo_t* cr, int x, int y, int width, int height, int r)
+{
+    cairo_move_to(cr, x + r, y);
+    cairo_line_to(cr, x + width - r, y);
+    cairo_line_to(cr, x + width - r, y + r);
+    cairo_line_to(cr, x + width, y + r);
+    cairo_line_to(cr, x + width, y + height - r);
+    cairo_line_to(cr, x + width - r, y + height - r);
+    cairo_line_to(cr, x + width - r, y + height);
+    cairo_line_to(cr, x + r, y + height);
+    cairo_line_to(cr, x + r, y + height - r);
+    cairo_line_to(cr, x, y + height - r);
+    cairo_line_to(cr, x, y + r);
+    cairo_line_to(cr, x + r, y + r);
+    cairo_close_path(cr);
+}
+
+// A window: shadow, then body. The body is opaque, so only its rounded
+// corners show what is under it: the shadow is drawn only outside the
+// covered part, the body there is a kept picture, and the corners are drawn
+// afresh over the shadow. The clips are whole-pixel rectangles, so every
+// pixel comes out as drawing it all in order gives.
+void PaintWindowAfresh(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
+                       bool hasTitle)
+{
+    const int r = std::clamp(radius, 0, std::min(width, height) / 2);
+    if (r == radius) {
+        EdgeShadow(cr, x, y, width, height, r);
+    } else {
+        Shadow(cr, x, y, width, height, radius);
+    }
+
+    cairo_save(cr);
+    CoveredPath(cr, x, y, width, height, r);
+    cairo_clip(cr);
+    PaintKeptBody(cr, x, y, width, height, radius, title, hasTitle);
+    cairo_restore(cr);
+
+    if (r > 0) {
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, r, r);
+        cairo_rectangle(cr, x + width - r, y, r, r);
+        cairo_rectangle(cr, x, y + height - r, r, r);
+        cairo_rectangle(cr, x + width - r, y + height - r, r, r);
+        cairo_clip(cr);
+        PaintBody(cr, x, y, width, height, radius, title, hasTitle);
+        cairo_restore(cr);
+    }
+}
+
+// Over the same pixels as the last frame a window comes out the same: kept.
+void PaintWindow(cairo_t* cr, int x, int y, int width, int height, int radius, const std::string& title,
+                 bool hasTitle)
+{
+    char size[64];
+    std::snprintf(size, sizeof size, "window %d %d %d %d r%d ", x, y, width, height, radius);
+    const std::string key = size + (hasTitle ? "title " + title : std::string("untitled"));
+    // Only a band round the edge shows what is under the window: the bands
+    // are kept with the pixels under them (the shadow's rings reach 6 pixels
+    // out and 9 below), and between them lies the opaque body.
+    const int r = std::clamp(radius, 0, std::min(width, height) / 2);
+    const double side = height - 2.0 * r;
+    const picturecache::Area bands[4] = {{x - 8.0, y - 8.0, width + 16.0, 8.0 + r},
+                                         {x - 8.0, double(y + height - r), width + 16.0, r + 12.0},
+                                         {x - 8.0, double(y + r), 8.0, side},
+                                         {double(x + width), double(y + r), 8.0, side}};
+    for (const auto& band : bands) {
+        if (band.height <= 0) continue;
+        picturecache::PaintOver(cr, key, &band, [&](cairo_t* c) {
+            PaintWindowAfresh(c, x, y, width, height, radius, title, hasTitle);
+        });
+    }
+    if (side > 0) {
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y + r, width, side);
+        cairo_clip(cr);
+        PaintKeptBody(cr, x, y, width, height, radius, title, hasTitle);
+        cairo_restore(cr);
+    }
 }
 
 // ---- indicator icons ----
@@ -228,6 +367,17 @@ void PaintIndicatorBar(cairo_t* cr, int width, int hour, int minute, bool screen
     if (cr == nullptr || width <= 0) {
         return;
     }
+    // The bar is opaque, and the same for a minute: kept as a picture.
+    char key[48];
+    std::snprintf(key, sizeof key, "bar %d %d:%d%s", width, hour, minute, screenHeld ? " held" : "");
+    picturecache::Paint(cr, key, width, kBarHeight,
+                        [&](cairo_t* pc) { PaintIndicatorBarOn(pc, width, hour, minute, screenHeld); });
+}
+
+namespace {
+
+void PaintIndicatorBarOn(cairo_t* cr, int width, int hour, int minute, bool screenHeld)
+{
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, width, kBarHeight);
     cairo_clip(cr);
@@ -256,6 +406,8 @@ void PaintIndicatorBar(cairo_t* cr, int width, int hour, int minute, bool screen
     cairo_restore(cr);
 }
 
+}  // namespace
+
 void PaintPopupFrame(cairo_t* cr, int width, int height, const std::string& title, bool hasTitle)
 {
     if (cr == nullptr || width <= 0 || height <= 0) {
@@ -266,16 +418,30 @@ void PaintPopupFrame(cairo_t* cr, int width, int height, const std::string& titl
     cairo_restore(cr);
 }
 
-void PaintVeil(cairo_t* cr, int width, int height)
+void PaintVeil(cairo_t* cr, int width, int height, const Osp::Graphics::Rectangle& hidden)
 {
     if (cr == nullptr || width <= 0 || height <= 0) {
         return;
     }
     cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, width, height);
+    // Round the hidden part: four whole-pixel rectangles, each pixel veiled
+    // as the one rectangle would.
+    const int x1 = std::clamp(hidden.x, 0, width), x2 = std::clamp(hidden.x + std::max(hidden.width, 0), x1, width);
+    const int y1 = std::clamp(hidden.y, 0, height), y2 = std::clamp(hidden.y + std::max(hidden.height, 0), y1, height);
+    cairo_rectangle(cr, 0, 0, width, y1);
+    cairo_rectangle(cr, 0, y2, width, height - y2);
+    cairo_rectangle(cr, 0, y1, x1, y2 - y1);
+    cairo_rectangle(cr, x2, y1, width - x2, y2 - y1);
     SetColor(cr, Hex(0x05070B, 0.55));
     cairo_fill(cr);
     cairo_restore(cr);
+}
+
+Osp::Graphics::Rectangle WindowInterior(const Osp::Graphics::Rectangle& bounds, bool messageBox)
+{
+    const int r = std::clamp(messageBox ? kBoxRadius : kPopupRadius, 0, std::min(bounds.width, bounds.height) / 2);
+    return Osp::Graphics::Rectangle(bounds.x, bounds.y + r, std::max(bounds.width, 0),
+                                    std::max(bounds.height - 2 * r, 0));
 }
 
 MessageBoxLayout LayoutMessageBox(const std::string& title, const std::string& text,
@@ -349,6 +515,16 @@ void PaintButton(cairo_t* cr, int width, int height, const std::string& text, bo
     if (cr == nullptr || width <= 0 || height <= 0) {
         return;
     }
+    char key[48];
+    std::snprintf(key, sizeof key, "button %d %d %d ", width, height, pressed ? 1 : 0);
+    picturecache::PaintOver(cr, key + text, nullptr,
+                            [&](cairo_t* c) { PaintButtonAfresh(c, width, height, text, pressed); });
+}
+
+namespace {
+
+void PaintButtonAfresh(cairo_t* cr, int width, int height, const std::string& text, bool pressed)
+{
     const double r = std::min(7.0, height / 2.0);
     cairo_save(cr);
     // A dark rim one pixel outside the face keeps it apart from any surface.
@@ -382,12 +558,27 @@ void PaintButton(cairo_t* cr, int width, int height, const std::string& text, bo
     cairo_restore(cr);
 }
 
+}  // namespace
+
 void PaintCheckButton(cairo_t* cr, int width, int height, const std::string& text, bool radio, bool selected,
                       bool pressed)
 {
     if (cr == nullptr || width <= 0 || height <= 0) {
         return;
     }
+    char key[64];
+    std::snprintf(key, sizeof key, "check %d %d %d%d%d ", width, height, radio ? 1 : 0, selected ? 1 : 0,
+                  pressed ? 1 : 0);
+    picturecache::PaintOver(cr, key + text, nullptr, [&](cairo_t* c) {
+        PaintCheckButtonAfresh(c, width, height, text, radio, selected, pressed);
+    });
+}
+
+namespace {
+
+void PaintCheckButtonAfresh(cairo_t* cr, int width, int height, const std::string& text, bool radio, bool selected,
+                            bool pressed)
+{
     cairo_save(cr);
     if (pressed) {
         RoundRectPath(cr, 0, 0, width, height, std::min(6.0, height / 2.0));
@@ -449,5 +640,7 @@ void PaintCheckButton(cairo_t* cr, int width, int height, const std::string& tex
     }
     cairo_restore(cr);
 }
+
+}  // namespace
 
 }  // namespace kv::theme

@@ -53,8 +53,12 @@ constexpr int kPopupBorder = 4;
 // The popup frame at (0,0) of the given size, with or without a title band.
 void PaintPopupFrame(cairo_t* cr, int width, int height, const std::string& title, bool hasTitle);
 
-// A dimming veil over the whole display behind modal windows.
-void PaintVeil(cairo_t* cr, int width, int height);
+// A dimming veil over the whole display behind modal windows, but for
+// `hidden` (empty: none), where the window painted next covers it whole.
+void PaintVeil(cairo_t* cr, int width, int height, const Osp::Graphics::Rectangle& hidden = {});
+// The part of a popup's (or a message box's) window, on the display, that
+// its opaque body covers whole: all but the rows of its rounded corners.
+Osp::Graphics::Rectangle WindowInterior(const Osp::Graphics::Rectangle& bounds, bool messageBox);
 
 struct MessageBoxLayout {
     Osp::Graphics::Rectangle box;                   // on the display

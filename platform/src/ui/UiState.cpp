@@ -1,6 +1,7 @@
 #include "ui/UiState.h"
 
 #include "core/Runtime.h"
+#include "graphics/Surface.h"
 
 #include <cairo.h>
 
@@ -10,12 +11,17 @@ namespace {
 
 UiState g_state;
 
-// Install makes the display surface unless an earlier install left one;
-// Uninstall drops it with the frame and the windows over it.
+// Install makes the display surface, at the device's scale, unless an
+// earlier install left one of that scale; Uninstall drops it with the frame
+// and the windows over it.
 [[maybe_unused]] const bool g_enrolled = EnrolService({
     [](const Paths&) {
+        if (g_state.display && kv::graphics::ScaleOf(g_state.display) != kv::graphics::DisplayScale()) {
+            cairo_surface_destroy(g_state.display);
+            g_state.display = nullptr;
+        }
         if (!g_state.display)
-            g_state.display = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDisplayWidth, kDisplayHeight);
+            g_state.display = kv::graphics::NewSurface(CAIRO_FORMAT_ARGB32, kDisplayWidth, kDisplayHeight);
     },
     [] {
         if (g_state.display) cairo_surface_destroy(g_state.display);

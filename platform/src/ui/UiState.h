@@ -14,7 +14,7 @@ struct UiState {
     Osp::Ui::Controls::Frame* frame = nullptr;              // set by whoever runs the screens
     std::vector<Osp::Ui::Controls::MessageBox*> openBoxes;  // innermost last
     std::vector<Osp::Ui::Controls::Popup*> popups;          // constructed popups, bottom to top
-    cairo_surface_t* display = nullptr;                     // 240x400 ARGB32
+    cairo_surface_t* display = nullptr;                     // 240x400 ARGB32, at the display's scale
 };
 
 UiState& State();
