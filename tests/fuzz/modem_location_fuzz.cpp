@@ -2,23 +2,18 @@
 // text, and as the a{uv} of GetLocation or the Location property (GVariant's
 // serialised form, as it comes off the bus). A cell is read as its codes in
 // digits or not at all; a position is one on the globe.
+#include "FuzzCheck.h"
 #include "device/modem/ModemLocation.h"
 
 #include <gio/gio.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-namespace {
+using kvfuzz::Check;
 
-void Check(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
+namespace {
 
 bool Digits(const std::string& s, std::size_t min, std::size_t max) {
     if (s.size() < min || s.size() > max) return false;

@@ -36,6 +36,9 @@ Mock methods on the root object (org.freedesktop.DBus.Mock):
                           replaced): a new SIM object, Modem.Sim to it, State
                           registered (8), Messaging back
   SetModemState(i)        Modem.State as flight mode or a disable leaves it (3)
+  ReprobeModem(s)         the modem goes away and is back 100 ms later, as the daemon
+                          re-probes one whose SIM tray opened: with a card of that
+                          SimIdentifier in, or none ('')
 '''
 
 import time
@@ -326,3 +329,26 @@ def InsertSim(self, iccid):
 @dbus.service.method(MOCK_IFACE, in_signature='i', out_signature='')
 def SetModemState(_self, value):
     set_modem(mockobject.objects[MODEM], {'State': dbus.Int32(value)})
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='')
+def ReprobeModem(self, iccid):
+    modem = mockobject.objects[MODEM]
+    drop_sim_card(self, modem)
+    self.object_manager_emit_removed(MODEM)
+    modem.remove_from_connection()
+    del mockobject.objects[MODEM]
+
+    def back():
+        props = modem.props[MODEM_IFACE]
+        if iccid:
+            props.update(Sim=dbus.ObjectPath(new_sim_card(self, iccid)), State=dbus.Int32(8),
+                         StateFailedReason=dbus.UInt32(0))
+        else:
+            props.update(Sim=dbus.ObjectPath('/'), State=dbus.Int32(-1), StateFailedReason=dbus.UInt32(2))
+            modem.props.pop(MESSAGING_IFACE, None)
+        modem.add_to_connection(self.connection, MODEM)
+        mockobject.objects[MODEM] = modem
+        self.object_manager_emit_added(MODEM)
+        return False
+    GLib.timeout_add(100, back)

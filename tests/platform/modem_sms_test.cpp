@@ -220,9 +220,9 @@ TEST(ModemSms, ATextAskedBeforeModemManagerRunsGoesOutOnceItDoes) {
 // A thief pulls the SIM and puts another in while the response runs: the text
 // waiting for a SIM goes out through the new one.
 TEST(ModemSms, ATextWaitingForASimGoesOutThroughTheNextOne) {
-    Phone phone;
-    phone.mock.RemoveSim();
-    phone.dev.Advance(500);
+    // The modem is without its SIM from the start: a SIM pulled after the
+    // transport looked would be a race between the mock's signal and the send.
+    Phone phone(R"({"state": -1, "failed_reason": 2})");
     phone.Send("HELP!", {"+15550100"});
     phone.dev.Advance(1000);
     const std::string noSim = "+15550100 failed [no SIM card (the modem failed: sim-missing)] #";

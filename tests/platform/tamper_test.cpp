@@ -215,6 +215,28 @@ TEST(TamperWatch, AModemThatGoesAwayIsSwitchedOff) {
     EXPECT_EQ(phone.reports, Strings{"modem-off"}) << "nothing is known of the SIM meanwhile";
 }
 
+// A modem that sees its SIM tray open may be re-probed: it goes, and is back
+// with whatever card is in. The card is judged once it is back.
+TEST(TamperWatch, AModemReprobedAfterASwapIsJudgedByTheCardItComesBackWith) {
+    struct Case {
+        const char* args;
+        Strings reports;
+    } cases[] = {
+        {"('8900000000000000099',)", {"modem-off", "sim-changed"}},
+        {"('',)", {"modem-off", "sim-removed"}},
+        {"('8900000000000000001',)", {"modem-off"}},  // the same card back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Phone phone({});
+        phone.Arm();
+        phone.Do({kMM, kMMPath, kMock + ".ReprobeModem", c.args});
+        EXPECT_TRUE(phone.ReportsBecome(c.reports)) << testing::PrintToString(phone.reports);
+        phone.Quiet();
+        EXPECT_EQ(phone.reports, c.reports);
+    }
+}
+
 TEST(TamperWatch, AModemArmedWithoutASimReportsNoCardPutIn) {
     Phone::Options o;
     o.modemParams = R"({"state": -1, "failed_reason": 2})";

@@ -131,9 +131,6 @@ bool ReadModemLocation(GVariant* location, std::int64_t nowEpochMs, LocationFix&
 struct ModemLocation::Modem : phone::BusLocationSource::State, std::enable_shared_from_this<Modem> {
     GDBusConnection* bus = nullptr;
     std::vector<guint> subscriptions;
-    LocationFeed::Ticket to;
-    outside::Call hold = 0;  // until the modem's first answer
-    unsigned run = 0;        // counts Begin: answers to an earlier run are dropped
     std::string path;        // the modem with Location, once found
     bool set = false;        // our Setup went through: the sources before are owed back
     guint32 enabledBefore = 0;
@@ -151,10 +148,7 @@ struct ModemLocation::Modem : phone::BusLocationSource::State, std::enable_share
     }
 
     void Begin(LocationFeed::Ticket ticket, outside::Call firstAnswer) override {
-        Stop();
-        const unsigned now = ++run;
-        to = std::move(ticket);
-        hold = firstAnswer;
+        const unsigned now = Renew(std::move(ticket), firstAnswer);
         std::string error;
         bus = worker->System(error);
         if (!bus) return GiveUp("no " + error);
@@ -222,8 +216,7 @@ struct ModemLocation::Modem : phone::BusLocationSource::State, std::enable_share
                           Heard(location);
                           g_variant_unref(location);
                           // No cell or position yet: later ones come as the property changes.
-                          outside::End(hold);
-                          hold = 0;
+                          Unhold();
                       });
              });
     }
@@ -233,8 +226,7 @@ struct ModemLocation::Modem : phone::BusLocationSource::State, std::enable_share
         if (!ReadModemLocation(location, phone::EpochNowMs(), fix)) return;
         if (last && SameFix(*last, fix)) return;
         last = fix;
-        LocationFeed::Fix(to, fix, hold);
-        hold = 0;
+        Tell(fix);
     }
 
     void OnSignal(const std::string& at, const std::string& member, GVariant* params) {
@@ -273,12 +265,6 @@ struct ModemLocation::Modem : phone::BusLocationSource::State, std::enable_share
         GiveUp(why);
     }
 
-    void GiveUp(const std::string& reason) {
-        LocationFeed::Error(to, reason, hold);
-        hold = 0;
-        Stop();
-    }
-
     void Stop() override {
         for (guint id : subscriptions) g_dbus_connection_signal_unsubscribe(bus, id);
         subscriptions.clear();
@@ -287,12 +273,9 @@ struct ModemLocation::Modem : phone::BusLocationSource::State, std::enable_share
                              g_variant_new("(ub)", enabledBefore, signalledBefore), nullptr, kCallTimeoutMs, nullptr,
                              [](GVariant*, const BusError&) {});
         set = false;
-        ++run;
         path.clear();
         last.reset();
-        outside::End(hold);
-        hold = 0;
-        to.reset();
+        EndRun();
     }
 };
 

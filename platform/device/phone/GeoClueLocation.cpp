@@ -42,17 +42,11 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
     GDBusConnection* bus = nullptr;
     GCancellable* cancel = nullptr;
     std::vector<guint> subscriptions;
-    std::string path;  // the client object
-    LocationFeed::Ticket to;
-    outside::Call hold = 0;  // until the first fix or the reason
-    bool started = false;    // Start was sent: Stop is owed
-    unsigned run = 0;        // counts Begin: answers to an earlier run are dropped
+    std::string path;      // the client object
+    bool started = false;  // Start was sent: Stop is owed
 
     void Begin(LocationFeed::Ticket ticket, outside::Call firstFix) override {
-        Stop();
-        const unsigned now = ++run;
-        to = std::move(ticket);
-        hold = firstFix;
+        const unsigned now = Renew(std::move(ticket), firstFix);
         std::string error;
         bus = worker->System(error);
         if (!bus) return GiveUp("no " + error);
@@ -159,15 +153,8 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
                                         : EpochNowMs();
                       g_variant_unref(props);
                       if (!ok) return;
-                      LocationFeed::Fix(c->to, fix, c->hold);
-                      c->hold = 0;
+                      c->Tell(fix);
                   });
-    }
-
-    void GiveUp(const std::string& reason) {
-        LocationFeed::Error(to, reason, hold);
-        hold = 0;
-        Stop();
     }
 
     void SendStop(const std::string& client) {
@@ -185,10 +172,7 @@ struct GeoClueLocation::Client : BusLocationSource::State, std::enable_shared_fr
         subscriptions.clear();
         if (started && bus) SendStop(path);
         started = false;
-        ++run;
-        outside::End(hold);
-        hold = 0;
-        to.reset();
+        EndRun();
     }
 };
 

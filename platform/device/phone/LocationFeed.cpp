@@ -37,6 +37,35 @@ void LocationFeed::Error(const Ticket& to, const std::string& reason, outside::C
     });
 }
 
+unsigned BusLocationSource::State::Renew(LocationFeed::Ticket ticket, outside::Call firstNews) {
+    Stop();
+    to = std::move(ticket);
+    hold = firstNews;
+    return ++run;
+}
+
+void BusLocationSource::State::Tell(const LocationFix& fix) {
+    LocationFeed::Fix(to, fix, hold);
+    hold = 0;
+}
+
+void BusLocationSource::State::GiveUp(const std::string& reason) {
+    LocationFeed::Error(to, reason, hold);
+    hold = 0;
+    Stop();
+}
+
+void BusLocationSource::State::Unhold() {
+    outside::End(hold);
+    hold = 0;
+}
+
+void BusLocationSource::State::EndRun() {
+    ++run;
+    Unhold();
+    to.reset();
+}
+
 BusLocationSource::BusLocationSource(std::shared_ptr<State> state, int holdMs)
     : worker_(std::make_unique<BusWorker>()), state_(std::move(state)), holdMs_(holdMs) {
     state_->worker = worker_.get();

@@ -53,6 +53,22 @@ public:
         virtual void Begin(LocationFeed::Ticket to, outside::Call firstNews) = 0;
         // Nothing more is told; what the source turned on is put back.
         virtual void Stop() = 0;
+
+    protected:
+        // Begin's first step: the run before is stopped, this one's listener
+        // and hold kept; its number, which answers of a run carry.
+        unsigned Renew(LocationFeed::Ticket ticket, outside::Call firstNews);
+        // To this run's listener: a fix; the reason it gives up (then Stop).
+        void Tell(const LocationFix& fix);
+        void GiveUp(const std::string& reason);
+        // The first answer came without a fix: device time goes on.
+        void Unhold();
+        // Stop's last step: nothing more is told for this run.
+        void EndRun();
+
+        LocationFeed::Ticket to;
+        outside::Call hold = 0;
+        unsigned run = 0;  // answers to an earlier run are dropped
     };
 
     ~BusLocationSource() override;

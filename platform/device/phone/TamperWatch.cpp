@@ -95,10 +95,16 @@ TamperWatch::TamperWatch(TamperKinds kinds)
         outside::End(call, [watching, missing] {
             if (!Runtime::Installed()) return;
             std::string fields = "\"watching\":[";
-            for (std::size_t i = 0; i < watching.size(); ++i) fields += (i ? "," : "") + EventLog::Quote(watching[i]);
+            for (std::size_t i = 0; i < watching.size(); ++i) {
+                if (i) fields += ',';
+                fields += EventLog::Quote(watching[i]);
+            }
             fields += "],\"missing\":{";
             for (std::size_t i = 0; i < missing.size(); ++i) {
-                fields += (i ? "," : "") + EventLog::Quote(missing[i].first) + ":" + EventLog::Quote(missing[i].second);
+                if (i) fields += ',';
+                fields += EventLog::Quote(missing[i].first);
+                fields += ':';
+                fields += EventLog::Quote(missing[i].second);
                 std::fprintf(stderr, "kelvora: no %s trigger (%s)\n", missing[i].first.c_str(),
                              missing[i].second.c_str());
             }
