@@ -164,26 +164,26 @@ void GuardStartForm::DrawModeText(Canvas& canvas) {
     const Color yellow(255, 255, 0, 255);
     const Color grey(173, 173, 173, 255);
     const Rectangle& l = LEFT_RECT;
+    String countdown(L"Starting in ");
+    countdown.Append(session.Countdown());
+    countdown.Append(L" seconds.");
     if (session.Mode() == 0) {
-        SetTextFont(canvas, 20);
-        DrawTextAt(canvas, Point(l.x + l.width + 18, l.y), L"Sleeping Mode", yellow);
-        SetTextFont(canvas, 16);
-        DrawTextAt(canvas, Point(l.x + 15, l.y + 35), L"Place the device against/behind", grey);
-        String line(L"a door or a window. Starting in ");
-        line.Append(session.Countdown());
-        line.Append(L" seconds.");
-        DrawTextAt(canvas, Point(l.x - 9, l.y + 52), line, grey);
+        const String first(L"Place the device against/behind");
+        String second(L"a door or a window. ");
+        second.Append(countdown);
+        const int size = FittingTextSize({&first, &second}, 16);
+        DrawTextLine(canvas, Point(l.x + l.width + 18, l.y), L"Sleeping Mode", 20, yellow);
+        DrawTextLine(canvas, Point(l.x + 15, l.y + 35), first, size, grey);
+        DrawTextLine(canvas, Point(l.x - 9, l.y + 52), second, size, grey);
     } else {
-        SetTextFont(canvas, 20);
-        DrawTextAt(canvas, Point(l.x + l.width + 6, l.y - 8), L"Wallet Protection", yellow);
-        DrawTextAt(canvas, Point(l.x + l.width + 53, l.y + 12), L"Mode", yellow);
-        SetTextFont(canvas, 16);
-        DrawTextAt(canvas, Point(l.x + 20, l.y + 30), L"Place the device on top of your", grey);
-        DrawTextAt(canvas, Point(l.x + 15, l.y + 45), L"belongings or inside a bag/purse.", grey);
-        String line(L"Starting in ");
-        line.Append(session.Countdown());
-        line.Append(L" seconds.");
-        DrawTextAt(canvas, Point(l.x + 50, l.y + 60), line, grey);
+        const String first(L"Place the device on top of your");
+        const String second(L"belongings or inside a bag/purse.");
+        const int size = FittingTextSize({&first, &second, &countdown}, 16);
+        DrawTextLine(canvas, Point(l.x + l.width + 6, l.y - 8), L"Wallet Protection", 20, yellow);
+        DrawTextLine(canvas, Point(l.x + l.width + 53, l.y + 12), L"Mode", 20, yellow);
+        DrawTextLine(canvas, Point(l.x + 20, l.y + 30), first, size, grey);
+        DrawTextLine(canvas, Point(l.x + 15, l.y + 45), second, size, grey);
+        DrawTextLine(canvas, Point(l.x + 50, l.y + 60), countdown, size, grey);
     }
 }
 

@@ -24,6 +24,31 @@ void DrawTextAt(Canvas& canvas, const Point& pos, const Osp::Base::String& text,
     canvas.DrawText(pos, text);
 }
 
+namespace {
+constexpr int SCREEN_WIDTH = 240;
+constexpr int TEXT_MARGIN = 4;
+}  // namespace
+
+int FittingTextSize(std::initializer_list<const Osp::Base::String*> texts, int size) {
+    constexpr int SMALLEST = 11;
+    for (; size > SMALLEST; --size) {
+        bool fits = true;
+        for (const Osp::Base::String* text : texts)
+            fits = fits && TextBounds(Point(0, 0), *text, size).width <= SCREEN_WIDTH - 2 * TEXT_MARGIN;
+        if (fits) break;
+    }
+    return size;
+}
+
+void DrawTextLine(Canvas& canvas, const Point& pos, const Osp::Base::String& text, int size, const Color& color) {
+    const Rectangle bounds = TextBounds(pos, text, size);
+    Point at = pos;
+    if (bounds.width > 0 && (pos.x < TEXT_MARGIN || pos.x + bounds.width > SCREEN_WIDTH - TEXT_MARGIN))
+        at.x = (SCREEN_WIDTH - bounds.width) / 2;
+    SetTextFont(canvas, size);
+    DrawTextAt(canvas, at, text, color);
+}
+
 void DrawTextButton(Canvas& canvas, const Rectangle& rect, const Osp::Base::String& text, bool isPressed) {
     Color color = isPressed ? Color(255, 255, 255, 255) : Color(255, 255, 0, 255);
     DrawTextAt(canvas, Point(rect.x, rect.y), text, color);

@@ -6,6 +6,8 @@
 #include <osp/graphics.h>
 #include <osp/media.h>
 
+#include <initializer_list>
+
 // No screen has a landscape layout: draw only in the two portrait statuses.
 bool IsPortrait(const Osp::Ui::Controls::Form& form);
 
@@ -19,6 +21,16 @@ void SetTextFont(Osp::Graphics::Canvas& canvas, int size);
 // A text with its top-left corner at `pos` in `color`.
 void DrawTextAt(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Point& pos, const Osp::Base::String& text,
                 const Osp::Graphics::Color& color);
+
+// The largest font size up to `size` (not under 11) in which each of
+// `texts` fits across the screen with a small margin: the lines of one block
+// share it, so that none runs off an edge.
+int FittingTextSize(std::initializer_list<const Osp::Base::String*> texts, int size);
+
+// A line in the screens' font of `size`: at `pos` when it fits on the screen
+// there, else centred across it.
+void DrawTextLine(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Point& pos, const Osp::Base::String& text,
+                  int size, const Osp::Graphics::Color& color);
 
 // A text button: white while held down, yellow otherwise, at the top-left
 // corner of its hit rectangle, in the current font.
