@@ -163,9 +163,9 @@ TEST(DisplayScale, TextShapesAndPicturesAreDrawnAtTheScaleNotBlownUp) {
 }
 
 TEST(DisplayScale, AtScaleOneEveryWalkthroughPictureIsAsItWasBefore) {
-    // The digests of the walkthrough's pictures as the screens were drawn
-    // before the display could be composed at other scales. A screen changed
-    // on purpose needs them written again: run this test with
+    // The digests of the walkthrough's pictures at scale 1, where drawing at
+    // other scales must change nothing. A screen changed on purpose needs
+    // them written again: run this test with
     // KV_WRITE_DIGESTS=FILE and copy FILE over tests/app/walkthrough-scale1.txt.
     Walkthrough w;
     RunWalkthrough(w, 1);

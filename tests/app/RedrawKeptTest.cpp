@@ -22,6 +22,7 @@ namespace pin = places::pin;
 
 namespace {
 
+const char* const kClock = "2026-12-21 09:30";
 const std::string kPersonalInfo = "wait 100\n" + Tap(places::home::PersonalInfo) + "wait 300\n";
 // Password on Personal Info: the PIN set-up screen, its prompt gone.
 const std::string kPinSetup = kPersonalInfo + Tap(myinfo::Password) + "wait 1300\n";
@@ -82,7 +83,8 @@ TEST_P(RedrawKept, AChangedScreenShowsItsNewStateAndAnEarlierOneAsItWas) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(scale));
         Device dev;
-        dev.options = {"--scale", std::to_string(scale)};
+        // One wall clock for every run: the indicator bar's minute is in each shot.
+        dev.options = {"--scale", std::to_string(scale), "--clock", kClock};
         UseBook(dev, dev.options);
         MakeStore(dev);
         std::string script = c.toFirst + "shot first.png\n" + c.toSecond + "shot second.png\n";
@@ -100,7 +102,7 @@ TEST_P(RedrawKept, AChangedScreenShowsItsNewStateAndAnEarlierOneAsItWas) {
         }
         if (!c.direct.empty()) {
             Device fresh;
-            fresh.options = {"--scale", std::to_string(scale)};
+            fresh.options = {"--scale", std::to_string(scale), "--clock", kClock};
             UseBook(fresh, fresh.options);
             MakeStore(fresh);
             auto d = fresh.Run(c.direct + "shot direct.png\n");
