@@ -31,6 +31,7 @@ constexpr int KEYPAD_LIMIT = 100;
 constexpr int MIN_SEARCH_LENGTH = 2;
 constexpr int LIST_CAPACITY = 10;
 constexpr int TITLE_BAR_HEIGHT = 40;
+constexpr int TITLE_GAP = 8;  // the least room between the title and the screen edge or the Close button
 
 // The list starts 18 pixels above the search field's bottom edge.
 constexpr int LIST_TOP = 79;
@@ -173,8 +174,12 @@ result EmerContactListForm::OnDraw() {
     if (IsPortrait(*this)) {
         DrawScaledBitmap(*canvas, clientArea, pBgBitmap);
         DrawScaledBitmap(*canvas, Rectangle(0, clientArea.y, 240, TITLE_BAR_HEIGHT), pTitleBarBitmap);
+        // The title keeps clear of the Close button, whatever the font's widths.
+        const String title(L"Emergency Contacts");
+        const int titleRoom = closeButton.Bounds().x - TITLE_GAP;
+        const int titleX = std::max(TITLE_GAP, std::min(30, titleRoom - TextBounds(Point(0, 0), title, 20).width));
         SetTextFont(*canvas, 20);
-        DrawTextAt(*canvas, Point(30, 27), L"Emergency Contacts", TEXT_BLACK);
+        DrawTextAt(*canvas, Point(titleX, 27), title, TEXT_BLACK);
         closeButton.Draw(*canvas);
         searchEdit.Draw(*canvas);
         searchButton.Draw(*canvas);

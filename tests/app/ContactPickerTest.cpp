@@ -258,6 +258,25 @@ TEST(ContactPicker, ReachedFromPersonalInfoAndBackThere) {
     EXPECT_EQ(Stored(dev), (Rows{{"Bob", "+15550102"}, {"Carl", "+15550103"}}));
 }
 
+TEST(ContactPicker, TheTitleKeepsClearOfTheCloseButton) {
+    Device dev;
+    UseBook(dev, {});
+    ASSERT_EQ(dev.Run("wait 100\nrequest 104\nwait 100\nshot picker.png\n").exitCode, 0);
+    Shot shot(dev.Shots() / "picker.png");
+    ASSERT_TRUE(shot.Ok());
+    // The title's dark glyphs on the light title bar: none in the strip just
+    // left of the Close button (which starts at x 182), some further left.
+    auto dark = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 27; y < 49; ++y)
+            for (int x = x0; x < x1; ++x)
+                if ((shot.Pixel(x, y) & 0xff) < 0x60 && ((shot.Pixel(x, y) >> 16) & 0xff) < 0x60) ++n;
+        return n;
+    };
+    EXPECT_GT(dark(8, 176), 100) << "the title is drawn";
+    EXPECT_EQ(dark(176, 182), 0) << "the title runs up against the Close button";
+}
+
 TEST(ContactPicker, AnEmptyBookShowsEmptyAfterLoading) {
     // "Loading..." until the book has been read, then "Empty": the same for a
     // book without cards and for one that cannot be read.
