@@ -150,6 +150,13 @@ public:
     // written is a text not sent.
     virtual bool OutboxIsTheNetwork() const { return false; }
 
+    // `ready` runs on the event loop whenever the transport can send again
+    // after it could not (a modem, or a SIM, came in): texts waiting to be
+    // sent again need not wait for their next try. One listener; a later
+    // call replaces it.
+    using Ready = std::function<void()>;
+    virtual void SetReadyListener(Ready ready) {}
+
     // A transport that works off the loop hands its outcomes back through
     // core/Outside, as every off-loop call does.
 };

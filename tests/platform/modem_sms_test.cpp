@@ -229,10 +229,15 @@ TEST(ModemSms, ATextWaitingForASimGoesOutThroughTheNextOne) {
     EXPECT_EQ(phone.Recipients(), (Lines{noSim + "1"}));
     phone.dev.Advance(30000);
     EXPECT_EQ(phone.Recipients(), (Lines{noSim + "1", noSim + "2"})) << "still waiting";
+    // It goes as soon as the SIM is in, not at its next try half a minute on.
     phone.mock.InsertSim("8900000000000000099");
-    phone.dev.Advance(30000);
+    const long long inserted = phone.dev.Now();
+    ASSERT_TRUE(kvtest::AdvanceUntil(phone.dev, [&] { return phone.Recipients().size() >= 4; }, 5));
+    EXPECT_LT(phone.dev.Now() - inserted, 5000);
     EXPECT_EQ(phone.Recipients(),
               (Lines{noSim + "1", noSim + "2", "+15550100 sent #3", "+15550100 delivered #3"}));
+    phone.dev.Advance(60000);
+    EXPECT_EQ(phone.Recipients().size(), 4u) << "nothing is sent again once it went";
     EXPECT_EQ(phone.mock.Sent(), (std::vector<std::pair<std::string, std::string>>{{"+15550100", "HELP!"}}));
 }
 

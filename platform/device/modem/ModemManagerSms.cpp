@@ -48,6 +48,7 @@ struct ModemManagerSms::Impl {
     std::map<std::uint64_t, Job> jobs;
     std::uint64_t next = 0;
     std::shared_ptr<Impl*> token = std::make_shared<Impl*>(this);  // for timers and posted outcomes
+    Ready ready;
 
     void Outcome(std::uint64_t id, const Heard& got);
     void Announce(const std::string& modemPath, const std::string& problem);
@@ -385,7 +386,11 @@ void ModemManagerSms::Impl::Announce(const std::string& modemPath, const std::st
     Runtime::Get().log.Write("sms_modem", "\"modem\":" + EventLog::Quote(modemPath) +
                                               (problem.empty() ? "" : ",\"problem\":" + EventLog::Quote(problem)));
     if (!problem.empty()) std::fprintf(stderr, "kelvora: SMS through ModemManager: %s\n", problem.c_str());
+    // A modem fit to send (again): what waits for its next try can go now.
+    if (problem.empty() && !modemPath.empty() && ready) ready();
 }
+
+void ModemManagerSms::SetReadyListener(Ready listener) { impl_->ready = std::move(listener); }
 
 ModemManagerSms::ModemManagerSms() : impl_(std::make_unique<Impl>()) {
     auto modem = std::make_shared<Modem>();

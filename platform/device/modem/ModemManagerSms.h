@@ -21,6 +21,7 @@ public:
     ModemManagerSms& operator=(const ModemManagerSms&) = delete;
 
     void Send(const std::string& number, const std::string& text, Report report) override;
+    void SetReadyListener(Ready ready) override;
 
     struct Impl;
     struct Modem;  // worker-thread state

@@ -5,11 +5,13 @@
 #include "messaging/OutboxSms.h"
 
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 #include <vector>
 
 namespace kv::messaging {
@@ -146,6 +148,7 @@ struct SmsManager::Job {
         int attempt = 1;
         bool known = false;  // its first outcome is in
         kv::SmsOutcome first;
+        std::uint64_t retryTimer = 0;  // its next try, while one is due
     };
     std::vector<Recipient> to;
     std::string text, toJson, textJson, outbox;
@@ -157,6 +160,7 @@ struct SmsManager::Job {
     std::weak_ptr<SmsManager*> manager;
 
     static void SendTo(const std::shared_ptr<Job>& job, std::size_t i) {
+        Transport().SetReadyListener(RetryAllNow);
         Transport().Send(job->to[i].number, job->text,
                          [job, i](const kv::SmsOutcome& o) { job->OnOutcome(job, i, o); });
     }
@@ -181,13 +185,46 @@ struct SmsManager::Job {
         // retries.
         if (o.state == kv::SmsOutcome::State::Failed && o.retryable && r.attempt <= kMaxRetries &&
             !manager.expired()) {
-            rt.loop->AddTimerAt(depth, kRetryEveryMs, [self, i] {
-                if (self->manager.expired()) return;
-                ++self->to[i].attempt;
-                SendTo(self, i);
-            });
+            r.retryTimer = rt.loop->AddTimerAt(depth, kRetryEveryMs, [self, i] { self->Retry(self, i); });
+            auto& retrying = Retrying();
+            std::erase_if(retrying, [](const std::weak_ptr<Job>& j) { return j.expired(); });
+            retrying.push_back(self);
         }
         if (!wasKnown) Progress();
+    }
+
+    void Retry(const std::shared_ptr<Job>& self, std::size_t i) {
+        to[i].retryTimer = 0;
+        if (manager.expired()) return;
+        ++to[i].attempt;
+        SendTo(self, i);
+    }
+
+    // Sends waiting for a next try, of responses that still live.
+    static std::vector<std::weak_ptr<Job>>& Retrying() {
+        static std::vector<std::weak_ptr<Job>> jobs;
+        return jobs;
+    }
+
+    // The transport can send again: every text waiting for its next try goes
+    // now (through the modem or SIM that came in), not up to half a minute on.
+    static void RetryAllNow() {
+        std::vector<std::weak_ptr<Job>> jobs;
+        jobs.swap(Retrying());
+        // The tries due are taken first: a try that fails at once is due again
+        // only at its next timer, not in this round.
+        std::vector<std::pair<std::shared_ptr<Job>, std::size_t>> due;
+        for (const auto& weak : jobs) {
+            auto job = weak.lock();
+            if (!job) continue;
+            for (std::size_t i = 0; i < job->to.size(); ++i) {
+                if (job->to[i].retryTimer == 0) continue;
+                kv::Runtime::Get().loop->CancelTimer(job->to[i].retryTimer);
+                job->to[i].retryTimer = 0;
+                due.emplace_back(job, i);
+            }
+        }
+        for (auto& [job, i] : due) job->Retry(job, i);
     }
 
     void Progress() {
