@@ -442,15 +442,6 @@ std::vector<Cards::Phone> Cards::Phones(int i) const {
     return out;
 }
 
-bool Cards::FirstPhone(int i, Phone& phone) const {
-    std::size_t at = starts_[i];
-    for (int field = 0; field < 3; ++field) at = text_.find('\0', at) + 1;
-    if (at >= End(i)) return false;
-    phone = Phone{static_cast<PhoneNumberType>(text_[at] - kFirstKind),
-                  std::string_view(text_.data() + at + 1, text_.find('\0', at) - at - 1)};
-    return true;
-}
-
 struct Parser::State {
     Book book;
     Reader reader{book.cards};

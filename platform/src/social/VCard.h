@@ -31,8 +31,6 @@ public:
     std::string_view Last(int i) const { return Value(i, 2); }
     // The card's numbers, in file order.
     std::vector<Phone> Phones(int i) const;
-    // Whether the card has a number, and its first (cheaper than Phones).
-    bool FirstPhone(int i, Phone& phone) const;
 
     void Add(std::string_view display, std::string_view first, std::string_view last,
              const std::vector<std::pair<Osp::Social::PhoneNumberType, std::string>>& phones);
