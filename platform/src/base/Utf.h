@@ -62,6 +62,13 @@ inline char32_t DecodeUtf8(std::string_view s, std::size_t& i, bool& ok) {
     return cp;
 }
 
+// Whether `bytes` is well-formed UTF-8 throughout.
+inline bool IsUtf8(std::string_view bytes) {
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < bytes.size();) DecodeUtf8(bytes, i, ok);
+    return ok;
+}
+
 inline void AppendUtf16(std::u16string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
     if (cp < 0x10000) {

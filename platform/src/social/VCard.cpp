@@ -117,12 +117,6 @@ std::string DecodeQuotedPrintable(std::string_view s) {
     return out;
 }
 
-bool IsUtf8(std::string_view bytes) {
-    bool ok = true;
-    for (std::size_t i = 0; ok && i < bytes.size();) kv::utf::DecodeUtf8(bytes, i, ok);
-    return ok;
-}
-
 bool IsLatin1(const std::string& charset) {
     const std::string cs = Upper(charset);
     return cs == "ISO-8859-1" || cs == "LATIN1" || cs == "ISO8859-1" || cs == "WINDOWS-1252" || cs == "CP1252";
@@ -214,7 +208,7 @@ bool ParseLine(std::string_view line, Property& out) {
         // Old phones leave CHARSET out of quoted-printable values and mean
         // either UTF-8 or their Latin-1: bytes that are not UTF-8 are the latter.
         std::string bytes = DecodeQuotedPrintable(raw);
-        if (charset.empty() && !IsUtf8(bytes)) charset = "ISO-8859-1";
+        if (charset.empty() && !kv::utf::IsUtf8(bytes)) charset = "ISO-8859-1";
         ToUtf8(bytes, charset, out.value);
     } else {
         ToUtf8(raw, charset, out.value);
@@ -396,51 +390,7 @@ bool Blank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-// Bytes that are not UTF-8 as the strings made of them show them: each bad
-// sequence one U+FFFD.
-void AppendValid(std::string& out, std::string_view value) {
-    if (IsUtf8(value)) out.append(value);
-    else out += kv::utf::Utf16ToUtf8(kv::utf::Utf8ToUtf16(value));
-}
-
-// Marks the kind of a number in the packed text.
-constexpr char kFirstKind = '0';
-
 }  // namespace
-
-void Cards::Add(std::string_view display, std::string_view first, std::string_view last,
-                const std::vector<std::pair<PhoneNumberType, std::string>>& phones) {
-    starts_.push_back(text_.size());
-    for (std::string_view v : {display, first, last}) {
-        AppendValid(text_, v);
-        text_ += '\0';
-    }
-    for (const auto& [type, number] : phones) {
-        text_ += static_cast<char>(kFirstKind + type);
-        AppendValid(text_, number);
-        text_ += '\0';
-    }
-}
-
-std::string_view Cards::Value(int i, int field) const {
-    std::size_t at = starts_[i];
-    for (; field > 0; --field) at = text_.find('\0', at) + 1;
-    return std::string_view(text_.data() + at, text_.find('\0', at) - at);
-}
-
-std::vector<Cards::Phone> Cards::Phones(int i) const {
-    std::vector<Phone> out;
-    const std::size_t end = End(i);
-    std::size_t at = starts_[i];
-    for (int field = 0; field < 3; ++field) at = text_.find('\0', at) + 1;
-    while (at < end) {
-        const std::size_t stop = text_.find('\0', at);
-        out.push_back(Phone{static_cast<PhoneNumberType>(text_[at] - kFirstKind),
-                            std::string_view(text_.data() + at + 1, stop - at - 1)});
-        at = stop + 1;
-    }
-    return out;
-}
 
 struct Parser::State {
     Book book;
