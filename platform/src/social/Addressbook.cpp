@@ -160,13 +160,12 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     kv::vcard::Book book;
     // A file the user named with nothing in it is an export gone wrong, not
     // an address book without contacts.
-    bool named = false;
+    const bool named = !kv::social::ContactsPath().empty();
     if (kv::IContactSource* source = kv::Runtime::Get().device.contacts) {
         // The device's own address book (it names its source in the log).
         using Status = kv::IContactSource::Status;
         // A file named on the command line is the one it reads.
-        named = !kv::social::ContactsPath().empty();
-        path = named ? kv::social::ContactsPath() : "the device's address book";
+        if (!named) path = "the device's address book";
         std::string bytes;
         const Status status = source->Read(bytes);
         if (status == Status::None) {
@@ -180,7 +179,6 @@ result Addressbook::Construct(IRecordEventListener* listener) {
     } else {
         // A phone without contacts is normal: no book of its own is an empty
         // book. A file the user named that is not there is a fault to tell.
-        named = !kv::social::ContactsPath().empty();
         std::error_code ec;
         const bool absent = !std::filesystem::exists(path, ec) && !ec;
         if (path.empty() || (!named && absent)) {
