@@ -71,11 +71,12 @@ constexpr int kFolderInUse = 4;
 // One Kelvora per data folder: two would write the same store, outbox and
 // recordings. The lock (flock on "kelvora.lock" in the folder) is held for the
 // whole run and goes with the process however it ends. A folder in use is
-// left exactly as it is. -1 with `error` (and `inUse`) when not held.
-int HoldDataFolder(const std::string& dataDir, std::string& error, bool& inUse) {
+// left exactly as it is. -1 with `error` (and `inUse`) when not held; `data`
+// is the folder made.
+int HoldDataFolder(const std::string& dataDir, fs::path& data, std::string& error, bool& inUse) {
     inUse = false;
     std::error_code ec;
-    const fs::path data = MakeDataFolder(dataDir, ec);
+    data = MakeDataFolder(dataDir, ec);
     if (ec) {
         error = "cannot create the data folder " + dataDir + ": " + ec.message();
         return -1;
@@ -112,10 +113,9 @@ int HoldDataFolder(const std::string& dataDir, std::string& error, bool& inUse) 
 // The installed layout: "/Home" and "/Home/Record" exist before the first
 // start. What the folder holds is the user's alone (a PIN digest, contacts,
 // recordings): a new data folder is made 0700, and home/ is kept 0700 even
-// when an older version left it open.
-bool PrepareDataFolder(const std::string& dataDir, std::string& error) {
+// when an older version left it open. `data` is the folder HoldDataFolder made.
+bool PrepareDataFolder(const std::string& dataDir, const fs::path& data, std::string& error) {
     std::error_code ec;
-    const fs::path data = MakeDataFolder(dataDir, ec);
     const fs::path home = data / "home";
     if (!ec && MakePrivateFolder(home, ec)) MakePrivateFolder(home / "Record", ec);
     if (ec) {
@@ -184,9 +184,10 @@ int main(int argc, char** argv) {
     if (o.appModule.empty()) o.appModule = KV_DEFAULT_APP_MODULE;
     bool inUse = false;
     // Held until the process ends.
-    const int folderLock = HoldDataFolder(o.dataDir, error, inUse);
+    fs::path data;
+    const int folderLock = HoldDataFolder(o.dataDir, data, error, inUse);
     if (folderLock < 0) return Fail(error, inUse ? kFolderInUse : 1);
-    if (!PrepareDataFolder(o.dataDir, error)) return Fail(error, 1);
+    if (!PrepareDataFolder(o.dataDir, data, error)) return Fail(error, 1);
 
     long long wallStart = LocalNowAsUtc();
     if (!o.clock.empty()) ParseClock(o.clock, wallStart);

@@ -186,7 +186,7 @@ void ConfirmPasswordForm::ClearPassword() {
 bool ConfirmPasswordForm::QueryPrivateDb() {
     const SettingsStore::Found found = ReadStoredPin(store, storedPin);
     // A store without a settings row holds no PIN.
-    pinRead = found == SettingsStore::Found::ROWS || found == SettingsStore::Found::NO_ROWS;
+    pinRead = SettingsStore::Answered(found);
     return ReadGaveRows(found, *this);
 }
 

@@ -26,7 +26,6 @@ const Rectangle MESSAGE_RECT(32, 350, 88, 37);
 
 const int NOTICE_DELAY_MS = 10;
 
-const int ID_SENSOR_OK = 519;
 const int ID_NOTICE_OK = 523;
 const int ID_NOTICE_HIDE_TICKED = 524;
 const int ID_NOTICE_HIDE_UNTICKED = 525;
@@ -45,10 +44,10 @@ GuardStartForm::GuardStartForm()
       actionPanelOpen(false),
       noticeFlag(0),
       pNoticePopup(nullptr),
-      pSensorPopup(nullptr),
       pNoticeTimer(nullptr),
       session(store, *this),
-      recordList(*this) {
+      recordList(*this),
+      sensorPopup(*this, session, store) {
     backButton.SetBounds(Rectangle(5, 24, 53, 27));
     recordButton.SetBounds(Rectangle(207, 25, 25, 25));
     leftButton.SetBounds(LEFT_RECT);
@@ -189,29 +188,6 @@ void GuardStartForm::DrawModeText(Canvas& canvas) {
 
 void GuardStartForm::OnActionPerformed(const Control& source, int actionId) {
     switch (actionId) {
-        case ID_SENSOR_OK: {
-            int chosen = 0;
-            if (pSensorPopup != nullptr) {
-                Control* high = pSensorPopup->GetControl(L"Check1", false);
-                Control* normal = pSensorPopup->GetControl(L"Check2", false);
-                Control* low = pSensorPopup->GetControl(L"Check3", false);
-                auto* group = dynamic_cast<RadioGroup*>(pSensorPopup->GetControl(L"RadioGroup", false));
-                Control* selected = group != nullptr ? group->GetSelectedItem() : nullptr;
-                if (selected != nullptr) {
-                    if (selected == high) chosen = 1;
-                    else if (selected == normal) chosen = 2;
-                    else if (selected == low) chosen = 3;
-                }
-            }
-            bool saved = true;
-            if (chosen != 0) {
-                session.SetSensorLevel(chosen);
-                saved = UpdatePrivateDb();
-            }
-            HideSensorSelPopup();
-            if (!saved) ShowTimedMessage(L"Sensitivity not saved", 2000);
-            break;
-        }
         case ID_NOTICE_OK: {
             // A failed write is told, not passed off as stored.
             const bool saved = UpdateMsgPopupDb();
@@ -226,7 +202,6 @@ void GuardStartForm::OnActionPerformed(const Control& source, int actionId) {
             noticeFlag = 1;
             break;
         default:
-            // 509 to 514, the radio buttons: the choice counts only on OK.
             break;
     }
 }
@@ -287,7 +262,9 @@ void GuardStartForm::OnTouchReleased(const Control& source, const Point& current
             session.ToggleSms();
             ShowTimedMessage(session.SmsOn() ? L"SMS ON" : L"SMS OFF", 1000);
         } else if (sensorButton.Release(p)) {
-            ShowSensorSelPopup();
+            // The popup shows the stored level, not one this screen may have lost.
+            QueryPrivateDb();
+            sensorPopup.Show();
         }
         RequestRedraw(true);
     }
@@ -381,67 +358,6 @@ bool GuardStartForm::UpdateMsgPopupDb() {
     return store.WriteSetting(SettingsStore::MSG_POPUP, Integer::ToString(noticeFlag));
 }
 
-void GuardStartForm::ShowSensorSelPopup() {
-    // The popup shows the stored level, not one this screen may have lost.
-    QueryPrivateDb();
-
-    DeleteAndClear(pSensorPopup);
-    pSensorPopup = new Popup();
-    pSensorPopup->Construct(true, Dimension(140, 220));
-    pSensorPopup->SetTitleText(L"Sensor Sensitivity Level");
-
-    struct Choice {
-        const wchar_t* text;
-        const wchar_t* name;
-        int y;
-        int checkedId;
-    };
-    const Choice choices[3] = {
-        {L"High", L"Check1", 5, 509},
-        {L"Normal", L"Check2", 40, 511},
-        {L"Low", L"Check3", 75, 513},
-    };
-    CheckButton* buttons[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        CheckButton* b = new CheckButton();
-        b->Construct(Rectangle(12, choices[i].y, 170, 35), CHECK_BUTTON_STYLE_RADIO, BACKGROUND_STYLE_DEFAULT,
-                     false, choices[i].text, GROUP_STYLE_NONE);
-        b->SetName(choices[i].name);
-        b->SetActionId(choices[i].checkedId, choices[i].checkedId + 1, -1);
-        b->SetShowState(true);
-        b->AddActionEventListener(*this);
-        pSensorPopup->AddControl(*b);
-        buttons[i] = b;
-    }
-
-    RadioGroup* group = new RadioGroup();
-    group->Construct();
-    group->SetName(L"RadioGroup");
-    for (CheckButton* b : buttons) group->Add(*b);
-    const int level = session.SensorLevel();
-    if (level >= 1 && level <= 3) group->SetSelectedItem(*buttons[level - 1]);
-    pSensorPopup->AddControl(*group);
-
-    Button* ok = new Button();
-    ok->Construct(Rectangle(65, 125, 60, 35), L"OK");
-    ok->SetActionId(ID_SENSOR_OK);
-    ok->AddActionEventListener(*this);
-    pSensorPopup->AddControl(*ok);
-
-    pSensorPopup->SetShowState(true);
-    pSensorPopup->Show();
-}
-
-void GuardStartForm::HideSensorSelPopup() {
-    if (pSensorPopup == nullptr) return;
-    pSensorPopup->SetShowState(false);
-    RequestRedraw(true);
-}
-
-bool GuardStartForm::UpdatePrivateDb() {
-    return store.WriteSetting(SettingsStore::SENSOR_ADJUST, Integer::ToString(session.SensorLevel()));
-}
-
 // ---- own helpers ----
 
 // What a store holding nothing reads as.
@@ -498,7 +414,7 @@ result GuardStartForm::OnTerminating() {
     session.End();
     CancelAndDelete(pNoticeTimer);
 
-    DeleteAndClear(pSensorPopup);
+    sensorPopup.End();
     DeleteAndClear(pNoticePopup);
     return E_SUCCESS;
 }

@@ -11,6 +11,7 @@
 #include "ImageButton.h"
 #include "ListenerAdaptors.h"
 #include "RecordListPopup.h"
+#include "SensorLevelPopup.h"
 #include "SettingsStore.h"
 
 class GuardStartForm : public Osp::Ui::Controls::Form,
@@ -61,9 +62,6 @@ private:
     void ShowNoticePopup();
     void HideNoticePopup();
     bool UpdateMsgPopupDb();
-    void ShowSensorSelPopup();
-    void HideSensorSelPopup();
-    bool UpdatePrivateDb();
 
     void UseSettingDefaults();
     void SetBadge(const wchar_t* path);
@@ -97,9 +95,9 @@ private:
     int noticeFlag;
 
     Osp::Ui::Controls::Popup* pNoticePopup;
-    Osp::Ui::Controls::Popup* pSensorPopup;
     Osp::Base::Runtime::Timer* pNoticeTimer;
 
     GuardSession session;
     RecordListPopup recordList;
+    SensorLevelPopup sensorPopup;
 };

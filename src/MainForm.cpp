@@ -183,7 +183,7 @@ MainForm::StartCheck MainForm::CheckStart() {
     SettingsStore::Settings settings;
     const SettingsStore::Found found = store.ReadSettings(settings);
     // A store that could not be read may well hold a PIN and contacts.
-    if (found == SettingsStore::Found::NOT_OPENED || found == SettingsStore::Found::FAILED) {
+    if (!SettingsStore::Answered(found)) {
         ReadGaveRows(found, *this);
         return StartCheck::UNREADABLE;
     }

@@ -214,7 +214,7 @@ void PasswordForm::ClearPassword() {
 bool PasswordForm::QueryPrivateDb() {
     const SettingsStore::Found found = ReadStoredPin(store, storedPin);
     // A store without a settings row holds no PIN.
-    storeRead = found == SettingsStore::Found::ROWS || found == SettingsStore::Found::NO_ROWS;
+    storeRead = SettingsStore::Answered(found);
     return ReadGaveRows(found, *this);
 }
 

@@ -69,7 +69,7 @@ void PinAttempts::ReadIfUnread() {
 bool PinAttempts::Read() {
     SettingsStore::PinAttempts kept;
     const SettingsStore::Found found = store.ReadPinAttempts(kept);
-    if (found != SettingsStore::Found::ROWS && found != SettingsStore::Found::NO_ROWS) return false;
+    if (!SettingsStore::Answered(found)) return false;
     lockout = PinLockout(kept.wrongInARow, kept.waitUntilMs, Now());
     return true;
 }

@@ -274,7 +274,7 @@ SettingsStore::ContactsCheck SettingsStore::CheckContacts() const {
     ContactsCheck check;
     std::vector<Contact> contacts;
     const Found found = ReadContacts(contacts);
-    check.failed = found == Found::NOT_OPENED || found == Found::FAILED;
+    check.failed = !Answered(found);
     if (found != Found::ROWS) return check;
     check.readable = true;
     check.firstNamed = !contacts.empty() && !contacts.front().name.IsEmpty();
@@ -293,7 +293,7 @@ std::vector<String> SettingsStore::ReadPhoneNumbers() const {
 bool SettingsStore::ReadPhoneNumbers(std::vector<String>& phones) const {
     std::vector<Contact> contacts;
     const Found found = ReadContacts(contacts);
-    if (found != Found::ROWS && found != Found::NO_ROWS) return false;
+    if (!Answered(found)) return false;
     phones.clear();
     for (const Contact& contact : contacts) phones.push_back(contact.phone);
     return true;

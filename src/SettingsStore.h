@@ -71,6 +71,8 @@ public:
     // What a read found. A query without a row is told apart from one that
     // failed.
     enum class Found { NOT_OPENED, FAILED, NO_ROWS, ROWS };
+    // The store answered: with rows or with none (not busy, not unreadable).
+    static bool Answered(Found found) { return found == Found::ROWS || found == Found::NO_ROWS; }
 
     // One change of the contacts in one transaction: nothing is kept unless
     // Commit succeeds (the transaction is abandoned when the edit goes).

@@ -12,7 +12,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-#include <vector>
 
 namespace kv::messaging {
 
