@@ -74,7 +74,6 @@ bool TamperModem::Look(Seen& seen, std::string& why) {
     g_variant_lookup(chosen, "State", "i", &state);
     g_variant_lookup(chosen, "StateFailedReason", "u", &failed);
     g_variant_lookup(chosen, "Sim", "&o", &simPath);
-    seen.state = state;
     seen.enabled = state >= kStateEnabled;
     seen.simPath = simPath ? simPath : "/";
     seen.simIn = seen.simPath != "/" && !(state == kStateFailed && failed == kFailedSimMissing);
