@@ -7,6 +7,7 @@
 #include "device/phone/TamperWatch.h"
 #include "support/BusMock.h"
 #include "support/StoreFixture.h"
+#include "support/TamperActs.h"
 #include "support/TestDevice.h"
 
 #include "core/Outside.h"
@@ -16,14 +17,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace {
 
-const std::string kMock = "org.freedesktop.DBus.Mock";
-const std::string kUPower = "org.freedesktop.UPower", kUPowerPath = "/org/freedesktop/UPower";
-const std::string kLogind = "org.freedesktop.login1", kLogindPath = "/org/freedesktop/login1";
-const std::string kAc = "/org/freedesktop/UPower/devices/mock_ac";
+using namespace kvtest::tamper;
 
 struct QuietOwner : GuardSession::Owner {
     void OnCountdownTick() override {}
@@ -40,9 +37,7 @@ std::size_t Plays(const kvtest::TestDevice& dev) {
 
 // Each iteration arms a fresh response (untimed), then times the event and
 // the loop's turns until the alarm plays.
-void Run(benchmark::State& state, const kv::phone::TamperKinds& kinds, const std::string& service,
-         const std::string& path, const std::string& method, const std::string& args,
-         const std::string& undoMethod, const std::string& undoArgs) {
+void Run(benchmark::State& state, const kv::phone::TamperKinds& kinds, const Act& act, const Act& undo) {
     kvtest::BusMock bus;
     std::string error;
     if (!bus.Start({"--template", "upower"}, kUPower, error) || !bus.Start({"--template", "logind"}, kLogind, error)) {
@@ -65,21 +60,19 @@ void Run(benchmark::State& state, const kv::phone::TamperKinds& kinds, const std
     dev.Advance(0);
     for (auto _ : state) {
         state.PauseTiming();
-        if (!undoMethod.empty()) bus.Call(service, path, kMock + "." + undoMethod, undoArgs);
+        bus.Call(undo.service, undo.path, undo.method, undo.args);
         kv::outside::Settle(1000);
         dev.Drain();
         session.Reset();
         session.UseSettings(settings);
         session.Begin();
         session.GuardOn();
+        // Device time waits for the watch's arming on its worker, where it
+        // reads what it compares with (the charger plugged in).
         dev.Advance(5100);
-        // The watch reads what it compares with (the charger plugged in) on
-        // its worker: that look lands before the thief acts.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        dev.Advance(0);
         const std::size_t before = Plays(dev);
         state.ResumeTiming();
-        bus.Call(service, path, kMock + "." + method, args);
+        bus.Call(act.service, act.path, act.method, act.args);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (Plays(dev) <= before && std::chrono::steady_clock::now() < giveUp) {
             kv::outside::Settle(1);
@@ -100,17 +93,14 @@ void Run(benchmark::State& state, const kv::phone::TamperKinds& kinds, const std
 void BM_Tamper_ChargerPulledToAlarm(benchmark::State& state) {
     kv::phone::TamperKinds kinds;
     kinds.charger = true;
-    Run(state, kinds, kUPower, kUPowerPath, "SetDeviceProperties", "('" + kAc + "', {'Online': <false>})",
-        "SetDeviceProperties", "('" + kAc + "', {'Online': <true>})");
+    Run(state, kinds, kUnplug, kPlugIn);
 }
 BENCHMARK(BM_Tamper_ChargerPulledToAlarm)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_Tamper_PowerOffToAlarm(benchmark::State& state) {
     kv::phone::TamperKinds kinds;
     kinds.power = true;
-    Run(state, kinds, kLogind, kLogindPath, "EmitSignal",
-        "('org.freedesktop.login1.Manager', 'PrepareForShutdown', 'b', [<true>])", "EmitSignal",
-        "('org.freedesktop.login1.Manager', 'PrepareForShutdown', 'b', [<false>])");
+    Run(state, kinds, kPowerOff, kPowerOffCalledOff);
 }
 BENCHMARK(BM_Tamper_PowerOffToAlarm)->Unit(benchmark::kMillisecond)->Iterations(20);
 

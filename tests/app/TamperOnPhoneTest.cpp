@@ -9,6 +9,7 @@
 #include "device/modem/ModemManagerSms.h"
 #include "device/phone/TamperWatch.h"
 #include "support/BusMock.h"
+#include "support/TamperActs.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -29,26 +30,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Strings = std::vector<std::string>;
 using sessiontest::Ops;
+using namespace kvtest::tamper;
 
-const std::string kMock = "org.freedesktop.DBus.Mock";
-const std::string kMM = "org.freedesktop.ModemManager1", kMMPath = "/org/freedesktop/ModemManager1";
-const std::string kUPower = "org.freedesktop.UPower", kUPowerPath = "/org/freedesktop/UPower";
-const std::string kLogind = "org.freedesktop.login1", kLogindPath = "/org/freedesktop/login1";
-const std::string kAc = "/org/freedesktop/UPower/devices/mock_ac";
 const std::string kLastText = "Kelvora: the phone is being switched off.";
 const std::string kHelp = "At the back door";
-
-struct Act {
-    const char* name;  // what the thief does
-    std::string service, path, method, args;
-};
-const Act kPullSim{"the SIM pulled", kMM, kMMPath, kMock + ".RemoveSim", "()"};
-const Act kOtherSim{"another SIM in its place", kMM, kMMPath, kMock + ".InsertSim", "('8900000000000000099',)"};
-const Act kFlightMode{"flight mode", kMM, kMMPath, kMock + ".SetModemState", "(3,)"};
-const Act kUnplug{"the charger pulled", kUPower, kUPowerPath, kMock + ".SetDeviceProperties",
-                  "('" + kAc + "', {'Online': <false>})"};
-const Act kPowerOff{"a power-off asked for", kLogind, kLogindPath, kMock + ".EmitSignal",
-                    "('org.freedesktop.login1.Manager', 'PrepareForShutdown', 'b', [<true>])"};
 
 struct QuietOwner : GuardSession::Owner {
     void OnCountdownTick() override {}
@@ -154,17 +139,18 @@ struct Phone {
 // claimed). The time from the mock's event to the alarm is printed.
 TEST(TamperOnPhone, EachTriggerWhileArmedSoundsTheAlarmAndTextsTheContacts) {
     struct Case {
+        const char* name;  // what the thief does
         const Act* act;
         const char* what;
         Strings sent;
     } cases[] = {
-        {&kPullSim, "sim-removed", {}},
-        {&kOtherSim, "sim-changed", {"+15550100 " + kHelp}},
-        {&kFlightMode, "modem-off", {}},
-        {&kUnplug, "charger-unplugged", {"+15550100 " + kHelp}},
+        {"the SIM pulled", &kPullSim, "sim-removed", {}},
+        {"another SIM in its place", &kOtherSim, "sim-changed", {"+15550100 " + kHelp}},
+        {"flight mode", &kFlightMode, "modem-off", {}},
+        {"the charger pulled", &kUnplug, "charger-unplugged", {"+15550100 " + kHelp}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.act->name);
+        SCOPED_TRACE(c.name);
         Phone phone;
         phone.Arm();
         phone.Do(*c.act);

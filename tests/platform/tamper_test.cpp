@@ -6,6 +6,7 @@
 #include "device/phone/TamperWatch.h"
 #include "support/BusMock.h"
 #include "support/Headless.h"
+#include "support/TamperActs.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -21,29 +22,11 @@
 using Strings = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 using kv::phone::TamperKinds;
+using namespace kvtest::tamper;
 
 namespace {
 
-const std::string kMock = "org.freedesktop.DBus.Mock";
-const std::string kMM = "org.freedesktop.ModemManager1", kMMPath = "/org/freedesktop/ModemManager1";
-const std::string kUPower = "org.freedesktop.UPower", kUPowerPath = "/org/freedesktop/UPower";
-const std::string kLogind = "org.freedesktop.login1", kLogindPath = "/org/freedesktop/login1";
-const std::string kAc = "/org/freedesktop/UPower/devices/mock_ac";
 const std::string kShutdownLock = "shutdown/Kelvora/Guard mode is armed: telling the contacts/delay";
-
-// What a test does to the phone: a mock's method and its arguments.
-struct Act {
-    std::string name, path, method, args;
-};
-const Act kPullSim{kMM, kMMPath, kMock + ".RemoveSim", "()"};
-const Act kOtherSim{kMM, kMMPath, kMock + ".InsertSim", "('8900000000000000099',)"};
-const Act kFlightMode{kMM, kMMPath, kMock + ".SetModemState", "(3,)"};
-const Act kUnplug{kUPower, kUPowerPath, kMock + ".SetDeviceProperties", "('" + kAc + "', {'Online': <false>})"};
-const Act kPlugIn{kUPower, kUPowerPath, kMock + ".SetDeviceProperties", "('" + kAc + "', {'Online': <true>})"};
-const Act kPowerOff{kLogind, kLogindPath, kMock + ".EmitSignal",
-                    "('org.freedesktop.login1.Manager', 'PrepareForShutdown', 'b', [<true>])"};
-const Act kPowerOffCalledOff{kLogind, kLogindPath, kMock + ".EmitSignal",
-                             "('org.freedesktop.login1.Manager', 'PrepareForShutdown', 'b', [<false>])"};
 
 // A phone's services on a bus of the test's own, the device, and the watch.
 struct Phone {
@@ -84,7 +67,7 @@ struct Phone {
     }
     void Do(const Act& a) {
         actedAt = Clock::now();
-        EXPECT_EQ(bus.Call(a.name, a.path, a.method, a.args).rfind("error", 0), std::string::npos) << a.method;
+        EXPECT_EQ(bus.Call(a.service, a.path, a.method, a.args).rfind("error", 0), std::string::npos) << a.method;
     }
     // Lets device time pass in small steps until `done`, or a few real
     // seconds (the mocks answer in their own time).

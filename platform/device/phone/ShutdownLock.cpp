@@ -41,15 +41,9 @@ void ShutdownLock::Arm(GDBusConnection* bus, Tell tell) {
     tell_ = std::move(tell);
     delayMaxMs_ = kDefaultDelayMaxMs;
     told_ = false;
-    BusError e;
-    if (GVariant* r = CallSync(bus_, {kLogind.name, kLogind.path, "org.freedesktop.DBus.Properties"}, "Get",
-                               g_variant_new("(ss)", kLogind.iface.c_str(), "InhibitDelayMaxUSec"), "(v)",
-                               kCallTimeoutMs, e)) {
-        GVariant* v = nullptr;
-        g_variant_get(r, "(v)", &v);
+    if (GVariant* v = GetProperty(bus_, kLogind.name, kLogind.path, kLogind.iface.c_str(), "InhibitDelayMaxUSec")) {
         if (g_variant_is_of_type(v, G_VARIANT_TYPE_UINT64)) delayMaxMs_ = g_variant_get_uint64(v) / 1000;
         g_variant_unref(v);
-        g_variant_unref(r);
     }
     subscription_ = Subscribe(bus_, kLogind.name.c_str(), kLogind.iface.c_str(), "PrepareForShutdown",
                               kLogind.path.c_str(), nullptr, [this](const std::string&, const std::string&, GVariant* p) {

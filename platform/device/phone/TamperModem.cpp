@@ -74,20 +74,14 @@ bool TamperModem::Look(Seen& seen, std::string& why) {
     g_variant_lookup(chosen, "State", "i", &state);
     g_variant_lookup(chosen, "StateFailedReason", "u", &failed);
     g_variant_lookup(chosen, "Sim", "&o", &simPath);
-    seen.state = state;
     seen.enabled = state >= kStateEnabled;
     seen.simPath = simPath ? simPath : "/";
     seen.simIn = seen.simPath != "/" && !(state == kStateFailed && failed == kFailedSimMissing);
     g_variant_unref(chosen);
     if (seen.simIn) {
-        BusError se;
-        if (GVariant* v = CallSync(bus_, {mm::kService, seen.simPath, "org.freedesktop.DBus.Properties"}, "Get",
-                                   g_variant_new("(ss)", kSimIface, "SimIdentifier"), "(v)", kCallTimeoutMs, se)) {
-            GVariant* id = nullptr;
-            g_variant_get(v, "(v)", &id);
+        if (GVariant* id = GetProperty(bus_, mm::kService, seen.simPath, kSimIface, "SimIdentifier")) {
             if (g_variant_is_of_type(id, G_VARIANT_TYPE_STRING)) seen.simId = g_variant_get_string(id, nullptr);
             g_variant_unref(id);
-            g_variant_unref(v);
         }
     }
     return true;

@@ -25,7 +25,6 @@ public:
     struct Seen {
         bool modem = false;       // a modem object is there
         std::string path;         // its object path
-        int state = 0;            // Modem.State
         bool enabled = false;     // State at enabled or above
         bool simIn = false;       // a card in it
         std::string simPath;      // Modem.Sim

@@ -40,4 +40,9 @@ std::string ServiceWhy(const std::string& service, const BusError& e);
 GVariant* GetAllProperties(GDBusConnection* bus, const std::string& name, const std::string& path,
                            const char* iface, std::string& why);
 
+// Properties.Get of `property` of `iface` on `path` at `name`: its value
+// (the caller unrefs it), or null when it fails.
+GVariant* GetProperty(GDBusConnection* bus, const std::string& name, const std::string& path, const char* iface,
+                      const char* property);
+
 }  // namespace kv::phone

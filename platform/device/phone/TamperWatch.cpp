@@ -36,6 +36,18 @@ GVariant* GetAllProperties(GDBusConnection* bus, const std::string& name, const 
     return r;
 }
 
+GVariant* GetProperty(GDBusConnection* bus, const std::string& name, const std::string& path, const char* iface,
+                      const char* property) {
+    BusError e;
+    GVariant* r = CallSync(bus, {name, path, "org.freedesktop.DBus.Properties"}, "Get",
+                           g_variant_new("(ss)", iface, property), "(v)", kCallTimeoutMs, e);
+    if (!r) return nullptr;
+    GVariant* v = nullptr;
+    g_variant_get(r, "(v)", &v);
+    g_variant_unref(r);
+    return v;
+}
+
 bool ParseTamperList(const std::string& text, TamperKinds& kinds, std::string& error) {
     kinds = TamperKinds{};
     if (text == "none") return true;

@@ -69,8 +69,7 @@ void UPowerCharger::Arm(GDBusConnection* bus, Tell tell) {
     int lines = 0;
     std::string why;
     if (!Online(online_, lines, why)) online_ = false;
-    pluggedAtArm_ = online_;
-    if (!pluggedAtArm_) return;  // nothing it could report
+    if (!online_) return;  // unplugged at arming: nothing it could report
     auto on = [this](const std::string&, const std::string& member, GVariant* params) {
         if (member == "PropertiesChanged") {
             GVariant* changed = nullptr;

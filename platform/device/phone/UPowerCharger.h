@@ -25,7 +25,6 @@ private:
     GDBusConnection* bus_ = nullptr;
     Tell tell_;
     std::vector<guint> subscriptions_;
-    bool pluggedAtArm_ = false;
     bool online_ = false;
 };
 
