@@ -312,7 +312,7 @@ bool MyInfoForm::CheckDb() {
     const SettingsStore::Found found = store.ReadSettings(settings);
     // Unread is neither "no PIN" nor "no contacts"; and a save that does
     // nothing must say why.
-    if (found == SettingsStore::Found::NOT_OPENED || found == SettingsStore::Found::FAILED) {
+    if (!SettingsStore::Answered(found)) {
         ShowTimedMessage(STORE_UNREADABLE_TEXT, STORE_UNREADABLE_TIMEOUT);
         return false;
     }
