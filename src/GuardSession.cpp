@@ -27,14 +27,6 @@ const int ALARM_MS = 30000;
 const int RECORD_DELAY_MS = 500;
 const int RECORD_MS = 30000;
 
-// A fresh timer in place of the old one, already counting.
-void Restart(Timer*& timer, ITimerEventListener& listener, int ms) {
-    DeleteAndClear(timer);
-    timer = new Timer();
-    timer->Construct(listener);
-    timer->Start(ms);
-}
-
 bool Is(const Timer& expired, const Timer* mine) { return mine != nullptr && expired.Equals(*mine); }
 
 }  // namespace

@@ -22,13 +22,6 @@ bool Fresh(const Location& location) {
     return location.IsValid() && location.HasCoordinates() && NowTicks() - location.GetTicks() <= OLD_FIX_MS;
 }
 
-void StartTimer(Timer*& timer, ITimerEventListener& listener, int ms) {
-    CancelAndDelete(timer);
-    timer = new Timer();
-    timer->Construct(listener);
-    timer->Start(ms);
-}
-
 }  // namespace
 
 LocationAlert::LocationAlert() = default;
@@ -63,7 +56,7 @@ void LocationAlert::Alerted(const std::vector<String>& to, bool withFollowUps) {
     waiting = true;
     Location location;
     if (provider.GetLastLocation(location) && Fresh(location)) SendFirst();
-    else StartTimer(pFixWaitTimer, *this, FIX_WAIT_MS);
+    else Restart(pFixWaitTimer, *this, FIX_WAIT_MS);
 }
 
 // The first text, still due, will say so when it goes.
@@ -113,7 +106,7 @@ void LocationAlert::SendFirst() {
     PlaceReport report;
     if (Latest(location, report)) SendPlace(location, report);
     else Send(String(NO_LOCATION_TEXT));
-    if (followUps) StartTimer(pFollowUpTimer, *this, FOLLOW_UP_MS);
+    if (followUps) Restart(pFollowUpTimer, *this, FOLLOW_UP_MS);
 }
 
 // Every five minutes the phone is looked at; a move of more than 100 m from
@@ -126,7 +119,7 @@ void LocationAlert::FollowUp() {
         SendPlace(location, report);
         ++followUpsSent;
     }
-    if (followUpsSent < MAX_FOLLOW_UPS) StartTimer(pFollowUpTimer, *this, FOLLOW_UP_MS);
+    if (followUpsSent < MAX_FOLLOW_UPS) Restart(pFollowUpTimer, *this, FOLLOW_UP_MS);
 }
 
 bool LocationAlert::Latest(Location& location, PlaceReport& report) const {

@@ -17,3 +17,10 @@ void CancelAndDelete(Osp::Base::Runtime::Timer*& timer) {
     delete timer;
     timer = nullptr;
 }
+
+void Restart(Osp::Base::Runtime::Timer*& timer, Osp::Base::Runtime::ITimerEventListener& listener, int ms) {
+    CancelAndDelete(timer);
+    timer = new Osp::Base::Runtime::Timer();
+    timer->Construct(listener);
+    timer->Start(ms);
+}

@@ -20,3 +20,6 @@ Osp::Ui::Controls::Button* MakeButton(const Osp::Graphics::Rectangle& rect, cons
 
 // Stops `timer` if it is counting, deletes it and leaves it null.
 void CancelAndDelete(Osp::Base::Runtime::Timer*& timer);
+
+// A fresh timer for `listener` in place of the old one, already counting `ms`.
+void Restart(Osp::Base::Runtime::Timer*& timer, Osp::Base::Runtime::ITimerEventListener& listener, int ms);

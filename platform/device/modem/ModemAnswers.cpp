@@ -50,14 +50,22 @@ int DeliveryVerdict(unsigned state) {
     return -1;                    // permanent error, or the centre gave up
 }
 
-void ChooseModem(GVariant* reply, std::string& path, std::string& why, bool& lasting) {
-    why = "no modem";
-    lasting = false;
+void EachManagedObject(GVariant* reply, const std::function<void(const char* path, GVariant* ifaces)>& each) {
     GVariantIter* it = nullptr;
     const char* objPath = nullptr;
     GVariant* ifaces = nullptr;
     g_variant_get(reply, "(a{oa{sa{sv}}})", &it);
     while (g_variant_iter_next(it, "{&o@a{sa{sv}}}", &objPath, &ifaces)) {
+        each(objPath, ifaces);
+        g_variant_unref(ifaces);
+    }
+    g_variant_iter_free(it);
+}
+
+void ChooseModem(GVariant* reply, std::string& path, std::string& why, bool& lasting) {
+    why = "no modem";
+    lasting = false;
+    EachManagedObject(reply, [&](const char* objPath, GVariant* ifaces) {
         GVariant* m = g_variant_lookup_value(ifaces, kModemIface, G_VARIANT_TYPE("a{sv}"));
         GVariant* msg = g_variant_lookup_value(ifaces, kMessagingIface, nullptr);
         if (m && msg && path.empty()) {
@@ -79,9 +87,7 @@ void ChooseModem(GVariant* reply, std::string& path, std::string& why, bool& las
         }
         if (m) g_variant_unref(m);
         if (msg) g_variant_unref(msg);
-        g_variant_unref(ifaces);
-    }
-    g_variant_iter_free(it);
+    });
 }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <string>
 
 namespace kv {
@@ -25,6 +26,10 @@ std::string ModemErrorReason(const std::string& errorName, const std::string& me
 // What a status report's delivery state (TP-Status) says: 1 delivered,
 // -1 failed for good, 0 not final yet (the network keeps trying, or unknown).
 int DeliveryVerdict(unsigned state);
+
+// Each object in GetManagedObjects' reply, in order: its path and its
+// interfaces with their properties (a{sa{sv}}), borrowed for the call.
+void EachManagedObject(GVariant* reply, const std::function<void(const char* path, GVariant* ifaces)>& each);
 
 // From GetManagedObjects' reply: the first modem that offers Messaging
 // (`path`), else in `why` what keeps the best one from it; `lasting` when

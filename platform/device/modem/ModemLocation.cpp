@@ -177,11 +177,7 @@ struct ModemLocation::Modem : phone::BusLocationSource::State, std::enable_share
     // The first modem with Location, its capabilities and what was on before.
     std::string Choose(GVariant* reply, guint32& caps) {
         std::string why = "no modem";
-        GVariantIter* it = nullptr;
-        const char* objPath = nullptr;
-        GVariant* ifaces = nullptr;
-        g_variant_get(reply, "(a{oa{sa{sv}}})", &it);
-        while (g_variant_iter_next(it, "{&o@a{sa{sv}}}", &objPath, &ifaces)) {
+        EachManagedObject(reply, [&](const char* objPath, GVariant* ifaces) {
             GVariant* loc = g_variant_lookup_value(ifaces, kLocationIface, G_VARIANT_TYPE("a{sv}"));
             GVariant* modem = g_variant_lookup_value(ifaces, kModemIface, nullptr);
             if (loc && path.empty()) {
@@ -195,9 +191,7 @@ struct ModemLocation::Modem : phone::BusLocationSource::State, std::enable_share
             }
             if (modem) g_variant_unref(modem);
             if (loc) g_variant_unref(loc);
-            g_variant_unref(ifaces);
-        }
-        g_variant_iter_free(it);
+        });
         return why;
     }
 
