@@ -171,18 +171,18 @@ void GuardStartForm::DrawModeText(Canvas& canvas) {
         String second(L"a door or a window. ");
         second.Append(countdown);
         const int size = FittingTextSize({&first, &second}, 16);
-        DrawTextLine(canvas, Point(l.x + l.width + 18, l.y), L"Sleeping Mode", 20, yellow);
-        DrawTextLine(canvas, Point(l.x + 15, l.y + 35), first, size, grey);
-        DrawTextLine(canvas, Point(l.x - 9, l.y + 52), second, size, grey);
+        DrawCentredLine(canvas, l.y, L"Sleeping Mode", 20, yellow);
+        DrawCentredLine(canvas, l.y + 35, first, size, grey);
+        DrawCentredLine(canvas, l.y + 52, second, size, grey);
     } else {
         const String first(L"Place the device on top of your");
         const String second(L"belongings or inside a bag/purse.");
         const int size = FittingTextSize({&first, &second, &countdown}, 16);
-        DrawTextLine(canvas, Point(l.x + l.width + 6, l.y - 8), L"Wallet Protection", 20, yellow);
-        DrawTextLine(canvas, Point(l.x + l.width + 53, l.y + 12), L"Mode", 20, yellow);
-        DrawTextLine(canvas, Point(l.x + 20, l.y + 30), first, size, grey);
-        DrawTextLine(canvas, Point(l.x + 15, l.y + 45), second, size, grey);
-        DrawTextLine(canvas, Point(l.x + 50, l.y + 60), countdown, size, grey);
+        DrawCentredLine(canvas, l.y - 8, L"Wallet Protection", 20, yellow);
+        DrawCentredLine(canvas, l.y + 12, L"Mode", 20, yellow);
+        DrawCentredLine(canvas, l.y + 30, first, size, grey);
+        DrawCentredLine(canvas, l.y + 45, second, size, grey);
+        DrawCentredLine(canvas, l.y + 60, countdown, size, grey);
     }
 }
 

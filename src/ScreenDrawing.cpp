@@ -40,13 +40,10 @@ int FittingTextSize(std::initializer_list<const Osp::Base::String*> texts, int s
     return size;
 }
 
-void DrawTextLine(Canvas& canvas, const Point& pos, const Osp::Base::String& text, int size, const Color& color) {
-    const Rectangle bounds = TextBounds(pos, text, size);
-    Point at = pos;
-    if (bounds.width > 0 && (pos.x < TEXT_MARGIN || pos.x + bounds.width > SCREEN_WIDTH - TEXT_MARGIN))
-        at.x = (SCREEN_WIDTH - bounds.width) / 2;
+void DrawCentredLine(Canvas& canvas, int y, const Osp::Base::String& text, int size, const Color& color) {
+    const Rectangle bounds = TextBounds(Point(0, y), text, size);
     SetTextFont(canvas, size);
-    DrawTextAt(canvas, at, text, color);
+    DrawTextAt(canvas, Point((SCREEN_WIDTH - bounds.width) / 2, y), text, color);
 }
 
 void DrawTextButton(Canvas& canvas, const Rectangle& rect, const Osp::Base::String& text, bool isPressed) {

@@ -27,10 +27,10 @@ void DrawTextAt(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Point& pos, 
 // share it, so that none runs off an edge.
 int FittingTextSize(std::initializer_list<const Osp::Base::String*> texts, int size);
 
-// A line in the screens' font of `size`: at `pos` when it fits on the screen
-// there, else centred across it.
-void DrawTextLine(Osp::Graphics::Canvas& canvas, const Osp::Graphics::Point& pos, const Osp::Base::String& text,
-                  int size, const Osp::Graphics::Color& color);
+// A line in the screens' font of `size`, its top at `y`, centred across the
+// screen.
+void DrawCentredLine(Osp::Graphics::Canvas& canvas, int y, const Osp::Base::String& text, int size,
+                     const Osp::Graphics::Color& color);
 
 // A text button: white while held down, yellow otherwise, at the top-left
 // corner of its hit rectangle, in the current font.
