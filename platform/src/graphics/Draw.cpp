@@ -102,6 +102,15 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
     cairo_close_path(cr);
 }
 
+void FillVertical(cairo_t* cr, double y0, double y1, Rgba top, Rgba bottom) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+    cairo_pattern_add_color_stop_rgba(g, 0, top.r, top.g, top.b, top.a);
+    cairo_pattern_add_color_stop_rgba(g, 1, bottom.r, bottom.g, bottom.b, bottom.a);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
 PangoLayout* MakeLayout(cairo_t* cr, const std::string& utf8, const TextStyle& style) {
     // Drawing follows the target's matrix and scale; measuring has only the
     // display's scale, so that it matches drawing. Each has a context of its

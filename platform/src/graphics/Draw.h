@@ -23,6 +23,9 @@ void SetColor(cairo_t* cr, Rgba c);
 // A rounded rectangle as the current path (the radius is clamped to fit).
 void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r);
 
+// Fills the current path with a vertical gradient from y0 to y1.
+void FillVertical(cairo_t* cr, double y0, double y1, Rgba top, Rgba bottom);
+
 // DejaVu's cap height is 0.73 em; labels are centred on it, which looks
 // centred for lower case and other scripts too.
 constexpr double kCapHeight = 0.73;

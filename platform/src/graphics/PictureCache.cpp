@@ -9,6 +9,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -18,20 +19,48 @@ namespace kv::picturecache {
 
 namespace {
 
-struct Kept {
-    cairo_surface_t* surface;
-    std::size_t bytes;
-    std::list<std::string>::iterator age;
-};
-
-struct Store {
-    std::list<std::string> ages;  // most recently painted first
-    std::unordered_map<std::string, Kept> pictures;
+// Values under names, each with its size in bytes; the least recently used
+// go first when more would be kept than kMaxBytes.
+template <class Value>
+struct Aged {
+    struct Entry {
+        Value value;
+        std::size_t bytes;
+        std::list<std::string>::iterator age;
+    };
+    std::list<std::string> ages;  // most recently used first
+    std::unordered_map<std::string, Entry> entries;
     std::size_t bytes = 0;
+
+    Value* Find(const std::string& name) {
+        auto it = entries.find(name);
+        return it == entries.end() ? nullptr : &it->second.value;
+    }
+    void Touch(const std::string& name) { ages.splice(ages.begin(), ages, entries.at(name).age); }
+    // Keeps `value` under `name` in place of what was there.
+    Value& Put(const std::string& name, Value value, std::size_t size) {
+        if (auto it = entries.find(name); it != entries.end()) Erase(it);
+        while (!ages.empty() && bytes + size > kMaxBytes) Erase(entries.find(ages.back()));
+        ages.push_front(name);
+        bytes += size;
+        return entries.emplace(name, Entry{std::move(value), size, ages.begin()}).first->second.value;
+    }
+
+private:
+    void Erase(typename std::unordered_map<std::string, Entry>::iterator it) {
+        bytes -= it->second.bytes;
+        ages.erase(it->second.age);
+        entries.erase(it);
+    }
 };
 
-Store& Pictures() {
-    static auto* store = new Store;  // for the process, as the fonts are
+struct SurfaceFree {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Picture = std::unique_ptr<cairo_surface_t, SurfaceFree>;
+
+Aged<Picture>& Pictures() {
+    static auto* store = new Aged<Picture>;  // for the process, as the fonts are
     return *store;
 }
 
@@ -55,10 +84,10 @@ void Paint(cairo_t* cr, const std::string& key, int width, int height, const std
         cairo_restore(cr);
         return;
     }
-    Store& store = Pictures();
+    auto& store = Pictures();
     const std::string name = std::to_string(scale) + (opaque ? "o|" : "|") + key;
-    auto it = store.pictures.find(name);
-    if (it == store.pictures.end()) {
+    Picture* picture = store.Find(name);
+    if (picture == nullptr) {
         cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
                                                         width * scale, height * scale);
         if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -74,21 +103,12 @@ void Paint(cairo_t* cr, const std::string& key, int width, int height, const std
         cairo_destroy(pc);
         cairo_surface_flush(s);
         const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(s)) * height * scale;
-        while (!store.ages.empty() && store.bytes + bytes > kMaxBytes) {
-            auto oldest = store.pictures.find(store.ages.back());
-            store.bytes -= oldest->second.bytes;
-            cairo_surface_destroy(oldest->second.surface);
-            store.pictures.erase(oldest);
-            store.ages.pop_back();
-        }
-        store.ages.push_front(name);
-        store.bytes += bytes;
-        it = store.pictures.emplace(name, Kept{s, bytes, store.ages.begin()}).first;
+        picture = &store.Put(name, Picture(s), bytes);
     } else {
-        store.ages.splice(store.ages.begin(), store.ages, it->second.age);
+        store.Touch(name);
     }
     cairo_save(cr);
-    cairo_set_source_surface(cr, it->second.surface, 0, 0);
+    cairo_set_source_surface(cr, picture->get(), 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
 }
@@ -98,17 +118,10 @@ namespace {
 // A drawing kept: the pixels of its rectangle on the target before and after.
 struct Drawn {
     std::vector<unsigned char> before, after;
-    std::list<std::string>::iterator age;
 };
 
-struct Drawings {
-    std::list<std::string> ages;  // most recently painted first
-    std::unordered_map<std::string, Drawn> kept;
-    std::size_t bytes = 0;
-};
-
-Drawings& Kept() {
-    static auto* drawings = new Drawings;
+Aged<Drawn>& Kept() {
+    static auto* drawings = new Aged<Drawn>;
     return *drawings;
 }
 
@@ -189,16 +202,16 @@ void PaintOver(cairo_t* cr, const std::string& key, const Area* area, const std:
     const std::string name = key + "|" + std::to_string(format) + "x" + std::to_string(device) + "@" +
                              std::to_string(px.x0) + "," +
                              std::to_string(px.y0) + "," + std::to_string(px.x1) + "," + std::to_string(px.y1);
-    Drawings& store = Kept();
-    auto it = store.kept.find(name);
-    if (it != store.kept.end() && px.Same(it->second.before)) {
-        store.ages.splice(store.ages.begin(), store.ages, it->second.age);
-        px.CopyFrom(it->second.after);
+    auto& store = Kept();
+    const Drawn* kept = store.Find(name);
+    if (kept != nullptr && px.Same(kept->before)) {
+        store.Touch(name);
+        px.CopyFrom(kept->after);
         cairo_surface_mark_dirty(target);
         return;
     }
-    std::vector<unsigned char> before;
-    px.CopyTo(before);
+    Drawn drawn;
+    px.CopyTo(drawn.before);
     cairo_save(cr);
     if (area != nullptr) {
         cairo_rectangle(cr, area->x, area->y, area->width, area->height);
@@ -208,24 +221,8 @@ void PaintOver(cairo_t* cr, const std::string& key, const Area* area, const std:
     cairo_restore(cr);
     cairo_surface_flush(target);
     px.data = cairo_image_surface_get_data(target);
-    if (it != store.kept.end()) {
-        store.bytes -= it->second.before.size() + it->second.after.size();
-        store.ages.erase(it->second.age);
-        store.kept.erase(it);
-    }
-    const std::size_t bytes = 2 * px.Bytes();
-    while (!store.ages.empty() && store.bytes + bytes > kMaxBytes) {
-        auto oldest = store.kept.find(store.ages.back());
-        store.bytes -= oldest->second.before.size() + oldest->second.after.size();
-        store.kept.erase(oldest);
-        store.ages.pop_back();
-    }
-    store.ages.push_front(name);
-    Drawn& kept = store.kept[name];
-    kept.before = std::move(before);
-    px.CopyTo(kept.after);
-    kept.age = store.ages.begin();
-    store.bytes += bytes;
+    px.CopyTo(drawn.after);
+    store.Put(name, std::move(drawn), 2 * px.Bytes());
 }
 
 namespace {
