@@ -1,6 +1,7 @@
 #include "LocationText.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <string>
 
@@ -23,7 +24,11 @@ std::string Degrees(double v) {
     return s;
 }
 
-std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string TwoDigits(int v) {
+    char buf[12];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
 
 std::string Accuracy(double m) {
     if (!(m >= 0)) m = 0;
