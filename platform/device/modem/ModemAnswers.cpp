@@ -1,5 +1,7 @@
 #include "device/modem/ModemAnswers.h"
 
+#include "device/phone/BusWorker.h"
+
 #include <string>
 
 namespace kv {
@@ -36,7 +38,7 @@ std::string ModemErrorReason(const std::string& name, const std::string& message
     if (has("NoNetwork") || has("NetworkNotReady") || has("NotRegistered")) return "no network";
     if (has("Timeout") || last == "NoReply") return "the network did not answer";
     if (last == "WrongState") return "the modem is not enabled";
-    if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner")
+    if (phone::NoOwner(name))
         return kNoDaemon;
     if (name == "org.freedesktop.DBus.Error.UnknownObject" || name == "org.freedesktop.DBus.Error.UnknownMethod")
         return "the modem is gone";

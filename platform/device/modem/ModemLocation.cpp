@@ -67,7 +67,7 @@ bool GpsTime(const std::string& utc, std::int64_t nowMs, std::int64_t& epochMs) 
 }
 
 std::string Reason(const char* what, const BusError& e) {
-    if (e.name == "org.freedesktop.DBus.Error.ServiceUnknown" || e.name == "org.freedesktop.DBus.Error.NameHasNoOwner")
+    if (e.NoOwner())
         return "ModemManager is not running on the system bus";
     const std::string last = e.name.substr(e.name.rfind('.') + 1);
     if (last == "Unauthorized" || last == "AccessDenied")

@@ -23,10 +23,18 @@ namespace kv::phone {
 // A D-Bus error as the peer named it ("org.freedesktop.ModemManager1.Error....";
 // the bus's own name for a time-out or a missing peer) and its text without
 // GDBus's prefix.
+// Whether a call failed because no program owns the name it was sent to:
+// the service is not running (or went away).
+inline bool NoOwner(const std::string& errorName) {
+    return errorName == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+           errorName == "org.freedesktop.DBus.Error.NameHasNoOwner";
+}
+
 struct BusError {
     std::string name;
     std::string message;
     bool Failed() const { return !name.empty() || !message.empty(); }
+    bool NoOwner() const { return phone::NoOwner(name); }
     // The text, else the name.
     std::string Text() const { return message.empty() ? name : message; }
 };

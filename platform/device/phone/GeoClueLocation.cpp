@@ -23,12 +23,8 @@ constexpr int kCallTimeoutMs = 5000;
 // device): a mock's comes at once; a real phone's first fix is not held for.
 constexpr int kFirstFixHoldMs = 3000;
 
-bool Gone(const BusError& e) {
-    return e.name == "org.freedesktop.DBus.Error.ServiceUnknown" || e.name == "org.freedesktop.DBus.Error.NameHasNoOwner";
-}
-
 std::string Reason(const char* what, const BusError& e) {
-    if (Gone(e)) return "GeoClue is not running on the system bus";
+    if (e.NoOwner()) return "GeoClue is not running on the system bus";
     if (e.name == "org.freedesktop.DBus.Error.AccessDenied")
         return std::string("GeoClue refused ") + what + ": " + e.Text() +
                " (it needs a location agent and the location setting on)";

@@ -22,7 +22,7 @@ constexpr int kCallTimeoutMs = 3000;
 }  // namespace
 
 std::string ServiceWhy(const std::string& service, const BusError& e) {
-    if (e.name == "org.freedesktop.DBus.Error.ServiceUnknown" || e.name == "org.freedesktop.DBus.Error.NameHasNoOwner")
+    if (e.NoOwner())
         return service + " is not running on the system bus";
     return service + ": " + e.Text();
 }
